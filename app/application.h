@@ -1,0 +1,12 @@
+#pragma once
+
+namespace kuvo {
+
+// Sets up the application object's surroundings: Japanese texts of Qt's own
+// dialogs, the font substitutions, key-state tracking.
+void PrepareApplication();
+
+// The whole run: start-up, message loop, end. Returns the exit code.
+int RunApplication();
+
+} // namespace kuvo

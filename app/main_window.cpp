@@ -1,0 +1,471 @@
+#include "app/main_window.h"
+
+#include "app/about_box.h"
+#include "app/forms.h"
+#include "app/image_list.h"
+#include "app/standard_actions.h"
+#include "app/status_panels.h"
+#include "app/wallpaper.h"
+#include "app/window_state.h"
+#include "dictionary/word_list_file.h"
+#include "platform/colors.h"
+#include "platform/control_bar.h"
+#include "platform/cool_bar.h"
+#include "platform/error_box.h"
+#include "platform/fonts.h"
+#include "platform/key_state.h"
+#include "platform/mdi_child.h"
+#include "platform/paths.h"
+#include "platform/questions.h"
+#include "platform/status_bar.h"
+#include "settings/settings.h"
+#include "settings/settings_dialog.h"
+
+#include <QCloseEvent>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMimeData>
+#include <QPainter>
+#include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace kuvo {
+
+TForm2 *Form2 = nullptr;
+
+namespace {
+
+const QString kNotSet = QStringLiteral("100");
+
+bool isSet(const QString &value)
+{
+    return value != kNotSet && !value.isEmpty();
+}
+
+// Designed client size, in effect until the stored bounds apply.
+constexpr QSize kDesignedClientSize(980, 683);
+
+} // namespace
+
+TForm2::TForm2()
+{
+    Form2 = this; // the handlers reach the window through Form2 during its own creation
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(kApplicationTitle);
+    setFont(pixelFont(kPGothic, 12));
+    setWindowIcon(QIcon(QStringLiteral(":/kuvo/icons/kuvo.svg")));
+    // The stored bounds may be smaller than the panes would like; they win.
+    setMinimumSize(1, 1);
+    resize(kDesignedClientSize);
+
+    ActionList1 = nullptr;
+    BuildLayout();
+    ActionList1 = new StandardActions(MDIClient, this);
+    BuildMainMenu();
+    BuildToolBar1();
+    BuildToolBar2();
+    BuildPopupMenus();
+
+    ApplyStoredBounds();
+    guarded([this] { FormCreate(); });
+}
+
+TForm2::~TForm2()
+{
+    FormDestroy();
+    if (Form2 == this)
+        Form2 = nullptr;
+}
+
+void TForm2::BuildLayout()
+{
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    ControlBar1 = new TControlBar(central);
+    ControlBar1->setObjectName(QStringLiteral("ControlBar1"));
+    ControlBar1->setPicture(QPixmap(QStringLiteral(":/kuvo/controlbar.jpg")));
+    ToolBar1 = new QToolBar(ControlBar1);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar2 = new QToolBar(ControlBar1);
+    ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
+    for (QToolBar *bar : {ToolBar1, ToolBar2}) {
+        bar->setIconSize({16, 16});
+        bar->setMovable(false);
+        bar->setFloatable(false);
+        bar->setStyleSheet(QStringLiteral("QToolBar { background: transparent; border: none; }"));
+        ControlBar1->addRow(bar);
+    }
+
+    CoolBar1 = new TCoolBar(QString(), 145, central);
+    CoolBar1->setObjectName(QStringLiteral("CoolBar1"));
+    TreeView1 = new QTreeWidget;
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    CoolBar1->setControl(TreeView1);
+
+    CoolBar2 = new TCoolBar(QStringLiteral("辞書"), 31, central);
+    CoolBar2->setObjectName(QStringLiteral("CoolBar2"));
+    ListBox1 = new QListWidget;
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->setFont(pixelFont(kGothic, 12));
+    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
+    CoolBar2->setControl(ListBox1);
+
+    MDIClient = new QMdiArea;
+    MDIClient->setObjectName(QStringLiteral("MDIClient"));
+    MDIClient->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    MDIClient->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    SideSplitter = new QSplitter(Qt::Horizontal);
+    SideSplitter->setHandleWidth(2);
+    SideSplitter->setChildrenCollapsible(false);
+    SideSplitter->addWidget(CoolBar1);
+    SideSplitter->addWidget(MDIClient);
+    SideSplitter->addWidget(CoolBar2);
+    SideSplitter->setStretchFactor(0, 0);
+    SideSplitter->setStretchFactor(1, 1);
+    SideSplitter->setStretchFactor(2, 0);
+    SideSplitter->setSizes({129, kDesignedClientSize.width() - 129 - 109, 109});
+    Splitter1 = SideSplitter->handle(1);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter2 = SideSplitter->handle(2);
+    Splitter2->setObjectName(QStringLiteral("Splitter2"));
+
+    PaneSplitter = new QSplitter(Qt::Vertical);
+    PaneSplitter->setHandleWidth(2);
+    PaneSplitter->setChildrenCollapsible(false);
+    PaneSplitter->addWidget(ControlBar1);
+    PaneSplitter->addWidget(SideSplitter);
+    PaneSplitter->setStretchFactor(1, 1);
+    Splitter3 = PaneSplitter->handle(1);
+    Splitter3->setObjectName(QStringLiteral("Splitter3"));
+
+    StatusBar1 = new TStatusBar(central, false);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    AddHintPanel(*StatusBar1);
+    Status = new TStatusBar(central, true);
+    Status->setObjectName(QStringLiteral("Status"));
+    AddStatusPanels(*Status);
+
+    column->addWidget(PaneSplitter, 1);
+    column->addWidget(StatusBar1);
+    column->addWidget(Status);
+    setCentralWidget(central);
+
+    connect(CoolBar1, &TCoolBar::resized, this, guardedSlot(this, &TForm2::CoolBar1Resize));
+    connect(CoolBar2, &TCoolBar::resized, this, guardedSlot(this, &TForm2::CoolBar2Resize));
+}
+
+void TForm2::ApplyStoredBounds()
+{
+    const WindowState s = ReadWindowState();
+    // Outer bounds: the frame is not known before the window is shown, so the
+    // size is corrected by the frame's extent once it is.
+    move(s.left, s.top);
+    resize(s.width, s.height);
+    storedState_ = s.state;
+}
+
+void TForm2::ShowAtStartUp()
+{
+    guarded([this] { FormShow(); });
+    pendingOuterSize_ = size();
+    pendingOuterPos_ = pos();
+    switch (WindowState{0, 0, 0, 0, storedState_}.shownState()) {
+    case ShownState::Maximized: showMaximized(); break;
+    case ShownState::Minimized: showMinimized(); break;
+    case ShownState::Normal: show(); break;
+    }
+    FitOuterSize();
+}
+
+void TForm2::FitOuterSize()
+{
+    // The stored size is the outer one, but the frame is only known once the
+    // window manager has framed the window, perhaps after it was shown.
+    if (!pendingOuterSize_.isValid() || windowState() != Qt::WindowNoState)
+        return;
+    const QSize frameExtra = frameGeometry().size() - geometry().size();
+    if (frameExtra.isEmpty() && frameGeometry().topLeft() == geometry().topLeft())
+        return;
+    resize(pendingOuterSize_ - frameExtra);
+    move(pendingOuterPos_);
+    pendingOuterSize_ = QSize();
+}
+
+bool TForm2::event(QEvent *event)
+{
+    const bool result = QMainWindow::event(event);
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::WindowStateChange:
+        FitOuterSize();
+        break;
+    default:
+        break;
+    }
+    return result;
+}
+
+int TForm2::MDIChildCount() const
+{
+    return int(MDIClient->subWindowList().size());
+}
+
+QMdiSubWindow *TForm2::MDIChildren(int index) const
+{
+    QList<QMdiSubWindow *> order = MDIClient->subWindowList(QMdiArea::ActivationHistoryOrder);
+    std::reverse(order.begin(), order.end());
+    return order.value(index);
+}
+
+QMdiSubWindow *TForm2::ActiveMDIChild() const
+{
+    return MDIClient->currentSubWindow();
+}
+
+QList<QObject *> TForm2::DocumentCommands() const
+{
+    QList<QObject *> commands = {ToolButton3, ToolButton5, ToolButton14, ToolButton13};
+    commands << Print1 << V1 << F1 << N1 << Save1 << A3 << A4 << Find1;
+    return commands;
+}
+
+void TForm2::SetDocumentCommandsEnabled(bool enabled)
+{
+    for (QObject *command : DocumentCommands()) {
+        if (auto *action = qobject_cast<QAction *>(command))
+            action->setEnabled(enabled);
+        else if (auto *widget = qobject_cast<QWidget *>(command))
+            widget->setEnabled(enabled);
+    }
+}
+
+void TForm2::FormCreate()
+{
+    ApplyKeyStateRule(*Status);
+    auto *root = new QTreeWidgetItem(TreeView1, {QStringLiteral("File Explorer")});
+    root->setIcon(0, ImageList1(15));
+    root->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    SetDocumentCommandsEnabled(false);
+}
+
+void TForm2::FormShow()
+{
+    // Wallpaper: a bitmap that cannot be loaded just leaves the plain background.
+    const QString wall = ReadSettingText(QStringLiteral("Wall"), QStringLiteral("URL"));
+    if (isSet(wall)) {
+        auto bitmap = std::make_unique<QImage>();
+        if (bitmap->load(wall, "BMP") && !wallInstalled_) {
+            WallBitmap = std::move(bitmap);
+            MDIClient->viewport()->installEventFilter(this);
+            wallInstalled_ = true;
+            MDIClient->viewport()->update();
+        }
+    }
+
+    setAcceptDrops(true);
+
+    struct Restore { const char *key; void (TForm2::*toggle)(); };
+    static const Restore restores[] = {
+        {"TOOLBAR[1]", &TForm2::I1Click}, {"TOOLBAR[2]", &TForm2::B1Click},
+        {"HINTBAR", &TForm2::H2Click},    {"TREEVIEW[1]", &TForm2::N6Click},
+        {"STATUSBAR", &TForm2::S2Click},  {"JISHO", &TForm2::J1Click},
+    };
+    for (const Restore &r : restores)
+        if (ReadSettingText(QStringLiteral("WINDOW"), QString::fromLatin1(r.key)) == QStringLiteral("FALSE"))
+            (this->*r.toggle)();
+
+    LoadDictionaryAtStartUp();
+    ApplyPaneColours();
+}
+
+void TForm2::LoadDictionaryAtStartUp()
+{
+    const QString path = ReadSettingText(QStringLiteral("JISHO FILE"), QStringLiteral("URL"));
+    if (!isSet(path))
+        return;
+    const QStringList entries = LoadWordList(path);
+    ListBox1->clear();
+    ListBox1->addItems(entries);
+}
+
+void TForm2::ApplyPaneColours()
+{
+    struct Colour { const char *section; const char *key; QWidget *pane; QPalette::ColorRole role; };
+    const Colour colours[] = {
+        {"FileExplorer SET", "FontL", TreeView1, QPalette::Text},
+        {"FileExplorer SET", "Color", TreeView1, QPalette::Base},
+        {"JISHO SET", "FontL", ListBox1, QPalette::Text},
+        {"JISHO SET", "Color", ListBox1, QPalette::Base},
+    };
+    for (const Colour &c : colours) {
+        const QString value = ReadSettingText(QString::fromLatin1(c.section), QString::fromLatin1(c.key));
+        if (!isSet(value))
+            continue;
+        const TColor colour = StringToColor(value); // a bad value stops the remaining colours
+        QPalette palette = c.pane->palette();
+        palette.setColor(c.role, ColorToQColor(colour, palette));
+        c.pane->setPalette(palette);
+    }
+}
+
+void TForm2::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    for (int i = 0; i < MDIChildCount(); ++i) {
+        auto *child = dynamic_cast<TMDIChild *>(MDIChildren(i));
+        bool mayClose = true;
+        if (child && !guarded([&] { mayClose = child->CloseQuery(); }))
+            mayClose = false;
+        if (!mayClose)
+            return;
+    }
+    if (guarded([this] { FormClose(); }))
+        event->accept();
+}
+
+void TForm2::FormClose()
+{
+    SaveDictionary(); // a failure here keeps everything open, so no word is lost
+    // The window state is only a convenience: a settings file that cannot be
+    // written is reported, but must not keep the user from leaving.
+    guarded([this] { SaveWindowState(); });
+}
+
+void TForm2::SaveDictionary()
+{
+    if (ListBox1->count() == 0)
+        return;
+    QString path = ReadSettingText(QStringLiteral("JISHO FILE"), QStringLiteral("URL"));
+    if (!isSet(path))
+        path = DefaultDictionaryPath();
+    QStringList entries;
+    for (int i = 0; i < ListBox1->count(); ++i)
+        entries << ListBox1->item(i)->text();
+    SaveWordList(path, entries);
+}
+
+void TForm2::SaveWindowState()
+{
+    const QRect outer = frameGeometry();
+    WindowState s;
+    s.left = outer.left();
+    s.top = outer.top();
+    s.height = outer.height();
+    s.width = outer.width();
+    s.state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+    WriteWindowState(s);
+}
+
+void TForm2::FormDestroy()
+{
+    if (wallInstalled_ && MDIClient)
+        MDIClient->viewport()->removeEventFilter(this);
+    wallInstalled_ = false;
+    WallBitmap.reset();
+}
+
+void TForm2::Exit1Click()
+{
+    // Exit leaves exactly as the close box does: documents are asked, the
+    // dictionary and the window state are saved, and a refusal keeps all open.
+    close();
+}
+
+void TForm2::ToolButton12Click()
+{
+    Exit1Click();
+}
+
+bool TForm2::WallClientProc(QEvent *event)
+{
+    if (event->type() != QEvent::Paint)
+        return false;
+    if (WallBitmap && WallBitmap->width() > 0 && WallBitmap->height() > 0) {
+        QPainter painter(MDIClient->viewport());
+        const QSize extent = centralWidget() ? centralWidget()->size() : size();
+        for (const QPoint &at : WallpaperTiles(WallBitmap->size(), extent))
+            painter.drawImage(at, *WallBitmap);
+    }
+    return true;
+}
+
+bool TForm2::eventFilter(QObject *watched, QEvent *event)
+{
+    if (wallInstalled_ && MDIClient && watched == MDIClient->viewport())
+        return WallClientProc(event);
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm2::Dispatch(TMessage &message)
+{
+    switch (message.Msg) {
+    case WM_DROPFILES: WMDropFiles(message); break;
+    default: break;
+    }
+}
+
+void TForm2::WMDropFiles(TMessage &message)
+{
+    // Opening the dropped files belongs to the documents; until a handler is
+    // installed the drop is only released.
+    DragFinish(HDROP(message.WParam));
+}
+
+void TForm2::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (acceptDrops() && event->mimeData()->hasUrls()) {
+        for (const QUrl &url : event->mimeData()->urls())
+            if (url.isLocalFile()) {
+                event->acceptProposedAction();
+                return;
+            }
+    }
+}
+
+void TForm2::dropEvent(QDropEvent *event)
+{
+    QStringList paths;
+    for (const QUrl &url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    FilesDropped(paths);
+}
+
+void TForm2::FilesDropped(const QStringList &paths)
+{
+    TMessage message{WM_DROPFILES, WPARAM(MakeDrop(paths)), 0, 0};
+    guarded([&] { Dispatch(message); });
+}
+
+void TForm2::KTES1Click()
+{
+    questions().showModal(*Form5);
+}
+
+void TForm2::KTET1Click()
+{
+    KTES1Click();
+}
+
+void TForm2::About1Click()
+{
+    questions().showModal(*AboutBox);
+}
+
+} // namespace kuvo

@@ -1,0 +1,162 @@
+#pragma once
+// The main window: the frame around the document area, hub of every command.
+
+#include "platform/handles.h"
+
+#include <QImage>
+#include <QMainWindow>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QListWidget;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QSplitter;
+class QSplitterHandle;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+
+namespace kuvo {
+
+class StandardActions;
+class TControlBar;
+class TCoolBar;
+class TStatusBar;
+
+class TForm2 : public QMainWindow {
+    Q_OBJECT
+public:
+    TForm2();
+    ~TForm2() override;
+
+    // Shows the window as its creation ends: FormShow, then the stored state.
+    void ShowAtStartUp();
+
+    // Layout.
+    TControlBar *ControlBar1 = nullptr;
+    QToolBar *ToolBar1 = nullptr;
+    QToolBar *ToolBar2 = nullptr;
+    QSplitter *PaneSplitter = nullptr;  // holds ControlBar1 above the panes
+    QSplitter *SideSplitter = nullptr;  // holds the side panes and the document area
+    QSplitterHandle *Splitter1 = nullptr, *Splitter2 = nullptr, *Splitter3 = nullptr;
+    TCoolBar *CoolBar1 = nullptr, *CoolBar2 = nullptr;
+    QTreeWidget *TreeView1 = nullptr;
+    QListWidget *ListBox1 = nullptr;
+    QMdiArea *MDIClient = nullptr;
+    TStatusBar *Status = nullptr;
+    TStatusBar *StatusBar1 = nullptr;
+
+    // Menu items, by menu.
+    QMenu *File1 = nullptr, *Edit1 = nullptr, *Show1 = nullptr, *Tool1 = nullptr, *C2 = nullptr,
+          *J2 = nullptr, *W1 = nullptr, *Help1 = nullptr;
+    QAction *New1 = nullptr, *O1 = nullptr, *N1 = nullptr, *Save1 = nullptr, *Print1 = nullptr,
+            *Close2 = nullptr, *A4 = nullptr, *Exit1 = nullptr;
+    QAction *Cut1 = nullptr, *Paste1 = nullptr, *Paste2 = nullptr, *A1 = nullptr, *Delete1 = nullptr,
+            *Undo1 = nullptr;
+    QAction *TileHorizontal1 = nullptr, *TileHorizontal2 = nullptr, *Cascade1 = nullptr,
+            *MinimizeAll1 = nullptr, *Close1 = nullptr, *A3 = nullptr;
+    QAction *N6 = nullptr, *J1 = nullptr, *I1 = nullptr, *B1 = nullptr, *S2 = nullptr, *H2 = nullptr;
+    QAction *V1 = nullptr, *H1 = nullptr, *F1 = nullptr, *Find1 = nullptr;
+    QAction *KTES1 = nullptr;
+    QAction *R1 = nullptr, *E2 = nullptr, *S3 = nullptr;
+    QAction *JPEGBMP1 = nullptr;
+    QAction *About1 = nullptr;
+
+    // Tool bar 1.
+    QToolButton *ToolButton12 = nullptr, *ToolButton1 = nullptr, *ToolButton2 = nullptr,
+                *ToolButton3 = nullptr, *ToolButton5 = nullptr, *ToolButton7 = nullptr,
+                *ToolButton8 = nullptr, *ToolButton9 = nullptr, *ToolButton10 = nullptr,
+                *ToolButton15 = nullptr, *ToolButton13 = nullptr, *ToolButton14 = nullptr;
+    // Tool bar 2.
+    QComboBox *ComboBox1 = nullptr, *ComboBox2 = nullptr;
+    QToolButton *ToolButton22 = nullptr, *ToolButton23 = nullptr, *ToolButton24 = nullptr,
+                *ToolButton17 = nullptr, *ToolButton18 = nullptr, *ToolButton19 = nullptr,
+                *ToolButton25 = nullptr, *ToolButton26 = nullptr;
+
+    // Pop-up menus: the tree's, the dictionary's and the editors'.
+    QMenu *PopupMenu1 = nullptr, *PopupMenu2 = nullptr, *PM1 = nullptr;
+    QAction *E3 = nullptr, *A2 = nullptr, *C3 = nullptr;
+    QAction *N5 = nullptr, *E1 = nullptr, *S1 = nullptr, *C1 = nullptr;
+    QAction *A5 = nullptr, *MenuItem8 = nullptr, *KTET1 = nullptr, *P1 = nullptr;
+
+    StandardActions *ActionList1 = nullptr;
+
+    // The wallpaper, when one is set and could be loaded.
+    std::unique_ptr<QImage> WallBitmap;
+    // The hidden buttons of the document window activated last.
+    HWND SaveAsHandle = 0, SaveHandle = 0, FindDownHandle = 0;
+
+    // The document windows: MDIChildren(0) is the one focused most recently.
+    int MDIChildCount() const;
+    QMdiSubWindow *MDIChildren(int index) const;
+    QMdiSubWindow *ActiveMDIChild() const;
+
+    // The commands that need a document.
+    QList<QObject *> DocumentCommands() const;
+    void SetDocumentCommandsEnabled(bool enabled);
+
+    // Message routing of the platform's window messages.
+    void Dispatch(TMessage &message);
+    // Files dropped on the window, in the drop's order, as WM_DROPFILES.
+    void FilesDropped(const QStringList &paths);
+    virtual void WMDropFiles(TMessage &message);
+
+    // Handlers.
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void FormDestroy();
+    void Exit1Click();
+    void ToolButton12Click();
+    void N6Click();
+    void J1Click();
+    void I1Click();
+    void B1Click();
+    void S2Click();
+    void H2Click();
+    void A3Click();
+    void A4Click();
+    void CoolBar1Resize();
+    void CoolBar2Resize();
+    void KTES1Click();
+    void KTET1Click();
+    void About1Click();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    // Building the window; each in one place.
+    void BuildLayout();
+    void BuildMainMenu();
+    void BuildToolBar1();
+    void BuildToolBar2();
+    void BuildPopupMenus();
+    void ApplyStoredBounds();
+    void FitOuterSize();
+
+    // The tiled wallpaper behind the document windows; true when it handled the event.
+    bool WallClientProc(QEvent *event);
+    void Toggle(QAction *item, const QList<QWidget *> &elements, const char *key);
+    void LoadDictionaryAtStartUp();
+    void ApplyPaneColours();
+    void SaveDictionary();
+    void SaveWindowState();
+
+    int storedState_ = 100;
+    // The stored outer bounds, until the frame is known.
+    QSize pendingOuterSize_;
+    QPoint pendingOuterPos_;
+    bool wallInstalled_ = false;
+};
+
+extern TForm2 *Form2;
+
+} // namespace kuvo

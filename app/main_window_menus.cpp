@@ -1,0 +1,232 @@
+// The main window's menus, tool bars and pop-up menus, each built in one place.
+
+#include "app/image_list.h"
+#include "app/main_window.h"
+#include "app/standard_actions.h"
+#include "platform/error_box.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace kuvo {
+
+namespace {
+
+QAction *item(QMenu *menu, const char *name, const QString &caption, int image = -1)
+{
+    auto *a = menu->addAction(caption);
+    a->setObjectName(QString::fromLatin1(name));
+    if (image >= 0)
+        a->setIcon(ImageList1(image));
+    return a;
+}
+
+// A standard action placed in a menu under the menu's own caption.
+QAction *standard(QMenu *menu, QAction *action, const QString &caption, const QKeySequence &shortcut = {})
+{
+    if (action->text().isEmpty())
+        action->setText(caption);
+    if (!shortcut.isEmpty())
+        action->setShortcut(shortcut);
+    menu->addAction(action);
+    return action;
+}
+
+QToolButton *button(QToolBar *bar, const char *name, int image, bool checkable = false)
+{
+    auto *b = new QToolButton(bar);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setIcon(ImageList1(image));
+    b->setAutoRaise(true);
+    b->setCheckable(checkable);
+    bar->addWidget(b);
+    return b;
+}
+
+QToolButton *actionButton(QToolBar *bar, const char *name, QAction *action, int image)
+{
+    auto *b = new QToolButton(bar);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setDefaultAction(action);
+    b->setIcon(ImageList1(image));
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    b->setAutoRaise(true);
+    bar->addWidget(b);
+    return b;
+}
+
+void separator(QToolBar *bar, const char *name)
+{
+    bar->addSeparator()->setObjectName(QString::fromLatin1(name));
+}
+
+} // namespace
+
+void TForm2::BuildMainMenu()
+{
+    QMenuBar *bar = menuBar();
+    StandardActions &std = *ActionList1;
+
+    File1 = bar->addMenu(QStringLiteral("ファイル(&F)"));
+    New1 = item(File1, "New1", QStringLiteral("新規作成(&N)"));
+    O1 = item(File1, "O1", QStringLiteral("ファイルを開く(&O)"));
+    N1 = item(File1, "N1", QStringLiteral("名前を付けて保存する(&A)"));
+    Save1 = item(File1, "Save1", QStringLiteral("上書き保存(&S)"));
+    Print1 = item(File1, "Print1", QStringLiteral("印刷(&P)"));
+    Close2 = standard(File1, std.WindowClose1, QStringLiteral("閉じる(&L)"));
+    A4 = item(File1, "A4", QStringLiteral("すべて閉じる(&C)"));
+    File1->addSeparator()->setObjectName(QStringLiteral("N2"));
+    Exit1 = item(File1, "Exit1", QStringLiteral("終了(&X)"));
+
+    Edit1 = bar->addMenu(QStringLiteral("編集(&E)"));
+    Cut1 = standard(Edit1, std.EditCut1, QStringLiteral("切り取り(&T)"), QKeySequence(QStringLiteral("Ctrl+X")));
+    Paste1 = standard(Edit1, std.EditPaste1, QStringLiteral("貼り付け(&P)"), QKeySequence(QStringLiteral("Ctrl+V")));
+    Paste2 = standard(Edit1, std.EditCopy1, QStringLiteral("コピー(&C)"), QKeySequence(QStringLiteral("Ctrl+C")));
+    A1 = standard(Edit1, std.EditSelectAll1, QStringLiteral("すべてを選択(&A)"));
+    Delete1 = standard(Edit1, std.EditDelete1, QStringLiteral("削除(&D)"), QKeySequence(QStringLiteral("Ctrl+P")));
+    Undo1 = standard(Edit1, std.EditUndo1, QStringLiteral("元に戻す(&U)"), QKeySequence(QStringLiteral("Alt+Backspace")));
+    connect(Edit1, &QMenu::aboutToShow, ActionList1, &StandardActions::update);
+
+    Show1 = bar->addMenu(QStringLiteral("表示(&V)"));
+    TileHorizontal1 = standard(Show1, std.WindowTileHorizontal1, QStringLiteral("上下に並べて表示(&H)"));
+    TileHorizontal2 = standard(Show1, std.WindowTileVertical1, QStringLiteral("左右に並べて表示(&T)"));
+    Cascade1 = standard(Show1, std.WindowCascade1, QStringLiteral("重ねて表示(&C)"));
+    MinimizeAll1 = standard(Show1, std.WindowMinimizeAll1, QStringLiteral("すべてを最小化(&M)"));
+    Close1 = standard(Show1, std.WindowClose1, QStringLiteral("閉じる(&L)"));
+    A3 = item(Show1, "A3", QStringLiteral("すべてを閉じる(&A)"));
+    Show1->addSeparator()->setObjectName(QStringLiteral("N3"));
+    N6 = item(Show1, "N6", QStringLiteral("ツリービューを表示しない(&T)"));
+    J1 = item(Show1, "J1", QStringLiteral("辞書ファイルを表示しない(&J)"));
+    I1 = item(Show1, "I1", QStringLiteral("ツールバー1を表示しない(&I)"));
+    B1 = item(Show1, "B1", QStringLiteral("ツールバー2を表示しない(&B)"));
+    S2 = item(Show1, "S2", QStringLiteral("ステータスバーを表示しない(&P)"));
+    H2 = item(Show1, "H2", QStringLiteral("ヒントバーを表示しない(&H)"));
+    connect(Show1, &QMenu::aboutToShow, ActionList1, &StandardActions::update);
+
+    Tool1 = bar->addMenu(QStringLiteral("ツール(&T)"));
+    V1 = item(Tool1, "V1", QStringLiteral("縦書きにする(&V)"), 23);
+    H1 = item(Tool1, "H1", QStringLiteral("横書きにする(&H)"), 22);
+    H1->setEnabled(false);
+    F1 = item(Tool1, "F1", QStringLiteral("フォントを変える(&C)"), 9);
+    Find1 = item(Tool1, "Find1", QStringLiteral("検索(&F)"), 13);
+
+    C2 = bar->addMenu(QStringLiteral("設定(&P)"));
+    KTES1 = item(C2, "KTES1", QStringLiteral("KTEの設定(&S)"), 12);
+
+    J2 = bar->addMenu(QStringLiteral("辞書ツール(&J)"));
+    R1 = item(J2, "R1", QStringLiteral("辞書ファイルを読み込む(&R)"), 26);
+    E2 = item(J2, "E2", QStringLiteral("辞書エディタ(&E)"), 26);
+    S3 = item(J2, "S3", QStringLiteral("辞書サーチ(&S)"), 28);
+
+    W1 = bar->addMenu(QStringLiteral("壁紙ツール(&W)"));
+    JPEGBMP1 = item(W1, "JPEGBMP1", QStringLiteral("簡易JPEG→BMP変換"), 24);
+
+    Help1 = bar->addMenu(QStringLiteral("ヘルプ(&H)"));
+    About1 = item(Help1, "About1", QStringLiteral("バージョン情報(&A)"), 14);
+
+    // The toggles flip in their handlers; the check mark is theirs to set.
+    const std::pair<QAction *, void (TForm2::*)()> toggles[] = {
+        {N6, &TForm2::N6Click}, {J1, &TForm2::J1Click}, {I1, &TForm2::I1Click},
+        {B1, &TForm2::B1Click}, {S2, &TForm2::S2Click}, {H2, &TForm2::H2Click},
+    };
+    for (const auto &[action, handler] : toggles) {
+        action->setCheckable(true);
+        connect(action, &QAction::triggered, this, [this, action, handler](bool nowChecked) {
+            action->setChecked(!nowChecked);
+            guarded([&] { (this->*handler)(); });
+        });
+    }
+    connect(Exit1, &QAction::triggered, this, guardedSlot(this, &TForm2::Exit1Click));
+    connect(A3, &QAction::triggered, this, guardedSlot(this, &TForm2::A3Click));
+    connect(A4, &QAction::triggered, this, guardedSlot(this, &TForm2::A4Click));
+    connect(KTES1, &QAction::triggered, this, guardedSlot(this, &TForm2::KTES1Click));
+    connect(About1, &QAction::triggered, this, guardedSlot(this, &TForm2::About1Click));
+}
+
+void TForm2::BuildToolBar1()
+{
+    StandardActions &std = *ActionList1;
+    ToolButton12 = button(ToolBar1, "ToolButton12", 8);
+    separator(ToolBar1, "ToolButton4");
+    ToolButton1 = button(ToolBar1, "ToolButton1", 0);
+    ToolButton2 = button(ToolBar1, "ToolButton2", 1);
+    ToolButton3 = button(ToolBar1, "ToolButton3", 2);
+    ToolButton5 = button(ToolBar1, "ToolButton5", 3);
+    separator(ToolBar1, "ToolButton6");
+    ToolButton7 = actionButton(ToolBar1, "ToolButton7", std.EditCut1, 4);
+    ToolButton8 = actionButton(ToolBar1, "ToolButton8", std.EditPaste1, 5);
+    ToolButton9 = actionButton(ToolBar1, "ToolButton9", std.EditDelete1, 6);
+    ToolButton10 = actionButton(ToolBar1, "ToolButton10", std.EditUndo1, 7);
+    ToolButton15 = actionButton(ToolBar1, "ToolButton15", std.EditCopy1, 11);
+    separator(ToolBar1, "ToolButton11");
+    ToolButton13 = button(ToolBar1, "ToolButton13", 9);
+    ToolButton14 = button(ToolBar1, "ToolButton14", 10);
+
+    connect(ToolButton12, &QToolButton::clicked, this, guardedSlot(this, &TForm2::ToolButton12Click));
+}
+
+void TForm2::BuildToolBar2()
+{
+    ComboBox1 = new QComboBox(ToolBar2);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setFixedWidth(121);
+    ToolBar2->addWidget(ComboBox1);
+    separator(ToolBar2, "ToolButton16");
+    ComboBox2 = new QComboBox(ToolBar2);
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    ComboBox2->setFixedWidth(96);
+    ToolBar2->addWidget(ComboBox2);
+    separator(ToolBar2, "ToolButton20");
+    ToolButton22 = button(ToolBar2, "ToolButton22", 19, true);
+    ToolButton23 = button(ToolBar2, "ToolButton23", 20, true);
+    ToolButton24 = button(ToolBar2, "ToolButton24", 21, true);
+    separator(ToolBar2, "ToolButton21");
+    ToolButton17 = button(ToolBar2, "ToolButton17", 16, true);
+    ToolButton17->setChecked(true);
+    ToolButton18 = button(ToolBar2, "ToolButton18", 17, true);
+    ToolButton19 = button(ToolBar2, "ToolButton19", 18, true);
+    separator(ToolBar2, "ToolButton27");
+    ToolButton25 = button(ToolBar2, "ToolButton25", 22);
+    ToolButton26 = button(ToolBar2, "ToolButton26", 29);
+}
+
+void TForm2::BuildPopupMenus()
+{
+    StandardActions &std = *ActionList1;
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    E3 = item(PopupMenu1, "E3", QStringLiteral("選択したツリーを削除する(&E)"));
+    A2 = item(PopupMenu1, "A2", QStringLiteral("すべてのツリーを削除する(&A)"));
+    C3 = item(PopupMenu1, "C3", QStringLiteral("選択しているファイル名を変更(&C)"));
+    connect(TreeView1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { PopupMenu1->popup(TreeView1->viewport()->mapToGlobal(at)); });
+
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    N5 = item(PopupMenu2, "N5", QStringLiteral("辞書ファイルを読み込む&R)"), 26);
+    E1 = item(PopupMenu2, "E1", QStringLiteral("単語を追加する(&E)"), 27);
+    S1 = item(PopupMenu2, "S1", QStringLiteral("辞書サーチ(&S)"), 28);
+    C1 = item(PopupMenu2, "C1", QStringLiteral("選択している単語を削除(&C)"), 6);
+    connect(ListBox1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { PopupMenu2->popup(ListBox1->viewport()->mapToGlobal(at)); });
+
+    PM1 = new QMenu(this);
+    PM1->setObjectName(QStringLiteral("PM1"));
+    for (QAction *a : {std.EditCut1, std.EditPaste1, std.EditCopy1, std.EditSelectAll1, std.EditDelete1,
+                       std.EditUndo1})
+        PM1->addAction(a);
+    A5 = item(PM1, "A5", QStringLiteral("名前を付けて保存する(A)..."), 2);
+    MenuItem8 = item(PM1, "MenuItem8", QStringLiteral("フォントを変更(&F)"), 9);
+    KTET1 = item(PM1, "KTET1", QStringLiteral("KTEの設定(&O)"), 12);
+    P1 = item(PM1, "P1", QStringLiteral("このドキュメントを印刷する(&P)"), 10);
+    connect(PM1, &QMenu::aboutToShow, ActionList1, &StandardActions::update);
+    connect(KTET1, &QAction::triggered, this, guardedSlot(this, &TForm2::KTET1Click));
+}
+
+} // namespace kuvo

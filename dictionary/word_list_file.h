@@ -1,0 +1,29 @@
+#pragma once
+// The dictionary file: Shift-JIS text, one entry per line.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+namespace kuvo {
+
+// Splits the text into entries. CR LF, a lone LF and a lone CR each end one
+// entry (so LF CR is two breaks, the second ending an empty entry); text after
+// the last break is the last entry; a break at the end adds no empty entry. A
+// NUL byte ends the text.
+QStringList ParseWordList(QByteArrayView bytes);
+
+// Every entry followed by CR LF, the last one too. Characters Shift-JIS
+// cannot hold are written as '?'.
+QByteArray FormatWordList(const QStringList &entries);
+
+// The entries of the file. Throws EFOpenError(path) when it cannot be read
+// (missing, a folder, no access).
+QStringList LoadWordList(const QString &path);
+
+// Creates or replaces the file atomically with FormatWordList(entries).
+// Throws EFCreateError(path).
+void SaveWordList(const QString &path, const QStringList &entries);
+
+} // namespace kuvo

@@ -1,0 +1,40 @@
+#include "platform/error_box.h"
+
+#include "platform/errors.h"
+#include "platform/questions.h"
+
+#include <QApplication>
+
+namespace kuvo {
+
+QString errorBoxText(const QString &message)
+{
+    if (!message.isEmpty() && message.back() > QChar(u'.'))
+        return message + u'.';
+    return message;
+}
+
+void ShowException(const QString &message)
+{
+    MessageBoxA(QApplication::activeWindow(), errorBoxText(message), kApplicationTitle,
+                MB_OK | MB_ICONERROR);
+}
+
+void ShowException(const std::exception &e)
+{
+    if (const auto *ours = dynamic_cast<const KuvoError *>(&e))
+        ShowException(ours->message());
+    else
+        ShowException(QString::fromLocal8Bit(e.what()));
+}
+
+KuvoApplication::KuvoApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool KuvoApplication::notify(QObject *receiver, QEvent *event)
+{
+    bool result = false;
+    guarded([&] { result = QApplication::notify(receiver, event); });
+    return result;
+}
+
+} // namespace kuvo

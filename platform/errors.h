@@ -1,0 +1,55 @@
+#pragma once
+// Exceptions for the failures the class library reports. Each carries the
+// user-facing message the error box shows.
+
+#include <QString>
+#include <exception>
+
+namespace kuvo {
+
+class KuvoError : public std::exception {
+public:
+    explicit KuvoError(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
+    const QString &message() const noexcept { return message_; }
+    const char *what() const noexcept override { return utf8_.constData(); }
+
+private:
+    QString message_;
+    QByteArray utf8_;
+};
+
+// "ファイル %s は開けません"
+class EFOpenError : public KuvoError {
+public:
+    explicit EFOpenError(const QString &path)
+        : KuvoError(QStringLiteral("ファイル %1 は開けません").arg(path)) {}
+};
+
+// "ファイル %s を作成できません"
+class EFCreateError : public KuvoError {
+public:
+    explicit EFCreateError(const QString &path)
+        : KuvoError(QStringLiteral("ファイル %1 を作成できません").arg(path)) {}
+};
+
+// "'%s' は整数ではありません"
+class EConvertError : public KuvoError {
+public:
+    explicit EConvertError(const QString &text)
+        : KuvoError(QStringLiteral("'%1' は整数ではありません").arg(text)) {}
+};
+
+// "%s に書き込めません", with the settings file's path.
+class EIniFileException : public KuvoError {
+public:
+    explicit EIniFileException(const QString &path)
+        : KuvoError(QStringLiteral("%1 に書き込めません").arg(path)) {}
+};
+
+// An integer property given a value outside its range.
+class ERangeError : public KuvoError {
+public:
+    using KuvoError::KuvoError;
+};
+
+} // namespace kuvo

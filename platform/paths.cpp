@@ -1,0 +1,64 @@
+#include "platform/paths.h"
+
+#include <QCoreApplication>
+
+namespace kuvo {
+
+namespace {
+
+QString &programFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+// Index of the first character of the extension, or -1.
+qsizetype extensionStart(const QString &path)
+{
+    const qsizetype dot = path.lastIndexOf(u'.');
+    if (dot < 0 || dot < path.lastIndexOf(u'/'))
+        return -1;
+    return dot;
+}
+
+} // namespace
+
+QString ExtractFileName(const QString &path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+QString ExtractFilePath(const QString &path)
+{
+    return path.left(path.lastIndexOf(u'/') + 1);
+}
+
+QString ExtractFileExt(const QString &path)
+{
+    const qsizetype start = extensionStart(path);
+    return start < 0 ? QString() : path.mid(start);
+}
+
+QString ChangeFileExt(const QString &path, const QString &ext)
+{
+    const qsizetype start = extensionStart(path);
+    return (start < 0 ? path : path.left(start)) + ext;
+}
+
+QString IncludeTrailingPathDelimiter(const QString &path)
+{
+    return path.endsWith(u'/') ? path : path + u'/';
+}
+
+QString programFolder()
+{
+    const QString &folder = programFolderOverride();
+    return folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
+}
+
+void setProgramFolder(const QString &folder)
+{
+    programFolderOverride() = folder;
+}
+
+} // namespace kuvo

@@ -1,0 +1,34 @@
+#pragma once
+// File-name helpers with the class library's semantics, for '/'-separated paths.
+
+#include <QString>
+
+namespace kuvo {
+
+// The part after the last '/' (the whole path when it has none).
+QString ExtractFileName(const QString &path);
+
+// The part up to and including the last '/' (empty when the path has none).
+QString ExtractFilePath(const QString &path);
+
+// The extension: from the last '.' that follows the last '/', with the dot;
+// empty when the file name has no dot.
+QString ExtractFileExt(const QString &path);
+
+// The path with its extension (see ExtractFileExt) replaced by ext, or with ext
+// appended when it has none. ext normally starts with a dot.
+QString ChangeFileExt(const QString &path, const QString &ext);
+
+// The path with one '/' added unless it already ends with one.
+QString IncludeTrailingPathDelimiter(const QString &path);
+
+// The folder of the running executable, without a trailing separator, or the
+// folder set by setProgramFolder. The settings file and the default word list
+// live there.
+QString programFolder();
+
+// Replaces programFolder() for the rest of the run (tests run the program
+// against a temporary folder); an empty folder restores the executable's.
+void setProgramFolder(const QString &folder);
+
+} // namespace kuvo

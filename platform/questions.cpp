@@ -1,0 +1,142 @@
+#include "platform/questions.h"
+
+#include <QColorDialog>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+
+namespace kuvo {
+namespace {
+
+QtQuestions realQuestions;
+Questions *current = &realQuestions;
+
+QMessageBox::Icon iconOf(unsigned icon)
+{
+    switch (icon) {
+    case MB_ICONERROR: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONWARNING: return QMessageBox::Warning;
+    case MB_ICONINFORMATION: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+} // namespace
+
+Questions &questions() { return *current; }
+
+Questions *setQuestions(Questions *q)
+{
+    Questions *previous = current;
+    current = q ? q : &realQuestions;
+    return previous;
+}
+
+int MessageBoxA(QWidget *owner, const QString &text, const QString &title, unsigned type)
+{
+    return questions().messageBox({owner, text, title, type});
+}
+
+QString qtFilterOf(const QString &filter)
+{
+    const qsizetype bar = filter.indexOf(u'|');
+    if (bar < 0)
+        return filter;
+    QString patterns = filter.mid(bar + 1);
+    patterns.replace(u';', u' ');
+    return filter.left(bar) + QStringLiteral(" (") + patterns + u')';
+}
+
+int QtQuestions::messageBox(const MessageBoxRequest &request)
+{
+    QMessageBox box(iconOf(request.icon()), request.title, request.text, QMessageBox::NoButton,
+                    request.owner);
+    struct Choice { QMessageBox::StandardButton button; int answer; };
+    QList<Choice> choices;
+    switch (request.buttons()) {
+    case MB_OKCANCEL: choices = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
+    case MB_YESNOCANCEL:
+        choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+        break;
+    case MB_YESNO: choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
+    default: choices = {{QMessageBox::Ok, IDOK}}; break;
+    }
+    for (const Choice &c : choices)
+        box.addButton(c.button);
+    box.setDefaultButton(choices.first().button);
+    const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
+    for (const Choice &c : choices)
+        if (c.button == pressed)
+            return c.answer;
+    // Closed by its frame: the answer a cancel (or the only button) gives.
+    return request.buttons() == MB_OK ? IDOK : (request.buttons() == MB_YESNO ? IDNO : IDCANCEL);
+}
+
+FileDialogAnswer QtQuestions::fileDialog(const FileDialogRequest &request)
+{
+    QFileDialog dialog(request.owner, request.title);
+    QStringList filters;
+    for (const QString &f : request.filters)
+        filters << qtFilterOf(f);
+    dialog.setNameFilters(filters);
+    if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
+        dialog.selectNameFilter(filters.at(request.filterIndex - 1));
+    if (!request.initialDir.isEmpty())
+        dialog.setDirectory(request.initialDir);
+    if (!request.fileName.isEmpty()) {
+        const QFileInfo info(request.fileName);
+        if (request.initialDir.isEmpty() && !info.path().isEmpty() && info.path() != QStringLiteral("."))
+            dialog.setDirectory(info.path());
+        dialog.selectFile(info.fileName());
+    }
+    if (!request.defaultExt.isEmpty())
+        dialog.setDefaultSuffix(request.defaultExt);
+    if (request.kind == FileDialogKind::Save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    FileDialogAnswer answer;
+    answer.filterIndex = request.filterIndex;
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return answer;
+    answer.accepted = true;
+    answer.fileName = dialog.selectedFiles().constFirst();
+    const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter());
+    if (chosen >= 0)
+        answer.filterIndex = int(chosen) + 1;
+    return answer;
+}
+
+FontDialogAnswer QtQuestions::fontDialog(const FontDialogRequest &request)
+{
+    FontDialogAnswer answer;
+    answer.font = QFontDialog::getFont(&answer.accepted, request.font, request.owner);
+    answer.color = request.color;
+    return answer;
+}
+
+ColorDialogAnswer QtQuestions::colorDialog(const ColorDialogRequest &request)
+{
+    const QColor chosen = QColorDialog::getColor(request.color, request.owner);
+    return {chosen.isValid(), chosen.isValid() ? chosen : request.color};
+}
+
+bool QtQuestions::printDialog(QWidget *owner, QPrinter &printer)
+{
+    QPrintDialog dialog(&printer, owner);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+int QtQuestions::showModal(QDialog &form)
+{
+    return form.exec();
+}
+
+} // namespace kuvo

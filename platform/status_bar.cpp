@@ -1,0 +1,42 @@
+#include "platform/status_bar.h"
+
+#include <QHBoxLayout>
+#include <QSizeGrip>
+
+namespace kuvo {
+
+constexpr int kBarHeight = 19;
+
+TStatusPanel::TStatusPanel(int width, Qt::Alignment alignment, QWidget *parent) : QLabel(parent)
+{
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setFixedWidth(width);
+    setAlignment(alignment | Qt::AlignVCenter);
+    setIndent(2);
+    setTextFormat(Qt::PlainText);
+}
+
+TStatusBar::TStatusBar(QWidget *parent, bool sizeGrip) : QWidget(parent)
+{
+    setFixedHeight(kBarHeight);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 1, 0, 0);
+    layout->setSpacing(2);
+    layout->addStretch(1);
+    if (sizeGrip) {
+        grip_ = new QSizeGrip(this);
+        layout->addWidget(grip_, 0, Qt::AlignBottom | Qt::AlignRight);
+    }
+}
+
+TStatusPanel *TStatusBar::addPanel(const QString &text, int width, Qt::Alignment alignment)
+{
+    auto *panel = new TStatusPanel(width, alignment, this);
+    panel->setText(text);
+    auto *box = static_cast<QHBoxLayout *>(layout());
+    box->insertWidget(int(panels_.size()), panel);
+    panels_.append(panel);
+    return panel;
+}
+
+} // namespace kuvo

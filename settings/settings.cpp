@@ -1,0 +1,28 @@
+#include "settings/settings.h"
+
+#include "platform/ini_file.h"
+#include "platform/paths.h"
+
+namespace kuvo {
+
+QString SettingsPath()
+{
+    return IncludeTrailingPathDelimiter(programFolder()) + QStringLiteral("SET.INI");
+}
+
+QString ReadSettingText(const QString &section, const QString &key, const QString &fallback)
+{
+    return IniFile(SettingsPath()).ReadString(section, key, fallback);
+}
+
+int ReadSettingInteger(const QString &section, const QString &key, int fallback)
+{
+    return IniFile(SettingsPath()).ReadInteger(section, key, fallback);
+}
+
+void WriteSetting(const QString &section, const QString &key, const QString &value)
+{
+    IniFile(SettingsPath()).WriteString(section, key, value);
+}
+
+} // namespace kuvo

@@ -1,0 +1,24 @@
+#pragma once
+// Access to SET.INI, the settings file in the program's folder. Every call
+// opens the file anew; nothing is cached, so a write is seen by the next read.
+
+#include <QString>
+
+namespace kuvo {
+
+// programFolder() and "SET.INI", joined with one '/'.
+QString SettingsPath();
+
+// The key's text; "100" (the program's "not set") when the key, its section or
+// the file is missing.
+QString ReadSettingText(const QString &section, const QString &key,
+                        const QString &fallback = QStringLiteral("100"));
+
+// The key's integer value; 100 when missing or not a number.
+int ReadSettingInteger(const QString &section, const QString &key, int fallback = 100);
+
+// Sets the key, creating the file, section and key as needed.
+// Throws EIniFileException(SettingsPath()) when the file cannot be written.
+void WriteSetting(const QString &section, const QString &key, const QString &value);
+
+} // namespace kuvo

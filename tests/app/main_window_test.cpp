@@ -1,0 +1,372 @@
+// The main window at start-up and close: bounds and state, panes, wallpaper,
+// dictionary and pane colours, closing and Exit.
+
+#include "app/about_box.h"
+#include "app/forms.h"
+#include "app/main_window.h"
+#include "app/wallpaper.h"
+#include "platform/cool_bar.h"
+#include "platform/mdi_child.h"
+#include "platform/shell.h"
+#include "platform/sjis.h"
+#include "platform/status_bar.h"
+#include "support/app_fixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QToolButton>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QSplitter>
+#include <QSplitterHandle>
+#include <QToolBar>
+#include <QTreeWidget>
+
+namespace kuvo::test {
+namespace {
+
+class MainWindowTest : public AppFixture {};
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST_F(MainWindowTest, FirstStartWithoutSettingsUsesDefaultsAndAsksNothing)
+{
+    start();
+    EXPECT_EQ(Form2->windowTitle(), QStringLiteral("KUVO TEXT EDITOR"));
+    EXPECT_EQ(Form2->frameGeometry(), QRect(100, 100, 100, 100));
+    EXPECT_FALSE(Form2->isMaximized());
+    EXPECT_FALSE(Form2->isMinimized());
+    EXPECT_TRUE(Form2->WallBitmap == nullptr);
+    for (QWidget *pane : {static_cast<QWidget *>(Form2->CoolBar1), static_cast<QWidget *>(Form2->CoolBar2),
+                          static_cast<QWidget *>(Form2->ToolBar1), static_cast<QWidget *>(Form2->ToolBar2),
+                          static_cast<QWidget *>(Form2->Status), static_cast<QWidget *>(Form2->StatusBar1)})
+        EXPECT_FALSE(pane->isHidden()) << pane->objectName().toStdString();
+    EXPECT_EQ(Form2->ListBox1->count(), 0);
+    ASSERT_EQ(Form2->TreeView1->topLevelItemCount(), 1);
+    EXPECT_EQ(Form2->TreeView1->topLevelItem(0)->text(0), QStringLiteral("File Explorer"));
+    EXPECT_TRUE(questions_.asked().isEmpty());
+    EXPECT_FALSE(settingsExist()) << "nothing is written before the window closes";
+}
+
+TEST_F(MainWindowTest, DocumentCommandsStartDisabled)
+{
+    start();
+    for (QObject *command : Form2->DocumentCommands()) {
+        const bool enabled = command->property("enabled").toBool();
+        EXPECT_FALSE(enabled) << command->objectName().toStdString();
+    }
+    EXPECT_FALSE(Form2->H1->isEnabled());
+    EXPECT_TRUE(Form2->New1->isEnabled());
+    EXPECT_TRUE(Form2->ToolButton17->isChecked());
+}
+
+TEST_F(MainWindowTest, ClosingWritesTheWindowStateAndTheNextStartRestoresIt)
+{
+    writeSettings(QStringLiteral("[WINDOW STATE]\nLEFT=50\nTOP=60\nHEIGHT=400\nWIDTH=500\nWINDOWSTATE=0\n"));
+    start();
+    EXPECT_EQ(Form2->frameGeometry(), QRect(50, 60, 500, 400));
+    Form2->move(70, 80);
+    ASSERT_TRUE(closeMainWindow());
+    const QString ini = settingsText();
+    EXPECT_TRUE(ini.contains(QStringLiteral("LEFT=70\r\nTOP=80\r\nHEIGHT=400\r\nWIDTH=500\r\nWINDOWSTATE=0")))
+        << ini.toStdString();
+}
+
+TEST_F(MainWindowTest, MaximisedStateOpensMaximisedAndRestoresToTheStoredBounds)
+{
+    writeSettings(QStringLiteral("[WINDOW STATE]\nLEFT=50\nTOP=60\nHEIGHT=400\nWIDTH=500\nWINDOWSTATE=2\n"));
+    start();
+    EXPECT_TRUE(Form2->isMaximized());
+    Form2->showNormal();
+    processEvents();
+    EXPECT_EQ(Form2->frameGeometry(), QRect(50, 60, 500, 400));
+}
+
+TEST_F(MainWindowTest, ClosingWhileMaximisedWritesTheMaximisedBoundsAndState)
+{
+    writeSettings(QStringLiteral("[WINDOW STATE]\nWINDOWSTATE=2\n"));
+    start();
+    ASSERT_TRUE(Form2->isMaximized());
+    const QRect maximised = Form2->frameGeometry();
+    ASSERT_TRUE(closeMainWindow());
+    const QString ini = settingsText();
+    for (const QString &line : {QStringLiteral("WINDOWSTATE=2\r\n"), QStringLiteral("LEFT=%1\r\n").arg(maximised.left()),
+                                QStringLiteral("TOP=%1\r\n").arg(maximised.top()),
+                                QStringLiteral("HEIGHT=%1\r\n").arg(maximised.height()),
+                                QStringLiteral("WIDTH=%1\r\n").arg(maximised.width())})
+        EXPECT_TRUE(ini.contains(line)) << line.toStdString() << " in " << ini.toStdString();
+}
+
+TEST_F(MainWindowTest, UnknownWindowStateOpensNormal)
+{
+    writeSettings(QStringLiteral("[WINDOW STATE]\nWINDOWSTATE=7\n"));
+    start();
+    EXPECT_FALSE(Form2->isMaximized());
+    EXPECT_FALSE(Form2->isMinimized());
+}
+
+TEST_F(MainWindowTest, StoredFalseHidesPanesOnlyWhenSpelledExactly)
+{
+    writeSettings(QStringLiteral("[WINDOW]\nJISHO=FALSE\nTREEVIEW[1]=false\nSTATUSBAR=FALSE\n"));
+    start();
+    EXPECT_TRUE(Form2->CoolBar2->isHidden());
+    EXPECT_TRUE(Form2->Splitter2->isHidden());
+    EXPECT_TRUE(Form2->J1->isChecked());
+    EXPECT_TRUE(Form2->Status->isHidden());
+    EXPECT_TRUE(Form2->S2->isChecked());
+    EXPECT_FALSE(Form2->CoolBar1->isHidden()) << "\"false\" is not \"FALSE\"";
+    EXPECT_FALSE(Form2->N6->isChecked());
+    const QString ini = settingsText();
+    EXPECT_TRUE(ini.contains(QStringLiteral("JISHO=FALSE")));
+    EXPECT_TRUE(ini.contains(QStringLiteral("TREEVIEW[1]=false")));
+}
+
+TEST_F(MainWindowTest, WallpaperTilesColumnByColumnOverTheClientExtent)
+{
+    const QList<QPoint> tiles = WallpaperTiles({64, 48}, {300, 200});
+    QList<QPoint> expected;
+    for (int x : {0, 64, 128, 192, 256})
+        for (int y : {0, 48, 96, 144, 192})
+            expected.append({x, y});
+    EXPECT_EQ(tiles, expected);
+    EXPECT_TRUE(WallpaperTiles({0, 48}, {300, 200}).isEmpty());
+}
+
+TEST_F(MainWindowTest, WallpaperIsDrawnBehindTheDocumentArea)
+{
+    QImage tile(8, 8, QImage::Format_RGB32);
+    tile.fill(QColor(200, 30, 40));
+    ASSERT_TRUE(tile.save(pathIn(QStringLiteral("wall.bmp")), "BMP"));
+    writeSettings(QStringLiteral("[WINDOW STATE]\nWIDTH=600\nHEIGHT=400\n[Wall]\nURL=%1\n").arg(pathIn(QStringLiteral("wall.bmp"))));
+    start();
+    ASSERT_TRUE(Form2->WallBitmap != nullptr);
+    const QImage shot = Form2->MDIClient->viewport()->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(QColor(shot.pixel(3, 3)), QColor(200, 30, 40));
+    EXPECT_EQ(QColor(shot.pixel(shot.width() - 2, shot.height() - 2)), QColor(200, 30, 40));
+}
+
+TEST_F(MainWindowTest, WallpaperThatIsNoBitmapIsIgnoredSilently)
+{
+    QFile text(pathIn(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture");
+    text.close();
+    writeSettings(QStringLiteral("[Wall]\nURL=%1\n").arg(text.fileName()));
+    start();
+    EXPECT_TRUE(Form2->WallBitmap == nullptr);
+    EXPECT_TRUE(questions_.asked().isEmpty());
+}
+
+TEST_F(MainWindowTest, PaneColoursApplyEachFormOfColourText)
+{
+    writeSettings(QStringLiteral("[FileExplorer SET]\nFontL=clRed\nColor=$00FF0000\n[JISHO SET]\nFontL=255\nColor=100\n"));
+    start();
+    EXPECT_EQ(Form2->TreeView1->palette().color(QPalette::Text), QColor(255, 0, 0));
+    EXPECT_EQ(Form2->TreeView1->palette().color(QPalette::Base), QColor(0, 0, 255));
+    EXPECT_EQ(Form2->ListBox1->palette().color(QPalette::Text), QColor(255, 0, 0));
+    EXPECT_EQ(Form2->ListBox1->palette().color(QPalette::Base), QApplication::palette(Form2->ListBox1).color(QPalette::Base));
+}
+
+TEST_F(MainWindowTest, BadPaneColourIsReportedAndStopsTheColoursAfterIt)
+{
+    writeSettings(QStringLiteral("[FileExplorer SET]\nFontL=clRed\nColor=abc\n[JISHO SET]\nFontL=clLime\n"));
+    questions_.answerMessage(IDOK);
+    start();
+    ASSERT_EQ(questions_.messages().size(), 1);
+    EXPECT_EQ(questions_.messages().first(), QStringLiteral("KUVO TEXT EDITOR: 'abc' は整数ではありません."));
+    EXPECT_EQ(questions_.asked().first().type, unsigned(MB_OK | MB_ICONERROR));
+    EXPECT_EQ(Form2->TreeView1->palette().color(QPalette::Text), QColor(255, 0, 0));
+    EXPECT_NE(Form2->ListBox1->palette().color(QPalette::Text), QColor(0, 255, 0));
+    EXPECT_TRUE(Form2->isVisible());
+}
+
+TEST_F(MainWindowTest, DictionaryLoadsAtStartUpAndSavesAtClose)
+{
+    QFile dict(pathIn(QStringLiteral("words.txt")));
+    ASSERT_TRUE(dict.open(QIODevice::WriteOnly));
+    dict.write(sjis::encode(QStringLiteral("東京\r\nabc\ncafe")).bytes);
+    dict.close();
+    writeSettings(QStringLiteral("[JISHO FILE]\nURL=%1\n").arg(dict.fileName()));
+    start();
+    ASSERT_EQ(Form2->ListBox1->count(), 3);
+    EXPECT_EQ(Form2->ListBox1->item(0)->text(), QStringLiteral("東京"));
+    Form2->ListBox1->addItem(QStringLiteral("大阪"));
+    ASSERT_TRUE(closeMainWindow());
+    EXPECT_EQ(readFile(dict.fileName()), sjis::encode(QStringLiteral("東京\r\nabc\r\ncafe\r\n大阪\r\n")).bytes);
+}
+
+TEST_F(MainWindowTest, MissingDictionaryIsReportedAndSkipsThePaneColours)
+{
+    const QString missing = pathIn(QStringLiteral("nowhere/jisho.txt"));
+    writeSettings(QStringLiteral("[JISHO FILE]\nURL=%1\n[FileExplorer SET]\nFontL=clRed\n").arg(missing));
+    questions_.answerMessage(IDOK);
+    start();
+    ASSERT_EQ(questions_.messages().size(), 1);
+    EXPECT_EQ(questions_.messages().first(), QStringLiteral("KUVO TEXT EDITOR: ファイル %1 は開けません.").arg(missing));
+    EXPECT_EQ(Form2->ListBox1->count(), 0);
+    EXPECT_NE(Form2->TreeView1->palette().color(QPalette::Text), QColor(255, 0, 0));
+    EXPECT_TRUE(Form2->isVisible());
+}
+
+TEST_F(MainWindowTest, EmptyDictionaryListLeavesTheFileAlone)
+{
+    QFile dict(pathIn(QStringLiteral("words.txt")));
+    ASSERT_TRUE(dict.open(QIODevice::WriteOnly));
+    dict.write("one\r\n");
+    dict.close();
+    writeSettings(QStringLiteral("[JISHO FILE]\nURL=%1\n").arg(dict.fileName()));
+    start();
+    Form2->ListBox1->clear();
+    ASSERT_TRUE(closeMainWindow());
+    EXPECT_EQ(readFile(dict.fileName()), QByteArray("one\r\n"));
+}
+
+TEST_F(MainWindowTest, WordsWithoutAConfiguredFileGoToJishoTxtInTheProgramFolder)
+{
+    for (const QString &settings : {QString(), QStringLiteral("[JISHO FILE]\nURL=\n")}) {
+        SCOPED_TRACE(settings.toStdString());
+        QFile::remove(pathIn(QStringLiteral("jisho.txt")));
+        writeSettings(settings);
+        start();
+        Form2->ListBox1->addItem(QStringLiteral("単語"));
+        ASSERT_TRUE(closeMainWindow());
+        EXPECT_EQ(readFile(pathIn(QStringLiteral("jisho.txt"))), sjis::encode(QStringLiteral("単語\r\n")).bytes);
+        DestroyForms();
+        processEvents();
+    }
+    start(); // the fixture tears down a running application
+}
+
+TEST_F(MainWindowTest, DictionaryThatCannotBeSavedKeepsTheWindowOpen)
+{
+    writeSettings(QStringLiteral("[JISHO FILE]\nURL=%1\n").arg(pathIn(QStringLiteral("missing/folder/jisho.txt"))));
+    questions_.answerMessage(IDOK); // the start-up load cannot open it either
+    start();
+    Form2->ListBox1->addItem(QStringLiteral("keep me"));
+    questions_.answerMessage(IDOK);
+    EXPECT_FALSE(closeMainWindow());
+    EXPECT_TRUE(Form2->isVisible());
+    EXPECT_TRUE(questions_.messages().last().contains(QStringLiteral("を作成できません")));
+    EXPECT_FALSE(settingsText().contains(QStringLiteral("WINDOW STATE"))) << "the window state is not written";
+    Form2->ListBox1->clear();
+}
+
+// A document window whose close query gives a fixed answer.
+class FixedAnswerChild : public TMDIChild {
+public:
+    explicit FixedAnswerChild(bool allow) : allow_(allow) {}
+    bool CloseQuery() override { ++asked; return allow_; }
+    int asked = 0;
+
+private:
+    bool allow_;
+};
+
+TEST_F(MainWindowTest, DocumentThatRefusesKeepsEverythingOpenAndWritesNothing)
+{
+    start();
+    auto *child = new FixedAnswerChild(false);
+    Form2->MDIClient->addSubWindow(child);
+    child->show();
+    Form2->ListBox1->addItem(QStringLiteral("word"));
+    EXPECT_FALSE(closeMainWindow());
+    EXPECT_EQ(child->asked, 1);
+    EXPECT_TRUE(Form2->isVisible());
+    EXPECT_FALSE(settingsExist());
+    EXPECT_FALSE(QFile::exists(pathIn(QStringLiteral("jisho.txt"))));
+    Form2->ListBox1->clear();
+}
+
+TEST_F(MainWindowTest, ExitAsksTheDocumentsAndSavesLikeTheCloseBox)
+{
+    start();
+    auto *refusing = new FixedAnswerChild(false);
+    Form2->MDIClient->addSubWindow(refusing);
+    refusing->show();
+    Form2->Exit1->trigger();
+    processEvents();
+    EXPECT_EQ(refusing->asked, 1);
+    EXPECT_TRUE(Form2->isVisible()) << "a refusal keeps the program running";
+    EXPECT_FALSE(settingsExist());
+
+    delete refusing;
+    auto *willing = new FixedAnswerChild(true);
+    Form2->MDIClient->addSubWindow(willing);
+    willing->show();
+    Form2->ListBox1->addItem(QStringLiteral("語"));
+    Form2->ToolButton12->click();
+    processEvents();
+    EXPECT_EQ(willing->asked, 1);
+    EXPECT_FALSE(Form2->isVisible());
+    EXPECT_TRUE(settingsText().contains(QStringLiteral("[WINDOW STATE]")));
+    EXPECT_EQ(readFile(pathIn(QStringLiteral("jisho.txt"))), sjis::encode(QStringLiteral("語\r\n")).bytes);
+}
+
+TEST_F(MainWindowTest, UnwritableSettingsAreReportedButDoNotTrapTheUser)
+{
+    // A folder where SET.INI should be makes every write fail.
+    ASSERT_TRUE(QDir(programFolder()).mkdir(QStringLiteral("SET.INI")));
+    start();
+    questions_.answerMessage(IDOK);
+    EXPECT_TRUE(closeMainWindow());
+    ASSERT_EQ(questions_.messages().size(), 1);
+    EXPECT_EQ(questions_.messages().first(),
+              QStringLiteral("KUVO TEXT EDITOR: %1 に書き込めません.").arg(pathIn(QStringLiteral("SET.INI"))));
+}
+
+TEST_F(MainWindowTest, AboutBoxOpensOnlyWebAddressesFromTheSettings)
+{
+    struct Case { QString setting; bool opens; };
+    const Case cases[] = {
+        {QString(), true}, // the default home page
+        {QStringLiteral("http://example.org/kuvo"), true},
+        {QStringLiteral("file:///etc/passwd"), false},
+        {QStringLiteral("/usr/bin/xterm"), false},
+        {QStringLiteral("javascript:alert(1)"), false},
+    };
+    start();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.setting.toStdString());
+        writeSettings(c.setting.isNull() ? QString() : QStringLiteral("[ABOUT]\nHOMEPAGE=%1\n").arg(c.setting));
+        QList<QUrl> opened;
+        setShellHandler([&](const QUrl &url) { opened.append(url); return true; });
+        AboutBox->Label1Click();
+        setShellHandler({});
+        ASSERT_EQ(opened.size(), c.opens ? 1 : 0);
+        if (c.opens)
+            EXPECT_EQ(opened.first().toString(), c.setting.isNull() ? TAboutBox::HomePage() : c.setting);
+    }
+}
+
+TEST_F(MainWindowTest, SettingsAndAboutCommandsShowTheirFormsModally)
+{
+    start();
+    questions_.answerModal([](QDialog &form) {
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("KTEの設定"));
+        return int(QDialog::Rejected);
+    });
+    Form2->KTES1->trigger();
+    questions_.answerModal([](QDialog &form) {
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("KTEの設定"));
+        return int(QDialog::Rejected);
+    });
+    Form2->KTET1->trigger();
+    questions_.answerModal([](QDialog &form) {
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("バージョン情報"));
+        EXPECT_EQ(form.size(), QSize(329, 235));
+        return int(QDialog::Accepted);
+    });
+    Form2->About1->trigger();
+    EXPECT_EQ(questions_.pending(), 0);
+}
+
+} // namespace
+} // namespace kuvo::test

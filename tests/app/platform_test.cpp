@@ -1,0 +1,102 @@
+// The platform seams the forms rely on: handles and BM_CLICK, dropped files
+// routed through Dispatch, the error guard.
+
+#include "app/main_window.h"
+#include "platform/error_box.h"
+#include "platform/errors.h"
+#include "platform/handles.h"
+#include "support/app_fixture.h"
+
+#include <QDialogButtonBox>
+#include <QFontInfo>
+#include <QMimeData>
+#include <QPushButton>
+#include "platform/fonts.h"
+#include <QPushButton>
+#include <QUrl>
+
+namespace kuvo::test {
+namespace {
+
+TEST(Handles, BmClickPressesALiveButtonAndIgnoresDeadOrZeroHandles)
+{
+    int clicks = 0;
+    auto *button = new QPushButton;
+    button->hide(); // hidden buttons are pressed all the same
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    const HWND handle = Handle(button);
+    EXPECT_EQ(Handle(button), handle);
+    SendMessage(handle, BM_CLICK);
+    EXPECT_EQ(clicks, 1);
+    delete button;
+    SendMessage(handle, BM_CLICK);
+    SendMessage(0, BM_CLICK);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(FindWidget(handle), nullptr);
+}
+
+TEST(ErrorBox, FullStopRule)
+{
+    EXPECT_EQ(errorBoxText(u"ファイル a は開けません"_qs), u"ファイル a は開けません."_qs);
+    EXPECT_EQ(errorBoxText(u"done."_qs), u"done."_qs);
+    EXPECT_EQ(errorBoxText(u"what?"_qs), u"what?."_qs); // '?' sorts after '.'
+    EXPECT_EQ(errorBoxText(u"a-"_qs), u"a-"_qs);      // '-' sorts before '.'
+    EXPECT_EQ(errorBoxText(QString()), QString());
+}
+
+TEST(ErrorBox, GuardReportsAndTheProgramGoesOn)
+{
+    ScriptedQuestions questions;
+    questions.answerMessage(IDOK);
+    bool after = false;
+    EXPECT_FALSE(guarded([] { throw EFCreateError(u"/x/y"_qs); }));
+    after = true;
+    EXPECT_TRUE(after);
+    ASSERT_EQ(questions.asked().size(), 1);
+    EXPECT_EQ(questions.asked().first().title, u"KUVO TEXT EDITOR"_qs);
+    EXPECT_EQ(questions.asked().first().text, u"ファイル /x/y を作成できません."_qs);
+    EXPECT_EQ(questions.asked().first().type, unsigned(MB_OK | MB_ICONERROR));
+}
+
+TEST(Fonts, WindowsJapaneseFacesShowInstalledJapaneseFaces)
+{
+    for (const QString &face : {kPGothic, kGothic}) {
+        const QFontInfo info(QFont(face, 12));
+        EXPECT_TRUE(info.family().contains(u"CJK"_qs) || info.family().contains(u"Gothic"_qs))
+            << face.toStdString() << " -> " << info.family().toStdString();
+        EXPECT_TRUE(QFontMetrics(QFont(face, 12)).inFont(QChar(u'あ'))) << face.toStdString();
+    }
+}
+
+TEST(Translations, QtsOwnButtonsSpeakJapanese)
+{
+    QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Yes);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), u"キャンセル"_qs);
+    EXPECT_TRUE(box.button(QDialogButtonBox::Yes)->text().startsWith(u"はい"_qs))
+        << box.button(QDialogButtonBox::Yes)->text().toStdString();
+}
+
+class DropTest : public AppFixture {};
+
+// Records the drops the main window routes to its handler.
+TEST_F(DropTest, DroppedFilesReachTheHandlerInOrderThroughDispatch)
+{
+    start();
+    QStringList received;
+    // The handler reads the drop through the drop handle, as the documents do.
+    TMessage message{WM_DROPFILES, WPARAM(MakeDrop({u"/tmp/b.txt"_qs, u"/tmp/a.txt"_qs})), 0, 0};
+    const HDROP drop = HDROP(message.WParam);
+    for (UINT i = 0; i < DragQueryFileCount(drop); ++i)
+        received << DragQueryFile(drop, i);
+    Form2->Dispatch(message);
+    EXPECT_EQ(received, QStringList({u"/tmp/b.txt"_qs, u"/tmp/a.txt"_qs}));
+    EXPECT_EQ(DragQueryFileCount(drop), 0u) << "the handler releases the drop";
+
+    // A drop of files on the window becomes such a message, released by its handler.
+    const int liveBefore = LiveDropCount();
+    Form2->FilesDropped({u"/tmp/one.txt"_qs});
+    EXPECT_EQ(LiveDropCount(), liveBefore);
+}
+
+} // namespace
+} // namespace kuvo::test

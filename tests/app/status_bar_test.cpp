@@ -1,0 +1,112 @@
+// The status bar's panels and the key-state rule.
+
+#include "app/main_window.h"
+#include "app/status_panels.h"
+#include "platform/key_state.h"
+#include "platform/status_bar.h"
+#include "support/app_fixture.h"
+
+#include <QKeyEvent>
+
+namespace kuvo::test {
+namespace {
+
+class StatusBarTest : public AppFixture {
+protected:
+    QString panel(int i) const { return Form2->Status->Panels(i)->Text(); }
+    static void setKey(int vk, bool toggled, bool down)
+    {
+        KeyStateTracker::instance().setToggled(vk, toggled);
+        KeyStateTracker::instance().setDown(vk, down);
+    }
+};
+
+TEST_F(StatusBarTest, PanelsStartWithTheirTextsAndWidths)
+{
+    setKey(VK_NUMLOCK, true, false);
+    start();
+    ASSERT_EQ(Form2->Status->panelCount(), 17);
+    const QStringList texts = {u"桁"_qs, u"0"_qs, u"行"_qs, u"0"_qs, u"Char"_qs, u"0"_qs, u"Byte"_qs, u"0"_qs,
+                               QString(), u"NUM"_qs, QString(), QString(), QString(), u"Files"_qs,
+                               u"0 Files"_qs, u"KUVO TEXT EDITOR Ver. 1.3"_qs, QString()};
+    const int widths[] = {17, 50, 17, 50, 30, 50, 30, 50, 250, 30, 38, 35, 50, 30, 55, 160, 50};
+    for (int i = 0; i < 17; ++i) {
+        EXPECT_EQ(panel(i), texts[i]) << i;
+        EXPECT_EQ(Form2->Status->Panels(i)->width(), widths[i]) << i;
+    }
+    EXPECT_EQ(Form2->Status->height(), 19);
+    ASSERT_EQ(Form2->StatusBar1->panelCount(), 1);
+    EXPECT_EQ(Form2->StatusBar1->Panels(0)->width(), 50);
+    EXPECT_TRUE(Form2->StatusBar1->Panels(0)->Text().isEmpty());
+}
+
+TEST_F(StatusBarTest, KeyStateRuleTable)
+{
+    struct Case {
+        const char *what;
+        int vk;
+        bool toggled, down;
+        QString before, after;
+    };
+    const Case cases[] = {
+        {"held down: the down text", VK_NUMLOCK, true, true, u"NUM"_qs, QString()},
+        {"held down while off", VK_CAPITAL, false, true, u"CAPS"_qs, QString()},
+        {"up and on: the on text", VK_NUMLOCK, true, false, QString(), u"NUM"_qs},
+        {"up and off: kept", VK_CAPITAL, false, false, u"CAPS"_qs, u"CAPS"_qs},
+        {"Insert held", VK_INSERT, false, true, u"挿入"_qs, u"上書き"_qs},
+        {"Insert released with toggle on", VK_INSERT, true, false, u"上書き"_qs, u"挿入"_qs},
+        {"Insert released with toggle off keeps overwrite", VK_INSERT, false, false, u"上書き"_qs, u"上書き"_qs},
+    };
+    start();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int p = c.vk == VK_NUMLOCK ? kPanelNum : c.vk == VK_CAPITAL ? kPanelCaps : kPanelInsert;
+        for (int vk : {VK_NUMLOCK, VK_CAPITAL, VK_INSERT})
+            setKey(vk, false, false);
+        Form2->Status->Panels(p)->setText(c.before);
+        setKey(c.vk, c.toggled, c.down);
+        ApplyKeyStateRule(*Form2->Status);
+        EXPECT_EQ(panel(p), c.after);
+    }
+}
+
+TEST_F(StatusBarTest, GetKeyStateIsSignedSixteenBit)
+{
+    setKey(VK_INSERT, true, true);
+    EXPECT_LT(GetKeyState(VK_INSERT), 0);
+    EXPECT_EQ(GetKeyState(VK_INSERT) & 1, 1);
+    setKey(VK_INSERT, true, false);
+    EXPECT_EQ(GetKeyState(VK_INSERT), 1);
+    setKey(VK_INSERT, false, false);
+    EXPECT_EQ(GetKeyState(VK_INSERT), 0);
+    EXPECT_EQ(GetKeyState(0x41), 0);
+}
+
+TEST_F(StatusBarTest, KeyEventsFlipTogglesOnPressAndTrackTheHeldBit)
+{
+    KeyStateTracker &keys = KeyStateTracker::instance();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier, QString(), true);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Insert, Qt::NoModifier);
+    keys.observe(press);
+    EXPECT_EQ(GetKeyState(VK_INSERT), short(0x8001));
+    keys.observe(repeat);
+    EXPECT_EQ(GetKeyState(VK_INSERT), short(0x8001)) << "auto-repeat does not flip the toggle";
+    keys.observe(release);
+    EXPECT_EQ(GetKeyState(VK_INSERT), 1);
+    keys.observe(press);
+    keys.observe(release);
+    EXPECT_EQ(GetKeyState(VK_INSERT), 0);
+}
+
+TEST_F(StatusBarTest, HiddenBarKeepsItsTexts)
+{
+    start();
+    Form2->S2->trigger();
+    Form2->Status->Panels(kPanelFiles)->setText(u"1 Files"_qs);
+    Form2->S2->trigger();
+    EXPECT_EQ(panel(kPanelFiles), u"1 Files"_qs);
+}
+
+} // namespace
+} // namespace kuvo::test

@@ -1,0 +1,152 @@
+#include "platform/atomic_file.h"
+
+#include "platform/errors.h"
+#include "tests/platform/test_files.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kuvo {
+namespace {
+
+using test::folderEntries;
+using test::readBytes;
+using test::writeBytes;
+
+mode_t fileType(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & S_IFMT;
+}
+
+class AtomicFileTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    QString path(const char *name) const { return dir.filePath(QString::fromUtf8(name)); }
+    QTemporaryDir dir;
+};
+
+TEST_F(AtomicFileTest, CreatesAMissingFile)
+{
+    writeFileAtomically(path("new.txt"), "abc\r\n");
+    EXPECT_EQ(readBytes(path("new.txt")), QByteArray("abc\r\n"));
+    EXPECT_EQ(folderEntries(dir.path()), QStringList{QStringLiteral("new.txt")});
+}
+
+TEST_F(AtomicFileTest, ReplacesTheWholeContent)
+{
+    ASSERT_TRUE(writeBytes(path("f.txt"), "a much longer old content\r\n"));
+    writeFileAtomically(path("f.txt"), "new");
+    EXPECT_EQ(readBytes(path("f.txt")), QByteArray("new"));
+    writeFileAtomically(path("f.txt"), "");
+    EXPECT_EQ(readBytes(path("f.txt")), QByteArray());
+    EXPECT_EQ(folderEntries(dir.path()), QStringList{QStringLiteral("f.txt")});
+}
+
+TEST_F(AtomicFileTest, KeepsThePermissionsOfTheReplacedFile)
+{
+    ASSERT_TRUE(writeBytes(path("f.txt"), "old"));
+    ASSERT_EQ(::chmod(QFile::encodeName(path("f.txt")).constData(), 0640), 0);
+    writeFileAtomically(path("f.txt"), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path("f.txt")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0640));
+}
+
+TEST_F(AtomicFileTest, WritesThroughASymbolicLink)
+{
+    ASSERT_TRUE(writeBytes(path("target.txt"), "old"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("target.txt"), path("link.txt")));
+
+    writeFileAtomically(path("link.txt"), "new");
+
+    EXPECT_EQ(fileType(path("link.txt")), mode_t(S_IFLNK));
+    EXPECT_EQ(fileType(path("target.txt")), mode_t(S_IFREG));
+    EXPECT_EQ(readBytes(path("target.txt")), QByteArray("new"));
+}
+
+TEST_F(AtomicFileTest, CreatesTheTargetOfADanglingLink)
+{
+    ASSERT_TRUE(QFile::link(QStringLiteral("later.txt"), path("link.txt")));
+    writeFileAtomically(path("link.txt"), "new");
+    EXPECT_EQ(fileType(path("link.txt")), mode_t(S_IFLNK));
+    EXPECT_EQ(readBytes(path("later.txt")), QByteArray("new"));
+}
+
+TEST_F(AtomicFileTest, FailureNamesThePathInTheCreateError)
+{
+    const QString target = path("missing-folder/f.txt");
+    try {
+        writeFileAtomically(target, "x");
+        FAIL() << "no exception";
+    } catch (const EFCreateError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("ファイル %1 を作成できません").arg(target));
+    }
+}
+
+TEST_F(AtomicFileTest, UnwritablePathsThrow)
+{
+    ASSERT_TRUE(writeBytes(path("plain"), "x"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    const QStringList targets{
+        path("missing-folder/f.txt"), // the folder does not exist
+        path("plain/f.txt"),          // the "folder" is a regular file
+        path("folder"),               // the target is a folder
+        QStringLiteral("/proc/kuvo-test.txt"),
+        QString(),
+    };
+    for (const QString &target : targets) {
+        SCOPED_TRACE(target.toStdString());
+        EXPECT_THROW(writeFileAtomically(target, "x"), EFCreateError);
+    }
+    EXPECT_EQ(fileType(path("folder")), mode_t(S_IFDIR));
+    EXPECT_EQ(readBytes(path("plain")), QByteArray("x"));
+}
+
+TEST_F(AtomicFileTest, FullDeviceThrowsAndStaysADevice)
+{
+    ASSERT_EQ(fileType(QStringLiteral("/dev/full")), mode_t(S_IFCHR));
+    EXPECT_THROW(writeFileAtomically(QStringLiteral("/dev/full"), "some text"), EFCreateError);
+    EXPECT_EQ(fileType(QStringLiteral("/dev/full")), mode_t(S_IFCHR));
+}
+
+TEST_F(AtomicFileTest, NullDeviceIsWrittenNotReplaced)
+{
+    writeFileAtomically(QStringLiteral("/dev/null"), "discarded");
+    EXPECT_EQ(fileType(QStringLiteral("/dev/null")), mode_t(S_IFCHR));
+}
+
+TEST_F(AtomicFileTest, FifoWithoutReaderThrowsInsteadOfBlocking)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo")).constData(), 0600), 0);
+    EXPECT_THROW(writeFileAtomically(path("fifo"), "x"), EFCreateError);
+    EXPECT_EQ(fileType(path("fifo")), mode_t(S_IFIFO));
+}
+
+TEST_F(AtomicFileTest, FailedWriteLeavesTheOldFileIntact)
+{
+    const QByteArray old = "old content\r\n";
+    ASSERT_TRUE(writeBytes(path("f.txt"), old));
+    // A small write stays in the file's buffer until the end, a large one
+    // goes to disk at once; both must fail the same way.
+    for (const qsizetype size : {qsizetype(2000), qsizetype(64 * 1024)}) {
+        SCOPED_TRACE(size);
+        {
+            test::FileSizeLimit limit(1024);
+            ASSERT_TRUE(limit.ok());
+            EXPECT_THROW(writeFileAtomically(path("f.txt"), QByteArray(size, 'x')), EFCreateError);
+        }
+        EXPECT_EQ(readBytes(path("f.txt")), old);
+        EXPECT_EQ(folderEntries(dir.path()), QStringList{QStringLiteral("f.txt")});
+    }
+}
+
+} // namespace
+} // namespace kuvo

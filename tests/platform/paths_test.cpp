@@ -1,0 +1,82 @@
+#include "platform/paths.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace kuvo {
+namespace {
+
+struct PathCase {
+    const char *path;
+    const char *name;
+    const char *folder;
+    const char *ext;
+    const char *withBak; // ChangeFileExt(path, ".bak")
+};
+
+class PathsTest : public testing::TestWithParam<PathCase> {};
+
+TEST_P(PathsTest, SplitsLikeTheClassLibrary)
+{
+    const PathCase &c = GetParam();
+    const QString path = QString::fromUtf8(c.path);
+    EXPECT_EQ(ExtractFileName(path), QString::fromUtf8(c.name));
+    EXPECT_EQ(ExtractFilePath(path), QString::fromUtf8(c.folder));
+    EXPECT_EQ(ExtractFileExt(path), QString::fromUtf8(c.ext));
+    EXPECT_EQ(ChangeFileExt(path, QStringLiteral(".bak")), QString::fromUtf8(c.withBak));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PathsTest, testing::Values(
+    PathCase{"/home/u/memo.txt", "memo.txt", "/home/u/", ".txt", "/home/u/memo.bak"},
+    PathCase{"memo.txt", "memo.txt", "", ".txt", "memo.bak"},
+    PathCase{"/home/u/memo", "memo", "/home/u/", "", "/home/u/memo.bak"},
+    PathCase{"/home/u.d/memo", "memo", "/home/u.d/", "", "/home/u.d/memo.bak"},
+    PathCase{"/a/b.tar.gz", "b.tar.gz", "/a/", ".gz", "/a/b.tar.bak"},
+    PathCase{"/a/.profile", ".profile", "/a/", ".profile", "/a/.bak"},
+    PathCase{"/a/name.", "name.", "/a/", ".", "/a/name.bak"},
+    PathCase{"/a/dir/", "", "/a/dir/", "", "/a/dir/.bak"},
+    PathCase{"/", "", "/", "", "/.bak"},
+    PathCase{"", "", "", "", ".bak"},
+    PathCase{"/日本/辞書.txt", "辞書.txt", "/日本/", ".txt", "/日本/辞書.bak"}));
+
+TEST(PathsTest, ChangeFileExtToEmptyRemovesTheExtension)
+{
+    EXPECT_EQ(ChangeFileExt(QStringLiteral("/a/b.txt"), QString()), QStringLiteral("/a/b"));
+    EXPECT_EQ(ChangeFileExt(QStringLiteral("/a/b"), QString()), QStringLiteral("/a/b"));
+}
+
+TEST(PathsTest, IncludeTrailingPathDelimiterAddsExactlyOne)
+{
+    EXPECT_EQ(IncludeTrailingPathDelimiter(QStringLiteral("/a/b")), QStringLiteral("/a/b/"));
+    EXPECT_EQ(IncludeTrailingPathDelimiter(QStringLiteral("/a/b/")), QStringLiteral("/a/b/"));
+    EXPECT_EQ(IncludeTrailingPathDelimiter(QStringLiteral("/")), QStringLiteral("/"));
+    EXPECT_EQ(IncludeTrailingPathDelimiter(QString()), QStringLiteral("/"));
+}
+
+TEST(PathsTest, ProgramFolderIsTheExecutablesFolderUnlessOverridden)
+{
+    // applicationDirPath() needs an application object.
+    int argc = 1;
+    char arg0[] = "kuvo_core_tests";
+    char *argv[] = {arg0, nullptr};
+    std::optional<QCoreApplication> app;
+    if (!QCoreApplication::instance())
+        app.emplace(argc, argv);
+
+    const QString exeFolder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    ASSERT_FALSE(exeFolder.isEmpty());
+    EXPECT_EQ(programFolder(), exeFolder);
+
+    setProgramFolder(QStringLiteral("/tmp/kuvo-program"));
+    EXPECT_EQ(programFolder(), QStringLiteral("/tmp/kuvo-program"));
+
+    setProgramFolder(QString());
+    EXPECT_EQ(programFolder(), exeFolder);
+}
+
+} // namespace
+} // namespace kuvo

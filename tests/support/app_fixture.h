@@ -1,0 +1,42 @@
+#pragma once
+// Runs the whole application, headless, against a temporary program folder
+// with scripted questions.
+
+#include "support/scripted_questions.h"
+
+#include <QByteArray>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace kuvo::test {
+
+class AppFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes SET.INI (UTF-8 text here, stored as Shift-JIS with CR LF).
+    void writeSettings(const QString &text);
+    // SET.INI as text, or a null string when there is none.
+    QString settingsText() const;
+    bool settingsExist() const;
+    QString programFolder() const { return folder_.path(); }
+    QString pathIn(const QString &name) const { return folder_.filePath(name); }
+
+    // Creates the windows as the start-up does.
+    void start();
+    // Closes the main window as its close box does; true when it closed.
+    bool closeMainWindow();
+
+    ScriptedQuestions questions_;
+
+private:
+    QTemporaryDir folder_;
+    bool started_ = false;
+};
+
+// Lets posted events (deferred deletes among them) run.
+void processEvents();
+
+} // namespace kuvo::test

@@ -1,0 +1,16 @@
+// The widget tests run against one application object, headless.
+
+#include "app/application.h"
+#include "platform/error_box.h"
+
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    ::testing::InitGoogleTest(&argc, argv);
+    kuvo::KuvoApplication app(argc, argv);
+    Q_INIT_RESOURCE(resources);
+    kuvo::PrepareApplication();
+    return RUN_ALL_TESTS();
+}
