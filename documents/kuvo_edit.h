@@ -3,9 +3,12 @@
 // touches it only through these operations; positions and sizes count in
 // bytes of the Shift-JIS text with CR LF between lines.
 
+#include "platform/sjis.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPoint>
+#include <QTextCharFormat>
 #include <QTextEdit>
 #include <array>
 #include <memory>
@@ -22,13 +25,19 @@ public:
     explicit KuvoEditLines(KuvoEdit &edit) : edit_(edit) {}
     // Replaces the whole text with the file's content: RTF with its
     // formatting (while PlainText is false), anything else as Shift-JIS text.
-    // Throws EFOpenError when the file cannot be read.
+    // Throws EFOpenError when the file cannot be read. Clears the undo
+    // history and the modified flag; KuvoEdit::LastLoadWasValidShiftJis tells
+    // whether plain text held bytes that are not Shift-JIS.
     void LoadFromFile(const QString &path);
     // Writes the whole text as Shift-JIS with CR LF, atomically. Characters
-    // Shift-JIS cannot hold are written as '?'. Throws EFCreateError.
+    // Shift-JIS cannot hold are written as '?': exactly the bytes of
+    // KuvoEdit::EncodeText(). Throws EFCreateError.
     void SaveToFile(const QString &path) const;
-    // Appends text as a new last line.
+    // Appends text as a new last line: on an empty text or one ending in a
+    // line break, the text and a line break; otherwise a line break and the
+    // text. The caret then stands right after the text.
     void Add(const QString &text);
+    // Lines as a string list counts them: a final line break opens no line.
     int Count() const;
 
 private:
@@ -41,6 +50,11 @@ struct COMPCOLOR {
     QColor crBackground;
     unsigned dwEffects = 0;
 };
+// Bits of dwEffects.
+constexpr unsigned CFE_BOLD = 0x1;
+constexpr unsigned CFE_ITALIC = 0x2;
+constexpr unsigned CFE_UNDERLINE = 0x4;
+constexpr unsigned CFE_STRIKEOUT = 0x8;
 using ImeColors = std::array<COMPCOLOR, 4>;
 
 enum FindOption : unsigned { stMatchCase = 1, stWholeWord = 2 };
@@ -53,6 +67,13 @@ public:
 
     // The whole text: Shift-JIS bytes with CR LF between lines.
     QByteArray Text() const;
+    // The text encoded for saving, with every character Shift-JIS cannot
+    // hold listed (written as '?'), so the caller can ask before writing.
+    // Each one's index is its character position in the document.
+    sjis::EncodeResult EncodeText() const;
+    // Whether the bytes of the last LoadFromFile were valid Shift-JIS (RTF
+    // counts as valid); false when some byte read as U+FFFD.
+    bool LastLoadWasValidShiftJis() const { return lastLoadValid_; }
     // The same text as characters, lines ended by "\r\n".
     QString UnicodeText() const;
     // Length of Text() in bytes, without building it.
@@ -69,14 +90,18 @@ public:
     // lines count).
     QPoint CaretPos() const;
     // Position of the first occurrence within [start, start + length), or -1.
+    // Options: FindOption bits.
     int FindText(const QString &text, int start, int length, unsigned options) const;
 
     // The default character format: setting it gives every character that font.
     QFont Font() const;
     void SetFont(const QFont &font);
+    // The colour of the text (the whole text and what is typed next).
     QColor FontColor() const;
     void SetFontColor(const QColor &color);
 
+    // Of the caret's paragraph; setting it changes every paragraph the
+    // selection touches.
     Qt::Alignment ParagraphAlignment() const;
     void SetParagraphAlignment(Qt::Alignment alignment);
 
@@ -91,6 +116,10 @@ public:
     bool Vertical() const { return vertical_; }
     void SetVertical(bool vertical);
 
+    // The four composition colours, in the input method's attribute order:
+    // 0 input not yet converted, 1 target clause converted, 2 converted,
+    // 3 target clause not converted. Applied to the composition text as the
+    // input method sends it.
     ImeColors GetImeColor() const { return imeColors_; }
     void SetImeColor(const ImeColors &colors) { imeColors_ = colors; }
 
@@ -101,6 +130,8 @@ public:
 
 signals:
     void Change();
+    // Emitted before the control handles the key (also for auto-repeats);
+    // KeyUp only when the key really goes up.
     void KeyDown(QKeyEvent *event);
     void KeyUp(QKeyEvent *event);
 
@@ -111,10 +142,26 @@ protected:
 
 private:
     friend class KuvoEditLines;
+    // The document's text with '\n' between lines, one character per cursor
+    // position; kept until the document changes.
+    const QString &plain() const;
+    // The control's font and colour, for text that has no format of its own.
+    QTextCharFormat baseCharFormat() const;
+    // Merges format into every character and into what is typed next, as one
+    // undo step (none on a document with nothing to undo), keeping Modified.
+    void applyToWholeText(const QTextCharFormat &format);
+    // Replaces the whole text with plain text in the base format.
+    void replaceWithPlainText(const QString &text);
+    int bytePosition(int charPosition) const;
+
     KuvoEditLines lines_;
     bool plainText_ = false;
+    bool lastLoadValid_ = true;
     bool vertical_ = false;
-    ImeColors imeColors_{};
+    ImeColors imeColors_;
+    QColor fontColor_; // invalid until set: the palette's text colour
+    mutable QString plain_;
+    mutable bool plainValid_ = false;
 };
 
 } // namespace kuvo

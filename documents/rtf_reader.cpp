@@ -416,7 +416,7 @@ private:
     bool pendingBreak_ = false; // a paragraph ended; the next one is opened by more text
     QTextBlockFormat blockFormat_; // of the last block; a new block gets it too
 
-    // The format last built, reused while runs alternate less than they repeat.
+    // The format last built, for the next run or paragraph in the same format.
     CharProps formatProps_;
     QTextCharFormat format_;
     bool formatValid_ = false;
@@ -864,6 +864,7 @@ void Parser::commitFont()
         if (cp == 0)
             cp = codePageOfCharset(fontCharset_);
         fonts_.insert(fontNumber_, FontEntry{fontName_.trimmed(), cp});
+        formatValid_ = false;
     }
     fontName_.clear();
 }
@@ -872,6 +873,7 @@ void Parser::commitColor()
 {
     if (colors_.size() < kMaxTableEntries)
         colors_.push_back(colorSet_ ? QColor(red_, green_, blue_) : QColor());
+    formatValid_ = false;
     colorSet_ = false;
     red_ = green_ = blue_ = 0;
 }

@@ -29,7 +29,7 @@ int squaredDistance(int r, int g, int b, const Rgb &c)
 // Nearest palette entry of a colour, exact, without comparing against every
 // entry for every pixel: the colour cube is cut into 16x16x16 cells and each
 // cell, when first met, gets the list of entries that can be nearest to some
-// colour inside it. A small cache catches the colours that repeat.
+// colour inside it. A cache of looked-up colours catches the ones that repeat.
 class NearestColour {
 public:
     explicit NearestColour(const std::vector<Rgb> &palette)
@@ -142,8 +142,8 @@ double boxError(const std::vector<Bin> &bins, std::size_t begin, std::size_t end
     return total;
 }
 
-// Sorts the box's bins along its widest channel and returns the cut that
-// leaves the least squared error in the two halves together.
+// Sorts the box's bins along the channel in which they vary most and returns
+// the cut that leaves the least squared error in the two halves together.
 std::size_t splitBox(std::vector<Bin> &bins, const Box &box)
 {
     double perChannel[3];

@@ -22,10 +22,10 @@ Picture greyPicture(const Picture &grey);
 // An 8-bit picture of a 24-bit one with at most maxColours palette entries.
 // A picture with no more distinct colours than that keeps them all exactly.
 // Otherwise the palette is chosen by median cut over a 5-bit-per-channel
-// histogram: the box with the largest squared error is split along its
-// widest channel where the two halves' squared error is least, and each entry
-// is the mean of the pixels in its box. Pixels then take their nearest entry
-// (squared RGB distance), with error diffusion if asked.
+// histogram: the box with the largest squared error is split across the
+// channel in which it varies most, where the two halves' squared error is
+// least; each entry is the mean of the pixels in its box. Pixels then take
+// their nearest entry (squared RGB distance), with error diffusion if asked.
 Picture quantizeColours(const Picture &rgb, int maxColours = kMaxPaletteColours,
                         Dither dither = Dither::FloydSteinberg);
 

@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 
+#include <cctype>
 #include <cstdio>
 #include <jerror.h>
 #include <jpeglib.h>
