@@ -22,10 +22,12 @@
 #include "settings/settings_dialog.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QPrinter>
 #include <QPainter>
 #include <QSplitter>
 #include <QToolBar>
@@ -60,6 +62,7 @@ TForm2::TForm2()
     setWindowIcon(QIcon(QStringLiteral(":/kuvo/icons/kuvo.svg")));
     // The stored bounds may be smaller than the panes would like; they win.
     setMinimumSize(1, 1);
+    FontDialogFont = pixelFont(kPGothic, 12);
     resize(kDesignedClientSize);
 
     ActionList1 = nullptr;
@@ -108,6 +111,10 @@ void TForm2::BuildLayout()
     TreeView1 = new QTreeWidget;
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
+    TreeView1->setRootIsDecorated(false);
+    TreeView1->setIndentation(19);
+    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeView1->installEventFilter(this);
     TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
     CoolBar1->setControl(TreeView1);
 
@@ -118,6 +125,7 @@ void TForm2::BuildLayout()
     ListBox1->setFont(pixelFont(kGothic, 12));
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
+    ListBox1->installEventFilter(this);
     CoolBar2->setControl(ListBox1);
 
     MDIClient = new QMdiArea;
@@ -161,6 +169,8 @@ void TForm2::BuildLayout()
     column->addWidget(Status);
     setCentralWidget(central);
 
+    connect(TreeView1, &QTreeWidget::itemClicked, this, guardedSlot(this, &TForm2::TreeView1Click));
+    connect(ListBox1, &QListWidget::itemSelectionChanged, this, guardedSlot(this, &TForm2::ListBox1Click));
     connect(CoolBar1, &TCoolBar::resized, this, guardedSlot(this, &TForm2::CoolBar1Resize));
     connect(CoolBar2, &TCoolBar::resized, this, guardedSlot(this, &TForm2::CoolBar2Resize));
 }
@@ -406,6 +416,13 @@ bool TForm2::eventFilter(QObject *watched, QEvent *event)
 {
     if (wallInstalled_ && MDIClient && watched == MDIClient->viewport())
         return WallClientProc(event);
+    if (event->type() == QEvent::KeyPress && (watched == TreeView1 || watched == ListBox1)) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (watched == TreeView1)
+            guarded([&] { TreeView1KeyDown(key); });
+        else
+            guarded([&] { ListBox1KeyDown(key); });
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -415,13 +432,6 @@ void TForm2::Dispatch(TMessage &message)
     case WM_DROPFILES: WMDropFiles(message); break;
     default: break;
     }
-}
-
-void TForm2::WMDropFiles(TMessage &message)
-{
-    // Opening the dropped files belongs to the documents; until a handler is
-    // installed the drop is only released.
-    DragFinish(HDROP(message.WParam));
 }
 
 void TForm2::dragEnterEvent(QDragEnterEvent *event)

@@ -3,6 +3,7 @@
 
 #include "platform/handles.h"
 
+#include <QFont>
 #include <QImage>
 #include <QMainWindow>
 #include <memory>
@@ -13,6 +14,7 @@ class QListWidget;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QPrinter;
 class QSplitter;
 class QSplitterHandle;
 class QToolBar;
@@ -88,6 +90,16 @@ public:
     std::unique_ptr<QImage> WallBitmap;
     // The hidden buttons of the document window activated last.
     HWND SaveAsHandle = 0, SaveHandle = 0, FindDownHandle = 0;
+    // The open dialog's filter, kept between uses.
+    int OpenFilterIndex = 1;
+    // The dictionary's open dialog.
+    QString JishoOpenFileName;
+    int JishoOpenFilterIndex = 1;
+    // The font dialog keeps the font last chosen in it.
+    QFont FontDialogFont;
+    QColor FontDialogColor = Qt::black;
+    // The printer the print dialog chose; kept for the next print.
+    std::unique_ptr<QPrinter> Printer;
 
     // The document windows: MDIChildren(0) is the one focused most recently.
     int MDIChildCount() const;
@@ -102,7 +114,7 @@ public:
     void Dispatch(TMessage &message);
     // Files dropped on the window, in the drop's order, as WM_DROPFILES.
     void FilesDropped(const QStringList &paths);
-    virtual void WMDropFiles(TMessage &message);
+    void WMDropFiles(TMessage &message);
 
     // Handlers.
     void FormCreate();
@@ -121,6 +133,55 @@ public:
     void A4Click();
     void CoolBar1Resize();
     void CoolBar2Resize();
+    // Documents.
+    void New1Click();
+    void ToolButton1Click();
+    void O1Click();
+    void ToolButton2Click();
+    void N1Click();
+    void ToolButton3Click();
+    void A5Click();
+    void Save1Click();
+    void ToolButton5Click();
+    void Find1Click();
+    // File explorer.
+    void TreeView1Click();
+    // Up and Down bring the node's document forward; false: the key goes on.
+    bool TreeView1KeyDown(int key);
+    void E3Click();
+    void A2Click();
+    void C3Click();
+    void ToolButton25Click();
+    void ToolButton26Click();
+    // Dictionary.
+    void N5Click();
+    void R1Click();
+    void E1Click();
+    void E2Click();
+    void S1Click();
+    void S3Click();
+    void C1Click();
+    void ListBox1Click();
+    void ListBox1KeyDown(int key);
+    // Selects an entry (or none, -1) without counting as the user's pick.
+    void SetDictionaryIndex(int index);
+    // Formatting.
+    void F1Click();
+    void ToolButton13Click();
+    void MenuItem8Click();
+    void ToolButton22Click();
+    void ToolButton23Click();
+    void ToolButton24Click();
+    void ToolButton17Click();
+    void ToolButton18Click();
+    void ToolButton19Click();
+    void V1Click();
+    void H1Click();
+    // Printing and tools.
+    void Print1Click();
+    void ToolButton14Click();
+    void P1Click();
+    void JPEGBMP1Click();
     void KTES1Click();
     void KTET1Click();
     void About1Click();
@@ -149,9 +210,13 @@ private:
     void ApplyPaneColours();
     void SaveDictionary();
     void SaveWindowState();
+    void StyleButtonClick(QToolButton *button);
+    void AlignmentButtonClick(QToolButton *button, Qt::Alignment alignment);
+    void FlipWritingDirection();
 
     int storedState_ = 100;
     // The stored outer bounds, until the frame is known.
+    bool settingDictionaryIndex_ = false;
     QSize pendingOuterSize_;
     QPoint pendingOuterPos_;
     bool wallInstalled_ = false;

@@ -141,7 +141,15 @@ void TForm2::BuildMainMenu()
             guarded([&] { (this->*handler)(); });
         });
     }
-    connect(Exit1, &QAction::triggered, this, guardedSlot(this, &TForm2::Exit1Click));
+    const std::pair<QAction *, void (TForm2::*)()> commands[] = {
+        {New1, &TForm2::New1Click},   {O1, &TForm2::O1Click},         {N1, &TForm2::N1Click},
+        {Save1, &TForm2::Save1Click}, {Print1, &TForm2::Print1Click}, {Exit1, &TForm2::Exit1Click},
+        {V1, &TForm2::V1Click},       {H1, &TForm2::H1Click},         {F1, &TForm2::F1Click},
+        {Find1, &TForm2::Find1Click}, {R1, &TForm2::R1Click},         {E2, &TForm2::E2Click},
+        {S3, &TForm2::S3Click},       {JPEGBMP1, &TForm2::JPEGBMP1Click},
+    };
+    for (const auto &[action, handler] : commands)
+        connect(action, &QAction::triggered, this, guardedSlot(this, handler));
     connect(A3, &QAction::triggered, this, guardedSlot(this, &TForm2::A3Click));
     connect(A4, &QAction::triggered, this, guardedSlot(this, &TForm2::A4Click));
     connect(KTES1, &QAction::triggered, this, guardedSlot(this, &TForm2::KTES1Click));
@@ -167,7 +175,14 @@ void TForm2::BuildToolBar1()
     ToolButton13 = button(ToolBar1, "ToolButton13", 9);
     ToolButton14 = button(ToolBar1, "ToolButton14", 10);
 
-    connect(ToolButton12, &QToolButton::clicked, this, guardedSlot(this, &TForm2::ToolButton12Click));
+    const std::pair<QToolButton *, void (TForm2::*)()> commands[] = {
+        {ToolButton12, &TForm2::ToolButton12Click}, {ToolButton1, &TForm2::ToolButton1Click},
+        {ToolButton2, &TForm2::ToolButton2Click},   {ToolButton3, &TForm2::ToolButton3Click},
+        {ToolButton5, &TForm2::ToolButton5Click},   {ToolButton13, &TForm2::ToolButton13Click},
+        {ToolButton14, &TForm2::ToolButton14Click},
+    };
+    for (const auto &[button, handler] : commands)
+        connect(button, &QToolButton::clicked, this, guardedSlot(this, handler));
 }
 
 void TForm2::BuildToolBar2()
@@ -193,6 +208,15 @@ void TForm2::BuildToolBar2()
     separator(ToolBar2, "ToolButton27");
     ToolButton25 = button(ToolBar2, "ToolButton25", 22);
     ToolButton26 = button(ToolBar2, "ToolButton26", 29);
+
+    const std::pair<QToolButton *, void (TForm2::*)()> commands[] = {
+        {ToolButton22, &TForm2::ToolButton22Click}, {ToolButton23, &TForm2::ToolButton23Click},
+        {ToolButton24, &TForm2::ToolButton24Click}, {ToolButton17, &TForm2::ToolButton17Click},
+        {ToolButton18, &TForm2::ToolButton18Click}, {ToolButton19, &TForm2::ToolButton19Click},
+        {ToolButton25, &TForm2::ToolButton25Click}, {ToolButton26, &TForm2::ToolButton26Click},
+    };
+    for (const auto &[button, handler] : commands)
+        connect(button, &QToolButton::clicked, this, guardedSlot(this, handler));
 }
 
 void TForm2::BuildPopupMenus()
@@ -226,7 +250,14 @@ void TForm2::BuildPopupMenus()
     KTET1 = item(PM1, "KTET1", QStringLiteral("KTEの設定(&O)"), 12);
     P1 = item(PM1, "P1", QStringLiteral("このドキュメントを印刷する(&P)"), 10);
     connect(PM1, &QMenu::aboutToShow, ActionList1, &StandardActions::update);
-    connect(KTET1, &QAction::triggered, this, guardedSlot(this, &TForm2::KTET1Click));
+    const std::pair<QAction *, void (TForm2::*)()> commands[] = {
+        {E3, &TForm2::E3Click},       {A2, &TForm2::A2Click},   {C3, &TForm2::C3Click},
+        {N5, &TForm2::N5Click},       {E1, &TForm2::E1Click},   {S1, &TForm2::S1Click},
+        {C1, &TForm2::C1Click},       {A5, &TForm2::A5Click},   {MenuItem8, &TForm2::MenuItem8Click},
+        {KTET1, &TForm2::KTET1Click}, {P1, &TForm2::P1Click},
+    };
+    for (const auto &[action, handler] : commands)
+        connect(action, &QAction::triggered, this, guardedSlot(this, handler));
 }
 
 } // namespace kuvo

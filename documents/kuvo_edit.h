@@ -123,6 +123,11 @@ public:
     ImeColors GetImeColor() const { return imeColors_; }
     void SetImeColor(const ImeColors &colors) { imeColors_ = colors; }
 
+    // Prints the whole text with its formatting as one job on printer, page
+    // after page over the printable area; at least one page. Throws KuvoError
+    // when the job cannot be started or fails; an open job is ended first.
+    void Print(const QString &title, QPrinter &printer);
+
     // The text read as a decimal integer, 0 when it is not one.
     int GetIntValue() const;
     // Throws ERangeError outside 0..999999 (unless equal to the current value).

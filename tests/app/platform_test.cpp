@@ -9,6 +9,8 @@
 
 #include <QDialogButtonBox>
 #include <QFontInfo>
+#include <QFile>
+#include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPushButton>
 #include "platform/fonts.h"
@@ -78,24 +80,25 @@ TEST(Translations, QtsOwnButtonsSpeakJapanese)
 
 class DropTest : public AppFixture {};
 
-// Records the drops the main window routes to its handler.
-TEST_F(DropTest, DroppedFilesReachTheHandlerInOrderThroughDispatch)
+TEST_F(DropTest, DroppedFilesReachTheHandlerThroughDispatchAndTheDropIsReleased)
 {
     start();
-    QStringList received;
-    // The handler reads the drop through the drop handle, as the documents do.
-    TMessage message{WM_DROPFILES, WPARAM(MakeDrop({u"/tmp/b.txt"_qs, u"/tmp/a.txt"_qs})), 0, 0};
-    const HDROP drop = HDROP(message.WParam);
-    for (UINT i = 0; i < DragQueryFileCount(drop); ++i)
-        received << DragQueryFile(drop, i);
-    Form2->Dispatch(message);
-    EXPECT_EQ(received, QStringList({u"/tmp/b.txt"_qs, u"/tmp/a.txt"_qs}));
-    EXPECT_EQ(DragQueryFileCount(drop), 0u) << "the handler releases the drop";
-
-    // A drop of files on the window becomes such a message, released by its handler.
+    QStringList paths;
+    for (const char *name : {"b.txt", "a.txt"}) {
+        QFile f(pathIn(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(name);
+        paths << f.fileName();
+    }
     const int liveBefore = LiveDropCount();
-    Form2->FilesDropped({u"/tmp/one.txt"_qs});
-    EXPECT_EQ(LiveDropCount(), liveBefore);
+    TMessage message{WM_DROPFILES, WPARAM(MakeDrop(paths)), 0, 0};
+    Form2->Dispatch(message);
+    EXPECT_EQ(Form2->MDIChildCount(), 2);
+    EXPECT_EQ(Form2->ActiveMDIChild()->windowTitle(), u"a.txt"_qs) << "the last one dropped ends in front";
+    EXPECT_EQ(LiveDropCount(), liveBefore) << "the handler releases the drop";
+    TMessage other{0x0400, 0, 0, 0};
+    Form2->Dispatch(other); // any other message: nothing happens
+    EXPECT_EQ(Form2->MDIChildCount(), 2);
 }
 
 } // namespace

@@ -1,0 +1,99 @@
+// The dictionary's commands on the main window: load, add, search, delete,
+// and inserting the picked word into the active document.
+
+#include "app/forms.h"
+#include "app/main_window.h"
+#include "dictionary/add_word_dialog.h"
+#include "dictionary/search_dialog.h"
+#include "dictionary/word_list_file.h"
+#include "documents/document_window.h"
+#include "documents/kuvo_edit.h"
+#include "platform/questions.h"
+
+#include <QListWidget>
+
+namespace kuvo {
+
+void TForm2::SetDictionaryIndex(int index)
+{
+    // Selecting from the program is no pick by the user: nothing is inserted.
+    const bool was = settingDictionaryIndex_;
+    settingDictionaryIndex_ = true;
+    ListBox1->setCurrentRow(index);
+    if (index < 0)
+        ListBox1->clearSelection();
+    else
+        ListBox1->scrollToItem(ListBox1->item(index));
+    settingDictionaryIndex_ = was;
+}
+
+void TForm2::N5Click()
+{
+    FileDialogRequest request;
+    request.kind = FileDialogKind::Open;
+    request.owner = this;
+    request.filters = {QStringLiteral("辞書ファイル(*.txt)|*.txt")};
+    request.filterIndex = JishoOpenFilterIndex;
+    request.fileName = JishoOpenFileName;
+    const FileDialogAnswer answer = questions().fileDialog(request);
+    if (!answer.accepted)
+        return;
+    JishoOpenFileName = answer.fileName;
+    JishoOpenFilterIndex = answer.filterIndex;
+    const bool was = settingDictionaryIndex_;
+    settingDictionaryIndex_ = true;
+    ListBox1->clear();
+    settingDictionaryIndex_ = was;
+    ListBox1->addItems(LoadWordList(answer.fileName));
+}
+
+void TForm2::R1Click() { N5Click(); }
+
+void TForm2::E1Click()
+{
+    questions().showModal(*Form3);
+}
+
+void TForm2::E2Click() { E1Click(); }
+
+void TForm2::S1Click()
+{
+    Form4->show();
+    Form4->raise();
+    Form4->activateWindow();
+}
+
+void TForm2::S3Click() { S1Click(); }
+
+void TForm2::C1Click()
+{
+    const int index = ListBox1->currentRow();
+    if (index < 0 || !ListBox1->item(index)->isSelected())
+        return;
+    const bool was = settingDictionaryIndex_;
+    settingDictionaryIndex_ = true;
+    delete ListBox1->takeItem(index);
+    settingDictionaryIndex_ = was;
+    SetDictionaryIndex(-1);
+}
+
+void TForm2::ListBox1KeyDown(int key)
+{
+    if (key == Qt::Key_Delete)
+        C1Click();
+}
+
+void TForm2::ListBox1Click()
+{
+    if (settingDictionaryIndex_)
+        return;
+    QListWidgetItem *item = ListBox1->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    auto *document = qobject_cast<TForm1 *>(ActiveMDIChild());
+    if (!document)
+        return;
+    document->Editor->Lines()->Add(item->text());
+}
+
+} // namespace kuvo

@@ -1,0 +1,24 @@
+#pragma once
+// The main window's commands that make documents: New, Open and dropped files.
+
+#include "platform/handles.h"
+
+#include <QString>
+
+namespace kuvo {
+
+class TForm1;
+
+// New: an empty document window captioned after the window count.
+TForm1 *NewDocument();
+// Open: asks for one file through the open dialog and opens it.
+void OpenDocumentFromDialog();
+// Opens every file of a drop, in the drop's order, refusing files already open.
+void OpenDroppedFiles(HDROP drop);
+// The document window that holds path, if any.
+TForm1 *FindDocumentHolding(const QString &path);
+
+// The open dialog's filters.
+const QStringList &OpenFilters();
+
+} // namespace kuvo

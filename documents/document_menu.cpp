@@ -1,0 +1,25 @@
+// The main window's document commands: New and Open make documents; Save As,
+// Save and Find press the hidden buttons of the document activated last.
+
+#include "app/main_window.h"
+#include "documents/document_commands.h"
+
+namespace kuvo {
+
+void TForm2::New1Click() { NewDocument(); }
+void TForm2::ToolButton1Click() { New1Click(); }
+void TForm2::O1Click() { OpenDocumentFromDialog(); }
+void TForm2::ToolButton2Click() { O1Click(); }
+void TForm2::N1Click() { SendMessage(SaveAsHandle, BM_CLICK); }
+void TForm2::ToolButton3Click() { N1Click(); }
+void TForm2::A5Click() { N1Click(); }
+void TForm2::Save1Click() { SendMessage(SaveHandle, BM_CLICK); }
+void TForm2::ToolButton5Click() { Save1Click(); }
+void TForm2::Find1Click() { SendMessage(FindDownHandle, BM_CLICK); }
+
+void TForm2::WMDropFiles(TMessage &message)
+{
+    OpenDroppedFiles(HDROP(message.WParam));
+}
+
+} // namespace kuvo

@@ -1,0 +1,306 @@
+#include "documents/document_window.h"
+
+#include "app/forms.h"
+#include "app/main_window.h"
+#include "app/status_panels.h"
+#include "documents/kuvo_edit.h"
+#include "explorer/tree_nodes.h"
+#include "platform/colors.h"
+#include "platform/error_box.h"
+#include "platform/find_dialog.h"
+#include "platform/fonts.h"
+#include "platform/paths.h"
+#include "platform/questions.h"
+#include "platform/sjis.h"
+#include "platform/status_bar.h"
+#include "settings/settings_dialog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kuvo {
+
+namespace {
+
+const QString kUntitled = QStringLiteral("新規テキスト文書");
+
+QColor windowsColour(unsigned bgr)
+{
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+bool isInside(QWidget *w, QWidget *window)
+{
+    for (; w; w = w->parentWidget())
+        if (w == window)
+            return true;
+    return false;
+}
+
+QString canonical(const QString &path)
+{
+    const QString c = QFileInfo(path).canonicalFilePath();
+    return c.isEmpty() ? QFileInfo(path).absoluteFilePath() : c;
+}
+
+} // namespace
+
+const QList<SaveType> &SaveTypes()
+{
+    static const QList<SaveType> types = {
+        {QStringLiteral("テキストファイル(*.txt)|*.txt"), QStringLiteral(".txt")},
+        {QStringLiteral("HTMLファイル(*.html;*.htm;*.shtml)|*.html;*.htm;*.shtml"), QStringLiteral(".html")},
+        {QStringLiteral("CGIファイル(*.cgi)|*.cgi"), QStringLiteral(".cgi")},
+        {QStringLiteral("ヘッダファイル(*.h)|*.h"), QStringLiteral(".h")},
+        {QStringLiteral("Cファイル(*.c)|*.c"), QStringLiteral(".c")},
+        {QStringLiteral("ワード文書(*.doc)|*.doc"), QStringLiteral(".doc")},
+    };
+    return types;
+}
+
+TForm1::TForm1(QWidget *owner) : TMDIChild(nullptr)
+{
+    Q_UNUSED(owner);
+    setFont(pixelFont(kPGothic, 12));
+    setWindowIcon(QIcon(QStringLiteral(":/kuvo/icons/kuvo.svg")));
+    auto *client = new QWidget;
+    auto *layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    // The hidden buttons the main window presses by handle; never seen.
+    GroupBox1 = new QGroupBox(client);
+    GroupBox1->setGeometry(8, 8, 1, 9);
+    GroupBox1->setVisible(false);
+    Button4 = new QPushButton(QStringLiteral("SaveAs"), GroupBox1);
+    Button13 = new QPushButton(QStringLiteral("Save"), GroupBox1);
+    Button14 = new QPushButton(QStringLiteral("FindDown"), GroupBox1);
+    connect(Button4, &QPushButton::clicked, this, guardedSlot(this, &TForm1::Button4Click));
+    connect(Button13, &QPushButton::clicked, this, guardedSlot(this, &TForm1::Button13Click));
+    connect(Button14, &QPushButton::clicked, this, guardedSlot(this, &TForm1::Button14Click));
+    setWidget(client);
+    FindDialog1 = new TFindDialog(this);
+    connect(FindDialog1, &TFindDialog::find, this, guardedSlot(this, &TForm1::FindDialog1Find));
+
+    Form2->MDIClient->addSubWindow(this);
+    guarded([this] { FormCreate(); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        // Focus coming back into this window from elsewhere activates it again.
+        if (isInside(now, this) && !isInside(old, this) && !isClosing())
+            guarded([this] { FormActivate(); });
+    });
+    show();
+    Form2->MDIClient->setActiveSubWindow(this);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate()
+{
+    Form2->SetDocumentCommandsEnabled(true);
+    Editor = new KuvoEdit(widget());
+    widget()->layout()->addWidget(Editor);
+    Editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Editor->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Editor, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { Form2->PM1->popup(Editor->viewport()->mapToGlobal(at)); });
+    connect(Editor, &KuvoEdit::Change, this, guardedSlot(this, &TForm1::EditorChange));
+    connect(Editor, &KuvoEdit::KeyDown, this, [this] { guarded([this] { EditorKeyDown(); }); });
+    connect(Editor, &KuvoEdit::KeyUp, this, [this] { guarded([this] { EditorKeyUp(); }); });
+
+    ImeColors colours = Editor->GetImeColor();
+    const unsigned table[4][2] = {{0xFF0000, 0xFFFFFF}, {0x000000, 0xFFFF00}, {0xFF0000, 0xFFFFFF}, {0xFFFFFF, 0xFF0000}};
+    for (int i = 0; i < 4; ++i) {
+        colours[i].crText = windowsColour(table[i][0]);
+        colours[i].crBackground = windowsColour(table[i][1]);
+    }
+    Editor->SetImeColor(colours);
+
+    // The font's size and colour come from the settings dialog's fields as
+    // they stand now; a bad colour text is reported, the document goes on.
+    QFont font = Editor->Font();
+    font.setPointSize(Form5->NewDocumentFontSize());
+    Editor->SetFont(font);
+    Editor->SetFontColor(ColorToQColor(Form5->NewDocumentFontColor(), Editor->palette()));
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    TMDIChild::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        guarded([this] { FormShow(); });
+    }
+}
+
+void TForm1::FormShow()
+{
+    UntitledName = kUntitled + QString::number(Form2->MDIChildCount());
+}
+
+void TForm1::FormActivate()
+{
+    Form2->SaveAsHandle = Handle(Button4);
+    Form2->SaveHandle = Handle(Button13);
+    Form2->FindDownHandle = Handle(Button14);
+    EditorChange();
+    Form2->Status->Panels(kPanelCaption)->setText(Caption());
+    Form2->ComboBox1->clear();
+    Form2->ComboBox1->addItem(Editor->Font().family());
+    Form2->ComboBox1->setCurrentIndex(0);
+    Form2->ComboBox2->clear();
+    Form2->ComboBox2->addItem(QString::number(Editor->Font().pointSize()));
+    Form2->ComboBox2->setCurrentIndex(0);
+}
+
+void TForm1::EditorChange()
+{
+    const QPoint caret = Editor->CaretPos();
+    const QString size = QString::number(Editor->TextLength());
+    Form2->Status->Panels(kPanelColumn)->setText(QString::number(caret.x()));
+    Form2->Status->Panels(kPanelLine)->setText(QString::number(caret.y()));
+    Form2->Status->Panels(kPanelChars)->setText(size);
+    Form2->Status->Panels(kPanelBytes)->setText(size);
+}
+
+void TForm1::EditorKeyDown()
+{
+    ApplyKeyStateRule(*Form2->Status);
+}
+
+void TForm1::EditorKeyUp()
+{
+    ApplyKeyStateRule(*Form2->Status);
+}
+
+bool TForm1::CloseQuery()
+{
+    if (!Editor || !Editor->Modified())
+        return true;
+    const int answer = MessageBoxA(this, Caption() + QStringLiteral("の内容が変更されています。保存しますか？"),
+                                   QStringLiteral("ファイル保存の確認"), MB_YESNOCANCEL | MB_ICONQUESTION);
+    switch (answer) {
+    case IDYES:
+        // The changes must not be lost: a cancelled or failed Save As keeps the window open.
+        Button4Click();
+        return !Editor->Modified();
+    case IDNO:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TForm1::FormClose(TCloseAction &action)
+{
+    if (Form2->MDIChildCount() == 1)
+        Form2->SetDocumentCommandsEnabled(false);
+    for (int panel : {kPanelColumn, kPanelLine, kPanelChars, kPanelBytes})
+        Form2->Status->Panels(panel)->setText(QStringLiteral("0"));
+    Form2->Status->Panels(kPanelCaption)->setText(QString());
+    RemoveDocumentNodes(Caption());
+    action = TCloseAction::caFree;
+    Form2->Status->Panels(kPanelFiles)->setText(QString::number(Form2->MDIChildCount() - 1) + QStringLiteral(" Files"));
+}
+
+void TForm1::LoadFile(const QString &path)
+{
+    Editor->Lines()->LoadFromFile(path);
+    Editor->SetModified(false);
+    if (!Editor->LastLoadWasValidShiftJis()) {
+        UnfaithfulSource = canonical(path);
+        MessageBoxA(this,
+                    QStringLiteral("ファイル %1 には Shift-JIS として正しくない内容が含まれています。"
+                                   "保存すると Shift-JIS で書き直され、読めなかった部分は元に戻せません。")
+                        .arg(path),
+                    QStringLiteral("文字コードの確認"), MB_OK | MB_ICONWARNING);
+    }
+}
+
+bool TForm1::WriteDocument(const QString &path)
+{
+    const sjis::EncodeResult encoded = Editor->EncodeText();
+    // U+FFFD stands for bytes that could not be read when the file was
+    // opened; that loss was announced then.
+    QList<sjis::Unencodable> lost;
+    for (const sjis::Unencodable &u : encoded.unencodable)
+        if (u.codePoint != 0xFFFD)
+            lost.append(u);
+    const bool overUnfaithfulSource = !UnfaithfulSource.isEmpty() && canonical(path) == UnfaithfulSource;
+    if (overUnfaithfulSource) {
+        // One question covers it: what could not be read is what gets lost.
+        const QString message = QStringLiteral("%1 は Shift-JIS として正しくない内容を含んでいました。"
+                                               "上書きすると元の内容は失われます。上書きしますか？")
+                                    .arg(path);
+        if (MessageBoxA(this, message, QStringLiteral("ファイル保存の確認"), MB_OKCANCEL | MB_ICONWARNING) != IDOK)
+            return false;
+    }
+    if (!lost.isEmpty()) {
+        QStringList shown;
+        for (qsizetype i = 0; i < lost.size() && i < 5; ++i) {
+            const char32_t cp = lost.at(i).codePoint;
+            shown << QString::fromUcs4(&cp, 1);
+        }
+        const QString message =
+            QStringLiteral("Shift-JIS で保存できない文字が %1 個あります（%2%3）。\n"
+                           "これらの文字を「?」に置き換えて保存しますか？")
+                .arg(lost.size())
+                .arg(shown.join(QStringLiteral("、")))
+                .arg(lost.size() > 5 ? QStringLiteral("…") : QString());
+        if (MessageBoxA(this, message, QStringLiteral("ファイル保存の確認"), MB_OKCANCEL | MB_ICONWARNING) != IDOK)
+            return false;
+    }
+    Editor->Lines()->SaveToFile(path);
+    if (overUnfaithfulSource)
+        UnfaithfulSource.clear();
+    return true;
+}
+
+void TForm1::Button4Click()
+{
+    FileDialogRequest request;
+    request.kind = FileDialogKind::Save;
+    request.owner = this;
+    for (const SaveType &t : SaveTypes())
+        request.filters << t.filter;
+    request.filterIndex = SaveFilterIndex;
+    request.fileName = ChangeFileExt(Caption(), QString());
+    const FileDialogAnswer answer = questions().fileDialog(request);
+    if (!answer.accepted)
+        return;
+    SaveFilterIndex = qBound(1, answer.filterIndex, int(SaveTypes().size()));
+    Editor->SetPlainText(true);
+    const QString extension = SaveTypes().at(SaveFilterIndex - 1).extension;
+    const QString oldCaption = Caption();
+    const QString previousPath = FilePath;
+    FilePath = answer.fileName;
+    if (!WriteDocument(FilePath + extension)) {
+        FilePath = previousPath; // declined: nothing changes
+        return;
+    }
+    Editor->SetModified(false);
+    const QString newName = ExtractFileName(FilePath) + extension;
+    RenameDocumentNodes(oldCaption, newName);
+    setCaption(newName);
+}
+
+void TForm1::Button13Click()
+{
+    if (Caption() == UntitledName) {
+        Button4Click();
+        return;
+    }
+    Editor->SetPlainText(true);
+    if (!WriteDocument(ExtractFilePath(FilePath) + Caption()))
+        return;
+    Editor->SetModified(false);
+}
+
+} // namespace kuvo

@@ -1,0 +1,80 @@
+#pragma once
+// A document window: one editor, the document's file path and untitled
+// name, the hidden buttons through which the main window's Save As, Save and
+// Find reach it, and the save question before it closes.
+
+#include "platform/mdi_child.h"
+
+#include <QStringList>
+#include <memory>
+
+class QGroupBox;
+class QPushButton;
+
+namespace kuvo {
+
+class KuvoEdit;
+class TFindDialog;
+
+class TForm1 : public TMDIChild {
+    Q_OBJECT
+public:
+    // Constructs the window in the main window's document area and shows it:
+    // FormCreate, then FormShow.
+    explicit TForm1(QWidget *owner);
+    ~TForm1() override;
+
+    KuvoEdit *Editor = nullptr;
+    QString FilePath;
+    QString UntitledName;
+    std::unique_ptr<QList<int>> FindUpList;
+
+    QGroupBox *GroupBox1 = nullptr;
+    QPushButton *Button4 = nullptr;  // "SaveAs"
+    QPushButton *Button13 = nullptr; // "Save"
+    QPushButton *Button14 = nullptr; // "FindDown"
+    TFindDialog *FindDialog1 = nullptr;
+
+    // The save dialog's type, kept for the life of the window.
+    int SaveFilterIndex = 1;
+    // A file whose bytes were not valid Shift-JIS when it was opened: saving
+    // over it asks first, once.
+    QString UnfaithfulSource;
+
+    // Loads a file into the editor, warning when it is not valid Shift-JIS.
+    void LoadFile(const QString &path);
+
+    void FormCreate();
+    void FormShow();
+    void FormActivate();
+    bool CloseQuery() override; // FormCloseQuery
+    void Button4Click();        // Save As
+    void Button13Click();       // Save
+    void Button14Click();       // Find: shows this document's find dialog
+    void FindDialog1Find();     // each press of "次を検索"
+
+    // Counters of the active editor in the status bar.
+    void EditorChange();
+    void EditorKeyDown();
+    void EditorKeyUp();
+
+    // Both Save commands end here: false when nothing was written because
+    // the user declined.
+    bool WriteDocument(const QString &path);
+
+protected:
+    void FormClose(TCloseAction &action) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    bool shown_ = false;
+};
+
+// The save dialog's types and the extension each appends.
+struct SaveType {
+    QString filter;
+    QString extension;
+};
+const QList<SaveType> &SaveTypes();
+
+} // namespace kuvo

@@ -1,0 +1,506 @@
+#include "documents/kuvo_edit.h"
+
+#include "documents/rtf_reader.h"
+#include "documents/text_model.h"
+#include "platform/atomic_file.h"
+#include "platform/errors.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QFileInfo>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QPainter>
+#include <QPrinter>
+#include <QAbstractTextDocumentLayout>
+
+#include <QTextLayout>
+
+#include <algorithm>
+#include <climits>
+
+namespace kuvo {
+
+namespace {
+
+int clampToInt(qsizetype value)
+{
+    return int(std::clamp<qsizetype>(value, INT_MIN, INT_MAX));
+}
+
+// What the platform's rich-edit control starts with: unconverted and converted
+// text drawn like normal text but underlined, the target clause reversed.
+ImeColors defaultImeColors()
+{
+    ImeColors colors;
+    colors[0] = {QColor(Qt::black), QColor(Qt::white), CFE_UNDERLINE};
+    colors[1] = {QColor(Qt::white), QColor(0, 0, 128), 0};
+    colors[2] = {QColor(Qt::black), QColor(Qt::white), CFE_UNDERLINE};
+    colors[3] = {QColor(Qt::black), QColor(192, 192, 192), CFE_UNDERLINE};
+    return colors;
+}
+
+// Which composition colour entry a stretch of the composition text takes.
+//
+// Input methods on Linux describe the composition only by how to draw it:
+// ibus and fcitx underline the text and mark the clause being converted (the
+// target clause) with a background and/or text colour (reverse video or the
+// palette's highlight); XIM's reverse feedback arrives the same way. So:
+// - a stretch with a background or text colour is the target clause;
+// - while no stretch is marked so, nothing has been converted yet: entry 0;
+// - once a target clause exists the input method is converting: the target
+//   clause takes entry 1 and every other stretch entry 2.
+// None of them tells an unconverted target clause from a converted one, so
+// entry 3 is kept and reported but never chosen here.
+bool isTargetClause(const QTextCharFormat &format)
+{
+    return format.hasProperty(QTextFormat::BackgroundBrush) || format.hasProperty(QTextFormat::ForegroundBrush);
+}
+
+QTextCharFormat compositionFormat(QTextCharFormat format, const COMPCOLOR &entry)
+{
+    if (entry.crText.isValid())
+        format.setForeground(entry.crText);
+    if (entry.crBackground.isValid())
+        format.setBackground(entry.crBackground);
+    if (entry.dwEffects & CFE_BOLD)
+        format.setFontWeight(QFont::Bold);
+    if (entry.dwEffects & CFE_ITALIC)
+        format.setFontItalic(true);
+    if ((entry.dwEffects & CFE_UNDERLINE) && format.underlineStyle() == QTextCharFormat::NoUnderline)
+        format.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+    if (entry.dwEffects & CFE_STRIKEOUT)
+        format.setFontStrikeOut(true);
+    return format;
+}
+
+// The input method's attributes with its text formats replaced by one format
+// per stretch of equally drawn text, coloured from colors. The other
+// attributes (cursor, selection, language) pass unchanged.
+QList<QInputMethodEvent::Attribute> recolourComposition(const QString &preedit,
+                                                        const QList<QInputMethodEvent::Attribute> &attributes,
+                                                        const ImeColors &colors)
+{
+    const qsizetype n = preedit.size();
+    QList<QTextCharFormat> perChar(n);
+    QList<QInputMethodEvent::Attribute> result;
+    for (const QInputMethodEvent::Attribute &a : attributes) {
+        if (a.type != QInputMethodEvent::TextFormat) {
+            result.append(a);
+            continue;
+        }
+        const QTextCharFormat format = qvariant_cast<QTextFormat>(a.value).toCharFormat();
+        const qsizetype from = std::max<qsizetype>(a.start, 0);
+        const qsizetype to = std::min<qsizetype>(qsizetype(a.start) + a.length, n);
+        for (qsizetype i = from; i < to; ++i)
+            perChar[i].merge(format);
+    }
+
+    const bool converting = std::any_of(perChar.cbegin(), perChar.cend(), isTargetClause);
+    for (qsizetype i = 0; i < n;) {
+        qsizetype j = i + 1;
+        while (j < n && perChar[j] == perChar[i])
+            ++j;
+        const int entry = isTargetClause(perChar[i]) ? 1 : converting ? 2 : 0;
+        result.append(QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat, int(i), int(j - i),
+                                                   compositionFormat(perChar[i], colors[entry])));
+        i = j;
+    }
+    return result;
+}
+
+// Optional sign and decimal digits, nothing else, within 32 signed bits.
+bool parseDecimal(QStringView text, int &value)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    if (i == text.size())
+        return false;
+    qint64 magnitude = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        magnitude = magnitude * 10 + (c - u'0');
+        if (magnitude > qint64(INT_MAX) + 1)
+            return false;
+    }
+    const qint64 signedValue = negative ? -magnitude : magnitude;
+    if (signedValue > INT_MAX)
+        return false;
+    value = int(signedValue);
+    return true;
+}
+
+} // namespace
+
+// ---- lines ---------------------------------------------------------------
+
+void KuvoEditLines::LoadFromFile(const QString &path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        throw EFOpenError(path);
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EFOpenError(path);
+
+    QTextDocument *doc = edit_.document();
+    edit_.moveCursor(QTextCursor::Start);
+    bool loaded = false;
+    if (!edit_.PlainText() && LooksLikeRtf(bytes)) {
+        loaded = ReadRtf(bytes, *doc);
+        if (loaded) {
+            edit_.lastLoadValid_ = true;
+            edit_.setTextCursor(QTextCursor(doc));
+        }
+    }
+    if (!loaded) {
+        const sjis::DecodeReport report = sjis::decodeReport(bytes);
+        edit_.lastLoadValid_ = report.invalidBytes == 0;
+        edit_.replaceWithPlainText(normalizeLineBreaks(report.text));
+    }
+    doc->clearUndoRedoStacks();
+    doc->setModified(false);
+}
+
+void KuvoEditLines::SaveToFile(const QString &path) const
+{
+    writeFileAtomically(path, edit_.EncodeText().bytes);
+}
+
+void KuvoEditLines::Add(const QString &text)
+{
+    const QString &current = edit_.plain();
+    const bool endsWithBreak = current.isEmpty() || current.endsWith(u'\n');
+    QTextCursor cursor(edit_.document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    if (endsWithBreak) {
+        cursor.insertText(text);
+        const int afterText = cursor.position();
+        cursor.insertBlock();
+        cursor.setPosition(afterText);
+    } else {
+        cursor.insertBlock();
+        cursor.insertText(text);
+    }
+    cursor.endEditBlock();
+    edit_.setTextCursor(cursor);
+}
+
+int KuvoEditLines::Count() const
+{
+    return textLineCount(edit_.plain());
+}
+
+// ---- the control -----------------------------------------------------------
+
+KuvoEdit::KuvoEdit(QWidget *owner)
+    : QTextEdit(owner), lines_(*this), imeColors_(defaultImeColors())
+{
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setTabChangesFocus(false);
+    // contentsChange comes before textChanged, so a Change handler already
+    // measures the new text.
+    connect(document(), &QTextDocument::contentsChange, this, [this] { plainValid_ = false; });
+    connect(this, &QTextEdit::textChanged, this, &KuvoEdit::Change);
+}
+
+KuvoEdit::~KuvoEdit() = default;
+
+const QString &KuvoEdit::plain() const
+{
+    // The length check also catches a document swapped in by setDocument.
+    if (!plainValid_ || plain_.size() != document()->characterCount() - 1) {
+        plain_ = document()->toPlainText();
+        plainValid_ = true;
+    }
+    return plain_;
+}
+
+int KuvoEdit::bytePosition(int charPosition) const
+{
+    return clampToInt(textByteOffset(plain(), charPosition));
+}
+
+QByteArray KuvoEdit::Text() const
+{
+    return EncodeText().bytes;
+}
+
+sjis::EncodeResult KuvoEdit::EncodeText() const
+{
+    return encodeText(plain());
+}
+
+QString KuvoEdit::UnicodeText() const
+{
+    return textWithCrLf(plain());
+}
+
+int KuvoEdit::TextLength() const
+{
+    return clampToInt(textByteLength(plain()));
+}
+
+int KuvoEdit::SelStart() const
+{
+    return bytePosition(textCursor().selectionStart());
+}
+
+void KuvoEdit::SetSelStart(int bytePosition)
+{
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(int(textCharIndex(plain(), bytePosition)));
+    setTextCursor(cursor);
+}
+
+int KuvoEdit::SelLength() const
+{
+    const QTextCursor cursor = textCursor();
+    const int start = cursor.selectionStart();
+    return clampToInt(textByteLength(QStringView(plain()).sliced(start, cursor.selectionEnd() - start)));
+}
+
+void KuvoEdit::SetSelLength(int byteLength)
+{
+    QTextCursor cursor = textCursor();
+    const int start = cursor.selectionStart();
+    const qsizetype end = textCharIndex(plain(), qsizetype(bytePosition(start)) + byteLength);
+    cursor.setPosition(start);
+    cursor.setPosition(int(end), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+QPoint KuvoEdit::CaretPos() const
+{
+    const int position = textCursor().selectionEnd();
+    QTextDocument *doc = document();
+    const QTextBlock block = doc->findBlock(position);
+    if (!block.isValid())
+        return {};
+    // Lays the document out up to this block, so every line count below is known.
+    doc->documentLayout()->blockBoundingRect(block);
+
+    auto linesOf = [](const QTextBlock &b) {
+        const QTextLayout *layout = b.layout();
+        return layout ? std::max(layout->lineCount(), 1) : 1;
+    };
+    int y = 0;
+    for (QTextBlock b = doc->begin(); b.isValid() && b != block; b = b.next())
+        y += linesOf(b);
+
+    int lineStart = block.position();
+    const QTextLayout *layout = block.layout();
+    if (layout && layout->lineCount() > 0) {
+        const QTextLine line = layout->lineForTextPosition(position - block.position());
+        if (line.isValid()) {
+            y += line.lineNumber();
+            lineStart += line.textStart();
+        }
+    }
+    const QStringView text = plain();
+    const int x = clampToInt(textByteLength(text.sliced(lineStart, std::max(position - lineStart, 0))));
+    return {x, y};
+}
+
+int KuvoEdit::FindText(const QString &text, int start, int length, unsigned options) const
+{
+    return clampToInt(findInText(plain(), text, start, length, options & stMatchCase, options & stWholeWord));
+}
+
+QFont KuvoEdit::Font() const
+{
+    return document()->defaultFont();
+}
+
+QTextCharFormat KuvoEdit::baseCharFormat() const
+{
+    QTextCharFormat format;
+    format.setFont(document()->defaultFont(), QTextCharFormat::FontPropertiesAll);
+    if (fontColor_.isValid())
+        format.setForeground(fontColor_);
+    return format;
+}
+
+void KuvoEdit::applyToWholeText(const QTextCharFormat &format)
+{
+    QTextDocument *doc = document();
+    const bool modified = doc->isModified();
+    const bool nothingToUndo = doc->availableUndoSteps() == 0 && doc->availableRedoSteps() == 0;
+
+    QTextCursor all(doc);
+    all.beginEditBlock();
+    all.select(QTextCursor::Document);
+    all.mergeCharFormat(format);
+    // An empty paragraph shows and types in its block's character format.
+    all.mergeBlockCharFormat(format);
+    // With a selection the merge above already covered it; without one this
+    // is the format of what is typed next.
+    if (!textCursor().hasSelection())
+        mergeCurrentCharFormat(format);
+    all.endEditBlock();
+
+    if (nothingToUndo)
+        doc->clearUndoRedoStacks();
+    doc->setModified(modified);
+}
+
+void KuvoEdit::SetFont(const QFont &font)
+{
+    // The widget's own font too, so that a font set on the window later does
+    // not reach the document through QTextEdit's font propagation.
+    setFont(font);
+    document()->setDefaultFont(font);
+    QTextCharFormat format;
+    format.setFont(font, QTextCharFormat::FontPropertiesAll);
+    applyToWholeText(format);
+}
+
+QColor KuvoEdit::FontColor() const
+{
+    return fontColor_.isValid() ? fontColor_ : palette().color(QPalette::Text);
+}
+
+void KuvoEdit::SetFontColor(const QColor &color)
+{
+    fontColor_ = color;
+    QTextCharFormat format;
+    format.setForeground(color);
+    applyToWholeText(format);
+}
+
+Qt::Alignment KuvoEdit::ParagraphAlignment() const
+{
+    return textCursor().blockFormat().alignment() & Qt::AlignHorizontal_Mask;
+}
+
+void KuvoEdit::SetParagraphAlignment(Qt::Alignment alignment)
+{
+    QTextBlockFormat format;
+    format.setAlignment(alignment);
+    textCursor().mergeBlockFormat(format);
+}
+
+bool KuvoEdit::Modified() const
+{
+    return document()->isModified();
+}
+
+void KuvoEdit::SetModified(bool modified)
+{
+    document()->setModified(modified);
+}
+
+void KuvoEdit::Print(const QString &title, QPrinter &printer)
+{
+    printer.setDocName(title);
+    printer.setFullPage(false);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw KuvoError(QStringLiteral("プリンタに印刷できません"));
+    // Lay a copy of the text out at the printer's resolution, a page high.
+    std::unique_ptr<QTextDocument> copy(document()->clone());
+    copy->documentLayout()->setPaintDevice(&printer);
+    const QRectF page(QPointF(0, 0), printer.pageRect(QPrinter::DevicePixel).size());
+    copy->setPageSize(page.size());
+    const int pages = qMax(1, copy->pageCount());
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0 && !printer.newPage()) {
+            painter.end();
+            throw KuvoError(QStringLiteral("印刷中にエラーが発生しました"));
+        }
+        painter.save();
+        painter.translate(0, -page.height() * i);
+        const QRectF visible(0, page.height() * i, page.width(), page.height());
+        painter.setClipRect(visible);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = visible;
+        context.palette.setColor(QPalette::Text, Qt::black);
+        copy->documentLayout()->draw(&painter, context);
+        painter.restore();
+    }
+    painter.end();
+    if (printer.printerState() == QPrinter::Error)
+        throw KuvoError(QStringLiteral("印刷中にエラーが発生しました"));
+}
+
+void KuvoEdit::SetVertical(bool vertical)
+{
+    vertical_ = vertical;
+}
+
+void KuvoEdit::replaceWithPlainText(const QString &text)
+{
+    // setPlainText gives the new text the caret's character format; make that
+    // the control's own, not whatever formatted run the caret stood in.
+    moveCursor(QTextCursor::Start);
+    setCurrentCharFormat(baseCharFormat());
+    setPlainText(text);
+}
+
+int KuvoEdit::GetIntValue() const
+{
+    int value = 0;
+    return parseDecimal(plain(), value) ? value : 0;
+}
+
+void KuvoEdit::SetIntValue(int value)
+{
+    if (value == GetIntValue())
+        return;
+    if (value < 0 || value > 999999)
+        throw ERangeError(QStringLiteral("UIntValueプロパティに範囲外の値が代入された"));
+    QFont font = Font();
+    font.setBold(true);
+    SetFont(font);
+    replaceWithPlainText(QString::number(value));
+}
+
+void KuvoEdit::keyPressEvent(QKeyEvent *event)
+{
+    emit KeyDown(event);
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Insert && modifiers == Qt::NoModifier) {
+        // Like the key-state indicator, the mode flips when the key goes
+        // down, not on auto-repeat.
+        if (!event->isAutoRepeat())
+            setOverwriteMode(!overwriteMode());
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+void KuvoEdit::keyReleaseEvent(QKeyEvent *event)
+{
+    if (!event->isAutoRepeat())
+        emit KeyUp(event);
+    QTextEdit::keyReleaseEvent(event);
+}
+
+void KuvoEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (event->preeditString().isEmpty()) {
+        QTextEdit::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent recoloured(event->preeditString(),
+                                 recolourComposition(event->preeditString(), event->attributes(), imeColors_));
+    recoloured.setCommitString(event->commitString(), event->replacementStart(), event->replacementLength());
+    QTextEdit::inputMethodEvent(&recoloured);
+    event->setAccepted(recoloured.isAccepted());
+}
+
+} // namespace kuvo

@@ -1,0 +1,52 @@
+#pragma once
+// The editor's byte arithmetic, free of widgets.
+//
+// The text is held as characters with '\n' between lines, the way
+// QTextDocument::toPlainText() gives it: one character per document position,
+// so an index into the string is a cursor position. The rest of the program
+// measures the same text in bytes of its Shift-JIS form with CR LF between
+// lines: every '\n' counts 2 bytes, every other character its code page 932
+// width (a character Shift-JIS cannot hold counts 1, for the '?' it is saved
+// as; a surrogate pair is one such character).
+
+#include "platform/sjis.h"
+
+#include <QString>
+#include <QStringView>
+
+namespace kuvo {
+
+// Bytes the whole text takes.
+qsizetype textByteLength(QStringView text);
+
+// Bytes that text[0, charIndex) takes. charIndex is clamped to [0, text.size()].
+qsizetype textByteOffset(QStringView text, qsizetype charIndex);
+
+// The largest character index whose byte offset is <= byteOffset: a byte
+// position inside a double-byte character or inside a CR LF falls back to the
+// start of it. Never the index of the low half of a surrogate pair. Negative
+// offsets give 0, offsets past the end text.size().
+qsizetype textCharIndex(QStringView text, qsizetype byteOffset);
+
+// The text's bytes, CR LF between lines. The unencodable characters are
+// reported with their index in text (a cursor position).
+sjis::EncodeResult encodeText(QStringView text);
+
+// The text with "\r\n" between lines.
+QString textWithCrLf(QStringView text);
+
+// CR LF, a lone LF and a lone CR all become '\n', as read from a file.
+QString normalizeLineBreaks(QStringView text);
+
+// Lines as a string list counts them: an empty text has none, and a final
+// line break does not open another.
+int textLineCount(QStringView text);
+
+// Byte position of the first occurrence of what that lies wholly within the
+// bytes [start, start + length) of text, or -1. Line breaks in what may be
+// written as CR LF, LF or CR. An empty what is never found. Whole words: the
+// characters on both sides of the occurrence are not letters, digits or '_'.
+qsizetype findInText(QStringView text, QStringView what, qsizetype start, qsizetype length,
+                     bool matchCase, bool wholeWord);
+
+} // namespace kuvo

@@ -1,0 +1,204 @@
+// The dictionary's commands: load, add, search, delete, and inserting the
+// picked word into the active document.
+
+#include "app/forms.h"
+#include "app/main_window.h"
+#include "dictionary/add_word_dialog.h"
+#include "dictionary/search_dialog.h"
+#include "documents/document_commands.h"
+#include "documents/document_window.h"
+#include "documents/kuvo_edit.h"
+#include "platform/sjis.h"
+#include "platform/test_files.h"
+#include "support/app_fixture.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace kuvo::test {
+namespace {
+
+class DictionaryTest : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        writeSettings(QStringLiteral("[WINDOW STATE]\nWIDTH=900\nHEIGHT=700\n"));
+        start();
+    }
+    void words(const QStringList &entries)
+    {
+        Form2->ListBox1->clear();
+        Form2->ListBox1->addItems(entries);
+    }
+    // A pick by the user, with the mouse or the keys.
+    void pick(int row)
+    {
+        Form2->ListBox1->setFocus();
+        Form2->ListBox1->setCurrentRow(row);
+        processEvents();
+    }
+    QStringList entries() const
+    {
+        QStringList out;
+        for (int i = 0; i < Form2->ListBox1->count(); ++i)
+            out << Form2->ListBox1->item(i)->text();
+        return out;
+    }
+};
+
+TEST_F(DictionaryTest, PickAppendsTheWordAsANewLastLine)
+{
+    struct Case { QString before; QString after; };
+    const Case cases[] = {
+        {QString(), u"単語\r\n"_qs},
+        {u"abc"_qs, u"abc\r\n単語"_qs},
+        {u"abc\r\n"_qs, u"abc\r\n単語\r\n"_qs},
+    };
+    words({u"単語"_qs});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.before.toStdString());
+        TForm1 *doc = NewDocument();
+        doc->Editor->setPlainText(QString(c.before).replace(u"\r\n"_qs, u"\n"_qs));
+        Form2->SetDictionaryIndex(-1);
+        pick(0);
+        EXPECT_EQ(doc->Editor->UnicodeText(), c.after);
+        EXPECT_EQ(doc->Editor->textCursor().position(), doc->Editor->toPlainText().indexOf(u"単語"_qs) + 2)
+            << "the caret stands right after the added text";
+        EXPECT_TRUE(Form2->ListBox1->hasFocus());
+        doc->Editor->SetModified(false);
+        doc->close();
+        processEvents();
+    }
+}
+
+TEST_F(DictionaryTest, ABlankEntryAppendsAnEmptyLineAndArrowKeysAppendEachEntryPassed)
+{
+    words({u"一"_qs, QString(), u"三"_qs});
+    TForm1 *doc = NewDocument();
+    Form2->ListBox1->setFocus();
+    Form2->ListBox1->setCurrentRow(0);
+    for (int i = 0; i < 2; ++i) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QCoreApplication::sendEvent(Form2->ListBox1, &down);
+    }
+    processEvents();
+    EXPECT_EQ(doc->Editor->UnicodeText(), u"一\r\n\r\n三\r\n"_qs);
+    doc->Editor->SetModified(false);
+}
+
+TEST_F(DictionaryTest, PickWithoutADocumentDoesNothing)
+{
+    words({u"語"_qs});
+    pick(0);
+    EXPECT_EQ(Form2->MDIChildCount(), 0);
+    EXPECT_TRUE(questions_.asked().isEmpty());
+}
+
+TEST_F(DictionaryTest, AddAppendsEvenEmptyAndDuplicateWords)
+{
+    words({u"既存"_qs});
+    for (const QString &word : {u"既存"_qs, QString()}) {
+        questions_.answerModal([&](QDialog &form) {
+            EXPECT_EQ(form.windowTitle(), u"辞書エディタ"_qs);
+            Form3->Edit1->setText(word);
+            Form3->Button1->click();
+            return form.result();
+        });
+        Form2->E2->trigger();
+    }
+    questions_.answerModal([&](QDialog &form) {
+        Form3->Edit1->setText(u"取消"_qs);
+        Form3->Button2->click();
+        return form.result();
+    });
+    Form2->E1->trigger();
+    EXPECT_EQ(entries(), QStringList({u"既存"_qs, u"既存"_qs, QString()}));
+    EXPECT_EQ(Form3->Edit1->text(), u"取消"_qs) << "the field keeps its text";
+}
+
+TEST_F(DictionaryTest, SearchSelectsTheLastExactMatchWithoutInserting)
+{
+    words({u"abc"_qs, u"x"_qs, u"abc"_qs, u"ABC"_qs, u"abc"_qs});
+    TForm1 *doc = NewDocument();
+    Form2->S3->trigger();
+    EXPECT_TRUE(Form4->isVisible());
+    EXPECT_FALSE(Form4->isModal());
+    Form4->Edit1->setText(u"abc"_qs);
+    Form4->Button1->click();
+    EXPECT_EQ(Form2->ListBox1->currentRow(), 4);
+    EXPECT_TRUE(doc->Editor->UnicodeText().isEmpty()) << "selecting by search inserts nothing";
+    Form4->Edit1->setText(u"Abc"_qs);
+    Form4->Button1->click();
+    EXPECT_EQ(Form2->ListBox1->currentRow(), 4) << "case-sensitive: nothing found, selection kept";
+    Form4->Button2->click();
+    EXPECT_FALSE(Form4->isVisible());
+}
+
+TEST_F(DictionaryTest, DeleteByMenuAndByKey)
+{
+    words({u"a"_qs, u"b"_qs, u"c"_qs});
+    Form2->SetDictionaryIndex(1);
+    Form2->C1->trigger();
+    EXPECT_EQ(entries(), QStringList({u"a"_qs, u"c"_qs}));
+    EXPECT_TRUE(Form2->ListBox1->selectedItems().isEmpty());
+    Form2->C1->trigger(); // nothing selected: nothing happens
+    EXPECT_EQ(entries().size(), 2);
+    Form2->SetDictionaryIndex(0);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form2->ListBox1, &del);
+    EXPECT_EQ(entries(), QStringList({u"c"_qs}));
+}
+
+TEST_F(DictionaryTest, LoadReplacesTheListButTheConfiguredFileIsWhereItIsSaved)
+{
+    const QString configured = pathIn(u"jisho.txt"_qs);
+    const QString other = pathIn(u"other.txt"_qs);
+    ASSERT_TRUE(writeBytes(other, sjis::encode(u"甲\r\n乙\n"_qs).bytes));
+    writeSettings(u"[JISHO FILE]\nURL=%1\n"_qs.arg(configured));
+    words({u"old"_qs});
+    questions_.answerFile([](const FileDialogRequest &r) {
+        EXPECT_EQ(r.filters, QStringList({u"辞書ファイル(*.txt)|*.txt"_qs}));
+        return FileDialogAnswer{false, QString(), 1};
+    });
+    Form2->R1->trigger();
+    EXPECT_EQ(entries(), QStringList({u"old"_qs})) << "cancel changes nothing";
+    questions_.answerFile(other, 1);
+    Form2->N5->trigger();
+    EXPECT_EQ(entries(), QStringList({u"甲"_qs, u"乙"_qs}));
+    ASSERT_TRUE(closeMainWindow());
+    EXPECT_EQ(readBytes(configured), sjis::encode(u"甲\r\n乙\r\n"_qs).bytes);
+    EXPECT_EQ(readBytes(other), sjis::encode(u"甲\r\n乙\n"_qs).bytes);
+}
+
+TEST_F(DictionaryTest, LoadOfAMissingFileEmptiesTheListAndReports)
+{
+    words({u"old"_qs});
+    questions_.answerFile(pathIn(u"none.txt"_qs), 1);
+    questions_.answerMessage(IDOK);
+    Form2->N5->trigger();
+    EXPECT_TRUE(entries().isEmpty());
+    EXPECT_EQ(questions_.messages().last(), u"KUVO TEXT EDITOR: ファイル %1 は開けません."_qs.arg(pathIn(u"none.txt"_qs)));
+}
+
+TEST_F(DictionaryTest, MenusCarryTheirCaptionsAndImages)
+{
+    const QList<QAction *> popup = Form2->PopupMenu2->actions();
+    ASSERT_EQ(popup.size(), 4);
+    EXPECT_EQ(popup[0]->text(), u"辞書ファイルを読み込む&R)"_qs);
+    EXPECT_EQ(popup[3]->text(), u"選択している単語を削除(&C)"_qs);
+    for (QAction *a : popup)
+        EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
+    const QList<QAction *> menu = Form2->J2->actions();
+    ASSERT_EQ(menu.size(), 3);
+    EXPECT_EQ(menu[0]->text(), u"辞書ファイルを読み込む(&R)"_qs);
+}
+
+} // namespace
+} // namespace kuvo::test

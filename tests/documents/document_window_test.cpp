@@ -1,0 +1,455 @@
+// Document windows: New, the save question, routing of Save As / Save to the
+// document activated last, Open, dropped files, Save As and Save.
+
+#include "app/forms.h"
+#include "app/main_window.h"
+#include "app/status_panels.h"
+#include "documents/document_commands.h"
+#include "documents/document_window.h"
+#include "documents/kuvo_edit.h"
+#include "settings/settings_dialog.h"
+#include "platform/sjis.h"
+#include "platform/status_bar.h"
+#include "platform/test_files.h"
+#include "support/app_fixture.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace kuvo::test {
+namespace {
+
+class DocumentTest : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        writeSettings(QStringLiteral("[WINDOW STATE]\nWIDTH=900\nHEIGHT=700\n"));
+        start();
+    }
+    QString panel(int i) const { return Form2->Status->Panels(i)->Text(); }
+    QStringList nodes() const
+    {
+        QStringList out;
+        QTreeWidgetItem *root = Form2->TreeView1->topLevelItem(0);
+        for (int i = 0; i < root->childCount(); ++i)
+            out << root->child(i)->text(0);
+        return out;
+    }
+    TForm1 *active() const { return qobject_cast<TForm1 *>(Form2->ActiveMDIChild()); }
+    void type(TForm1 *w, const QString &text)
+    {
+        w->Editor->setFocus();
+        w->Editor->insertPlainText(text);
+    }
+    QString file(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = pathIn(name);
+        EXPECT_TRUE(writeBytes(path, bytes));
+        return path;
+    }
+    bool commandsEnabled() const
+    {
+        bool all = true, none = true;
+        for (QObject *c : Form2->DocumentCommands()) {
+            const bool on = c->property("enabled").toBool();
+            all = all && on;
+            none = none && !on;
+        }
+        EXPECT_TRUE(all || none) << "the twelve commands move together";
+        return all;
+    }
+};
+
+const QString kNew = QStringLiteral("新規テキスト文書");
+
+TEST_F(DocumentTest, NewNumbersByTheWindowCountAndUpdatesTreePanelsAndCommands)
+{
+    EXPECT_FALSE(commandsEnabled());
+    Form2->New1->trigger();
+    TForm1 *first = active();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Caption(), kNew + u"1"_qs);
+    EXPECT_EQ(first->UntitledName, kNew + u"1"_qs);
+    EXPECT_EQ(nodes(), QStringList({kNew + u"1"_qs}));
+    EXPECT_EQ(panel(kPanelCaption), kNew + u"1"_qs);
+    EXPECT_EQ(panel(kPanelFiles), u"1 Files"_qs);
+    EXPECT_TRUE(commandsEnabled());
+
+    Form2->ToolButton1->click();
+    EXPECT_EQ(active()->Caption(), kNew + u"2"_qs);
+    EXPECT_EQ(panel(kPanelFiles), u"2 Files"_qs);
+
+    // Closing the first and making a new one repeats the number 2.
+    first->close();
+    processEvents();
+    EXPECT_EQ(panel(kPanelFiles), u"1 Files"_qs);
+    Form2->New1->trigger();
+    EXPECT_EQ(active()->Caption(), kNew + u"2"_qs);
+    EXPECT_EQ(nodes(), QStringList({kNew + u"2"_qs, kNew + u"2"_qs}));
+
+    // Closing either removes both nodes of that text.
+    active()->close();
+    processEvents();
+    EXPECT_TRUE(nodes().isEmpty());
+    EXPECT_EQ(Form2->MDIChildCount(), 1);
+    active()->close();
+    processEvents();
+    EXPECT_EQ(Form2->MDIChildCount(), 0);
+    EXPECT_FALSE(commandsEnabled());
+    for (int p : {kPanelColumn, kPanelLine, kPanelChars, kPanelBytes})
+        EXPECT_EQ(panel(p), u"0"_qs);
+    EXPECT_EQ(panel(kPanelCaption), QString());
+    EXPECT_EQ(panel(kPanelFiles), u"0 Files"_qs);
+}
+
+TEST_F(DocumentTest, SaveQuestionAnswers)
+{
+    struct Case {
+        const char *what;
+        int answer;
+        bool cancelSaveDialog;
+        bool closes;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"cancel keeps the window", IDCANCEL, false, false, false},
+        {"no discards the changes", IDNO, false, true, false},
+        {"yes saves through Save As and closes", IDYES, false, true, true},
+        {"yes, then cancelling the save dialog keeps the window and its text", IDYES, true, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        NewDocument();
+        TForm1 *w = active();
+        type(w, u"本文"_qs);
+        const QString caption = w->Caption();
+        const QString target = pathIn(QStringLiteral("saved"));
+        QFile::remove(target + u".txt"_qs);
+        questions_.answerMessage(c.answer);
+        if (c.answer == IDYES) {
+            if (c.cancelSaveDialog)
+                questions_.cancelFile();
+            else
+                questions_.answerFile(target, 1);
+        }
+        w->close();
+        processEvents();
+        const AskedQuestion &q = questions_.asked().at(questions_.asked().size() - (c.answer == IDYES ? 2 : 1));
+        EXPECT_EQ(q.text, caption + u"の内容が変更されています。保存しますか？"_qs);
+        EXPECT_EQ(q.title, u"ファイル保存の確認"_qs);
+        EXPECT_EQ(q.type, unsigned(MB_YESNOCANCEL | MB_ICONQUESTION));
+        EXPECT_EQ(Form2->MDIClient->subWindowList().contains(w), !c.closes);
+        EXPECT_EQ(QFile::exists(target + u".txt"_qs), c.saved);
+        if (!c.closes) {
+            EXPECT_EQ(w->Editor->UnicodeText(), u"本文"_qs);
+            EXPECT_TRUE(w->Editor->Modified());
+            EXPECT_TRUE(nodes().contains(caption));
+            w->Editor->SetModified(false);
+            w->close();
+            processEvents();
+        }
+    }
+}
+
+TEST_F(DocumentTest, UnchangedDocumentClosesWithoutAQuestion)
+{
+    NewDocument()->close();
+    processEvents();
+    EXPECT_TRUE(questions_.asked().isEmpty());
+}
+
+TEST_F(DocumentTest, SaveAsAndSaveGoToTheDocumentActivatedLast)
+{
+    TForm1 *a = NewDocument();
+    TForm1 *b = NewDocument();
+    type(a, u"A"_qs);
+    type(b, u"B"_qs);
+    Form2->MDIClient->setActiveSubWindow(a);
+    processEvents();
+    questions_.answerFile([&](const FileDialogRequest &r) {
+        EXPECT_EQ(r.fileName, a->Caption());
+        EXPECT_EQ(r.kind, FileDialogKind::Save);
+        EXPECT_EQ(r.filters.size(), 6);
+        return FileDialogAnswer{true, pathIn(u"a"_qs), 1};
+    });
+    Form2->N1->trigger();
+    EXPECT_EQ(readBytes(pathIn(u"a.txt"_qs)), QByteArray("A"));
+    EXPECT_EQ(a->Caption(), u"a.txt"_qs);
+
+    Form2->MDIClient->setActiveSubWindow(b);
+    processEvents();
+    questions_.answerFile(pathIn(u"b"_qs), 1);
+    Form2->Save1->trigger(); // b was never saved: Save runs Save As
+    EXPECT_EQ(readBytes(pathIn(u"b.txt"_qs)), QByteArray("B"));
+
+    type(b, u"2"_qs);
+    Form2->ToolButton5->click(); // now Save writes straight back
+    EXPECT_EQ(readBytes(pathIn(u"b.txt"_qs)), QByteArray("B2"));
+    EXPECT_FALSE(b->Editor->Modified());
+}
+
+TEST_F(DocumentTest, SaveAsAppendsTheTypesExtensionAlways)
+{
+    struct Case { QString typed; int type; QString written; };
+    const Case cases[] = {
+        {u"memo"_qs, 1, u"memo.txt"_qs},
+        {u"memo.txt"_qs, 1, u"memo.txt.txt"_qs},
+        {u"page"_qs, 2, u"page.html"_qs},
+        {u"x.htm"_qs, 2, u"x.htm.html"_qs},
+        {u"s"_qs, 3, u"s.cgi"_qs},
+        {u"h"_qs, 4, u"h.h"_qs},
+        {u"c"_qs, 5, u"c.c"_qs},
+        {u"w"_qs, 6, u"w.doc"_qs},
+    };
+    TForm1 *w = NewDocument();
+    type(w, u"x"_qs);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.written.toStdString());
+        const QString before = w->Caption();
+        questions_.answerFile([&](const FileDialogRequest &r) {
+            EXPECT_EQ(r.fileName, before.contains(u'.') ? before.left(before.lastIndexOf(u'.')) : before);
+            return FileDialogAnswer{true, pathIn(c.typed), c.type};
+        });
+        Form2->N1->trigger();
+        EXPECT_TRUE(QFile::exists(pathIn(c.written)));
+        EXPECT_EQ(w->Caption(), c.written);
+        EXPECT_EQ(w->FilePath, pathIn(c.typed));
+        EXPECT_TRUE(nodes().contains(c.written));
+        EXPECT_EQ(w->SaveFilterIndex, c.type) << "the dialog keeps the type last chosen";
+    }
+}
+
+TEST_F(DocumentTest, SaveAfterARenameWritesTheNewNameInTheSameFolder)
+{
+    const QString path = file(u"memo.txt"_qs, "old");
+    questions_.answerFile(path, 1);
+    Form2->O1->trigger();
+    TForm1 *w = active();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Caption(), u"memo.txt"_qs);
+    EXPECT_EQ(w->UntitledName, kNew + u"1"_qs);
+    w->setCaption(u"renamed.txt"_qs); // what the tree's rename command does
+    type(w, u"new "_qs);
+    Form2->Save1->trigger();
+    EXPECT_EQ(readBytes(pathIn(u"renamed.txt"_qs)), QByteArray("new old"));
+    EXPECT_EQ(readBytes(path), QByteArray("old"));
+}
+
+TEST_F(DocumentTest, OpenShowsTheFileAndRemembersTheFilter)
+{
+    const QString path = file(u"メモ.txt"_qs, sjis::encode(u"一行目\r\n二行目"_qs).bytes);
+    questions_.answerFile([&](const FileDialogRequest &r) {
+        EXPECT_EQ(r.kind, FileDialogKind::Open);
+        EXPECT_EQ(r.filterIndex, 1);
+        EXPECT_EQ(r.filters, OpenFilters());
+        return FileDialogAnswer{true, path, 2};
+    });
+    Form2->ToolButton2->click();
+    TForm1 *w = active();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Caption(), u"メモ.txt"_qs);
+    EXPECT_EQ(w->FilePath, path);
+    EXPECT_EQ(w->Editor->UnicodeText(), u"一行目\r\n二行目"_qs);
+    EXPECT_FALSE(w->Editor->Modified());
+    EXPECT_EQ(nodes(), QStringList({u"メモ.txt"_qs}));
+    EXPECT_EQ(panel(kPanelCaption), u"メモ.txt"_qs);
+    EXPECT_EQ(panel(kPanelFiles), u"1 Files"_qs);
+    EXPECT_EQ(panel(kPanelBytes), u"14"_qs);
+
+    // The same file again opens a second window; the filter chosen last is kept.
+    questions_.answerFile([&](const FileDialogRequest &r) {
+        EXPECT_EQ(r.filterIndex, 2);
+        return FileDialogAnswer{true, path, 2};
+    });
+    Form2->O1->trigger();
+    EXPECT_EQ(Form2->MDIChildCount(), 2);
+    questions_.cancelFile();
+    Form2->O1->trigger();
+    EXPECT_EQ(Form2->MDIChildCount(), 2);
+}
+
+TEST_F(DocumentTest, DroppedFilesOpenInOrderAndAnOpenOneIsRefused)
+{
+    const QString a = file(u"a.txt"_qs, "A"), b = file(u"b.txt"_qs, "B"), c = file(u"c.txt"_qs, "C");
+    Form2->FilesDropped({b, a});
+    EXPECT_EQ(nodes(), QStringList({u"b.txt"_qs, u"a.txt"_qs}));
+    EXPECT_EQ(active()->Caption(), u"a.txt"_qs);
+    EXPECT_EQ(active()->UntitledName, u"a.txt"_qs);
+    EXPECT_EQ(panel(kPanelFiles), u"2 Files"_qs);
+
+    questions_.answerMessage(IDOK);
+    Form2->FilesDropped({c, a});
+    ASSERT_EQ(questions_.asked().size(), 1);
+    EXPECT_EQ(questions_.asked().first().text, u"このファイルは既に開かれています"_qs);
+    EXPECT_EQ(questions_.asked().first().title, u"このファイルは既に開かれています"_qs);
+    EXPECT_EQ(questions_.asked().first().type, unsigned(MB_OK | MB_ICONERROR));
+    EXPECT_EQ(nodes(), QStringList({u"b.txt"_qs, u"a.txt"_qs, u"c.txt"_qs}));
+
+    // A dropped document asks for a name on Save while its caption is its file's name.
+    questions_.answerFile(pathIn(u"c2"_qs), 1);
+    Form2->Save1->trigger();
+    EXPECT_EQ(readBytes(pathIn(u"c2.txt"_qs)), QByteArray("C"));
+    // Saved under another name, it now counts as that file.
+    questions_.answerMessage(IDOK);
+    Form2->FilesDropped({pathIn(u"c2.txt"_qs)});
+    EXPECT_EQ(Form2->MDIChildCount(), 3);
+}
+
+TEST_F(DocumentTest, LongDroppedPathsAndLongCaptionsAreUsedWhole)
+{
+    QString folder = programFolder();
+    while (folder.toUtf8().size() < 200) {
+        folder += u"/深い階層のフォルダ"_qs;
+        ASSERT_TRUE(QDir().mkpath(folder));
+    }
+    const QString name = QString(60, u'長') + u".txt"_qs; // over 255 bytes with its folder
+    const QString path = folder + u'/' + name;
+    ASSERT_GT(path.toLocal8Bit().size(), 254);
+    ASSERT_TRUE(writeBytes(path, "long"));
+    Form2->FilesDropped({path});
+    ASSERT_EQ(Form2->MDIChildCount(), 1);
+    EXPECT_EQ(active()->Caption(), name);
+    EXPECT_EQ(active()->Editor->UnicodeText(), u"long"_qs);
+    questions_.answerMessage(IDOK);
+    Form2->FilesDropped({path});
+    EXPECT_EQ(Form2->MDIChildCount(), 1);
+    active()->close();
+    processEvents();
+    EXPECT_TRUE(nodes().isEmpty()) << "the whole caption finds its node";
+}
+
+TEST_F(DocumentTest, AFileThatCannotBeReadIsReportedAndLeavesNoEmptyWindow)
+{
+    const QString ok = file(u"ok.txt"_qs, "ok");
+    questions_.answerMessage(IDOK);
+    Form2->FilesDropped({pathIn(u"missing.txt"_qs), ok});
+    EXPECT_EQ(questions_.messages().first(),
+              u"KUVO TEXT EDITOR: ファイル %1 は開けません."_qs.arg(pathIn(u"missing.txt"_qs)));
+    processEvents();
+    EXPECT_EQ(Form2->MDIChildCount(), 1);
+    EXPECT_EQ(nodes(), QStringList({u"ok.txt"_qs}));
+}
+
+TEST_F(DocumentTest, TextShiftJisCannotHoldIsNeverLostSilently)
+{
+    TForm1 *w = NewDocument();
+    type(w, u"絵文字😀と𠮷"_qs);
+    // Cancel: nothing is written, the document stays modified.
+    questions_.answerFile(pathIn(u"emoji"_qs), 1);
+    questions_.answerMessage(IDCANCEL);
+    Form2->N1->trigger();
+    EXPECT_TRUE(questions_.asked().last().text.contains(u"2 個"_qs));
+    EXPECT_TRUE(questions_.asked().last().text.contains(u"😀"_qs));
+    EXPECT_FALSE(QFile::exists(pathIn(u"emoji.txt"_qs)));
+    EXPECT_TRUE(w->Editor->Modified());
+    EXPECT_EQ(w->Caption(), kNew + u"1"_qs);
+    // OK: written with '?' in their place.
+    questions_.answerFile(pathIn(u"emoji"_qs), 1);
+    questions_.answerMessage(IDOK);
+    Form2->N1->trigger();
+    EXPECT_EQ(readBytes(pathIn(u"emoji.txt"_qs)), sjis::encode(u"絵文字?と?"_qs).bytes);
+    EXPECT_FALSE(w->Editor->Modified());
+}
+
+TEST_F(DocumentTest, AFileThatIsNotShiftJisWarnsOnOpenAndAsksBeforeTheFirstSaveOverIt)
+{
+    const QByteArray utf8 = u"UTF-8 の文章"_qs.toUtf8();
+    const QString path = file(u"utf8.txt"_qs, utf8);
+    questions_.answerFile(path, 1);
+    questions_.answerMessage(IDOK);
+    Form2->O1->trigger();
+    ASSERT_EQ(questions_.messages().size(), 1);
+    EXPECT_TRUE(questions_.asked().last().text.contains(path));
+    EXPECT_EQ(questions_.asked().last().type, unsigned(MB_OK | MB_ICONWARNING));
+    TForm1 *w = active();
+    type(w, u"x"_qs);
+    questions_.answerMessage(IDCANCEL);
+    Form2->Save1->trigger();
+    EXPECT_EQ(readBytes(path), utf8) << "declined: the file is untouched";
+    questions_.answerMessage(IDOK);
+    Form2->Save1->trigger();
+    EXPECT_NE(readBytes(path), utf8);
+    type(w, u"y"_qs);
+    Form2->Save1->trigger(); // asked only before the first save over it
+    EXPECT_FALSE(w->Editor->Modified());
+}
+
+TEST_F(DocumentTest, AFailedWriteLeavesTheOldFileIntactAndTheDocumentUnsaved)
+{
+    const QString path = file(u"keep.txt"_qs, "precious old contents");
+    questions_.answerFile(path, 1);
+    Form2->O1->trigger();
+    TForm1 *w = active();
+    type(w, QString(4096, u'x'));
+    questions_.answerMessage(IDOK);
+    {
+        FileSizeLimit limit(64); // the disk is full
+        ASSERT_TRUE(limit.ok());
+        Form2->Save1->trigger();
+    }
+    EXPECT_TRUE(questions_.messages().last().contains(u"を作成できません"_qs));
+    EXPECT_EQ(readBytes(path), QByteArray("precious old contents"));
+    EXPECT_TRUE(w->Editor->Modified());
+    EXPECT_EQ(folderEntries(programFolder()).filter(u"keep"_qs), QStringList({u"keep.txt"_qs}));
+
+    // The same failure from the save question keeps the window open.
+    questions_.answerMessage(IDYES);
+    questions_.answerFile(pathIn(u"keep"_qs), 1);
+    questions_.answerMessage(IDOK);
+    {
+        FileSizeLimit limit(64);
+        w->close();
+        processEvents();
+    }
+    EXPECT_TRUE(Form2->MDIClient->subWindowList().contains(w));
+    EXPECT_EQ(readBytes(path), QByteArray("precious old contents"));
+    w->Editor->SetModified(false);
+}
+
+TEST_F(DocumentTest, GoldenRoundTripOfShiftJisText)
+{
+    const QByteArray golden = readBytes(QStringLiteral(KUVO_TEST_DATA "/codec/sample_sjis.txt"));
+    ASSERT_FALSE(golden.isEmpty());
+    const QString path = file(u"golden.txt"_qs, golden);
+    questions_.answerFile(path, 1);
+    Form2->O1->trigger();
+    TForm1 *w = active();
+    EXPECT_EQ(w->Editor->Text(), golden);
+    w->Editor->SetModified(true);
+    Form2->Save1->trigger();
+    EXPECT_EQ(readBytes(path), golden);
+}
+
+TEST_F(DocumentTest, NewDocumentTakesTheSettingsDialogsSizeAsItStandsNow)
+{
+    Form5->ComboBox2->setCurrentIndex(15); // "24"
+    TForm1 *big = NewDocument();
+    EXPECT_EQ(big->Editor->Font().pointSize(), 24);
+    Form5->ComboBox2->setCurrentIndex(-1);
+    TForm1 *plain = NewDocument();
+    EXPECT_EQ(plain->Editor->Font().pointSize(), 13);
+    EXPECT_EQ(big->Editor->Font().pointSize(), 24);
+    EXPECT_TRUE(questions_.asked().isEmpty());
+}
+
+TEST_F(DocumentTest, ImeCompositionColoursAreSetOnEveryNewEditor)
+{
+    const ImeColors c = NewDocument()->Editor->GetImeColor();
+    EXPECT_EQ(c[0].crText, QColor(0, 0, 255));
+    EXPECT_EQ(c[0].crBackground, QColor(255, 255, 255));
+    EXPECT_EQ(c[1].crText, QColor(0, 0, 0));
+    EXPECT_EQ(c[1].crBackground, QColor(0, 255, 255));
+    EXPECT_EQ(c[2].crText, QColor(0, 0, 255));
+    EXPECT_EQ(c[3].crText, QColor(255, 255, 255));
+    EXPECT_EQ(c[3].crBackground, QColor(0, 0, 255));
+}
+
+} // namespace
+} // namespace kuvo::test

@@ -1,0 +1,803 @@
+// The editor control, headless: its byte model over a real QTextDocument,
+// loading and saving, formatting, keys and input-method composition.
+
+#include "documents/kuvo_edit.h"
+#include "platform/errors.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QFile>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextLayout>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace kuvo {
+namespace {
+
+std::string hex(const QByteArray &b)
+{
+    return b.toHex(' ').toStdString();
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return "<cannot read>";
+    return f.readAll();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QString fixture(const char *relative)
+{
+    return QStringLiteral(KUVO_TEST_DATA "/") + QLatin1String(relative);
+}
+
+// Every stretch of text with one format, over the whole document.
+void forEachFragment(const QTextDocument &doc, const std::function<void(const QTextFragment &)> &f)
+{
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().isValid())
+                f(it.fragment());
+}
+
+void sendKey(QWidget &w, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+             const QString &text = {}, bool autoRepeat = false)
+{
+    QKeyEvent event(type, key, modifiers, text, autoRepeat);
+    QCoreApplication::sendEvent(&w, &event);
+}
+
+void typeKey(QWidget &w, int key, const QString &text = {})
+{
+    sendKey(w, QEvent::KeyPress, key, Qt::NoModifier, text);
+    sendKey(w, QEvent::KeyRelease, key, Qt::NoModifier, text);
+}
+
+class KuvoEditTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        edit_.resize(400, 300);
+        edit_.show();
+    }
+
+    QString pathIn(const QString &name) const { return dir_.filePath(name); }
+    void place(int position, int anchor = -1)
+    {
+        QTextCursor c = edit_.textCursor();
+        c.setPosition(anchor < 0 ? position : anchor);
+        c.setPosition(position, QTextCursor::KeepAnchor);
+        edit_.setTextCursor(c);
+    }
+
+    QTemporaryDir dir_;
+    KuvoEdit edit_;
+};
+
+// ---- text model ---------------------------------------------------------------------
+
+TEST_F(KuvoEditTest, StartsEmptyAndUnmodified)
+{
+    EXPECT_TRUE(edit_.Text().isEmpty());
+    EXPECT_EQ(edit_.TextLength(), 0);
+    EXPECT_FALSE(edit_.Modified());
+    EXPECT_FALSE(edit_.PlainText());
+    EXPECT_EQ(edit_.Lines()->Count(), 0);
+    EXPECT_EQ(edit_.lineWrapMode(), QTextEdit::WidgetWidth);
+    EXPECT_EQ(edit_.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(edit_.GetIntValue(), 0);
+}
+
+TEST_F(KuvoEditTest, TextAndLengthInShiftJisBytes)
+{
+    const struct {
+        QString text;
+        const char *bytes;
+    } cases[] = {
+        {u"a\nbc\n日本"_s, "61 0d 0a 62 63 0d 0a 93 fa 96 7b"},
+        {u"ｱｲ ①\n\n"_s, "b1 b2 20 87 40 0d 0a 0d 0a"},
+        {u"x€"_s, "78 3f"},
+        {u""_s, ""},
+    };
+    for (const auto &c : cases) {
+        edit_.setPlainText(c.text);
+        EXPECT_EQ(hex(edit_.Text()), c.bytes) << c.text.toStdString();
+        EXPECT_EQ(edit_.TextLength(), edit_.Text().size()) << c.text.toStdString();
+    }
+    edit_.setPlainText(u"a\nbc\n日本"_s);
+    EXPECT_EQ(edit_.TextLength(), 11);
+    EXPECT_EQ(edit_.UnicodeText(), u"a\r\nbc\r\n日本"_s);
+}
+
+TEST_F(KuvoEditTest, LineSeparatorIsALineBreak)
+{
+    edit_.setPlainText(u"ab"_s);
+    place(1);
+    edit_.textCursor().insertText(QString(QChar::LineSeparator)); // what Shift+Enter inserts
+    EXPECT_EQ(edit_.document()->blockCount(), 1);
+    EXPECT_EQ(hex(edit_.Text()), "61 0d 0a 62");
+    EXPECT_EQ(edit_.TextLength(), 4);
+    EXPECT_EQ(edit_.Lines()->Count(), 2);
+}
+
+TEST_F(KuvoEditTest, MeasuresTheNewTextInItsChangeSignal)
+{
+    std::vector<std::pair<int, QByteArray>> seen;
+    QObject::connect(&edit_, &KuvoEdit::Change, [&] { seen.emplace_back(edit_.TextLength(), edit_.Text()); });
+    typeKey(edit_, Qt::Key_A, u"あ"_s);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().first, 2);
+    EXPECT_EQ(hex(seen.back().second), "82 a0");
+    EXPECT_TRUE(edit_.Modified());
+    edit_.SetModified(false);
+    EXPECT_FALSE(edit_.Modified());
+}
+
+TEST_F(KuvoEditTest, SelectionInBytes)
+{
+    // Bytes: a 0, b 1, CR LF 2-3, 日 4-5, 本 6-7, c 8; characters a0 b1 \n2 日3 本4 c5
+    edit_.setPlainText(u"ab\n日本c"_s);
+    const struct {
+        int start;
+        int length;
+        int selStart;  // read back
+        int selLength; // read back
+        QString selected;
+    } cases[] = {
+        {0, 0, 0, 0, u""_s},
+        {1, 4, 1, 3, u"b\u2029"_s}, // an end inside 日 falls back to its start
+        {1, 5, 1, 5, u"b\u2029日"_s},
+        {2, 2, 2, 2, u"\u2029"_s},
+        {4, 4, 4, 4, u"日本"_s},
+        {5, 3, 4, 2, u"日"_s},  // start inside 日 falls back to it; end inside 本 falls back too
+        {4, 100, 4, 5, u"日本c"_s},
+        {100, 5, 9, 0, u""_s},
+    };
+    for (const auto &c : cases) {
+        edit_.SetSelStart(c.start);
+        EXPECT_EQ(edit_.SelLength(), 0) << c.start;
+        edit_.SetSelLength(c.length);
+        EXPECT_EQ(edit_.SelStart(), c.selStart) << c.start << "+" << c.length;
+        EXPECT_EQ(edit_.SelLength(), c.selLength) << c.start << "+" << c.length;
+        EXPECT_EQ(edit_.textCursor().selectedText(), c.selected) << c.start << "+" << c.length;
+    }
+}
+
+TEST_F(KuvoEditTest, SetSelStartCollapsesTheSelection)
+{
+    edit_.setPlainText(u"日本語"_s);
+    place(3, 0);
+    EXPECT_EQ(edit_.SelStart(), 0);
+    EXPECT_EQ(edit_.SelLength(), 6);
+    edit_.SetSelStart(2);
+    EXPECT_FALSE(edit_.textCursor().hasSelection());
+    EXPECT_EQ(edit_.textCursor().position(), 1);
+    // A selection made backwards reads the same.
+    place(0, 2);
+    EXPECT_EQ(edit_.SelStart(), 0);
+    EXPECT_EQ(edit_.SelLength(), 4);
+}
+
+TEST_F(KuvoEditTest, CaretPosCountsWrappedLines)
+{
+    edit_.SetFont(QFont(u"Noto Sans CJK JP"_s, 12));
+    const int paragraph = 60;
+    edit_.setPlainText(QString(paragraph, QChar(u'あ')) + u"\nxyz"_s);
+
+    // Along the long paragraph the line number only grows, by one at each
+    // wrap, where the column starts again at 0; otherwise each double-byte
+    // character moves the column by 2.
+    QPoint previous = edit_.CaretPos();
+    EXPECT_EQ(previous, QPoint(0, 0));
+    for (int p = 1; p <= paragraph; ++p) {
+        place(p);
+        const QPoint now = edit_.CaretPos();
+        if (now.y() == previous.y())
+            EXPECT_EQ(now.x(), previous.x() + 2) << p;
+        else
+            EXPECT_EQ(now, QPoint(0, previous.y() + 1)) << p;
+        previous = now;
+    }
+    const int lastLine = previous.y();
+    EXPECT_GE(lastLine, 2) << "the paragraph should wrap in a 400 pixel wide control";
+
+    place(paragraph + 1); // start of "xyz"
+    EXPECT_EQ(edit_.CaretPos(), QPoint(0, lastLine + 1));
+    place(paragraph + 4, paragraph + 2); // selection "z": its end counts
+    EXPECT_EQ(edit_.CaretPos(), QPoint(3, lastLine + 1));
+
+    // Enter opens a new line with the caret at its start.
+    place(paragraph + 4);
+    typeKey(edit_, Qt::Key_Return, u"\r"_s);
+    EXPECT_EQ(edit_.CaretPos(), QPoint(0, lastLine + 2));
+    EXPECT_TRUE(edit_.Text().endsWith("xyz\r\n"));
+}
+
+TEST_F(KuvoEditTest, FindText)
+{
+    // Bytes: "Abc abc" 0-6, CR LF 7-8, 日本語の 9-16, abc 17-19
+    edit_.setPlainText(u"Abc abc\n日本語のabc"_s);
+    const struct {
+        QString what;
+        int start;
+        int length;
+        unsigned options;
+        int found;
+    } cases[] = {
+        {u"abc"_s, 0, 20, 0, 0},
+        {u"abc"_s, 0, 20, stMatchCase, 4},
+        {u"abc"_s, 1, 20, 0, 4},
+        {u"abc"_s, 5, 15, 0, 17},
+        {u"abc"_s, 5, 14, 0, -1}, // would end one byte past the range
+        {u"abc"_s, 5, 15, stWholeWord, -1},
+        {u"abc"_s, 1, 20, stWholeWord | stMatchCase, 4},
+        {u"本語"_s, 0, 20, stMatchCase, 11},
+        {u"ABC"_s, 0, 20, stMatchCase, -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(edit_.FindText(c.what, c.start, c.length, c.options), c.found)
+            << c.what.toStdString() << " " << c.start << "+" << c.length << " " << c.options;
+
+    // The position and the byte length select exactly the occurrence.
+    const int at = edit_.FindText(u"本語"_s, 0, edit_.TextLength(), stMatchCase);
+    edit_.SetSelStart(at);
+    edit_.SetSelLength(4);
+    EXPECT_EQ(edit_.textCursor().selectedText(), u"本語"_s);
+}
+
+// ---- formatting ---------------------------------------------------------------------
+
+TEST_F(KuvoEditTest, FontReachesEveryCharacterOfFormattedText)
+{
+    edit_.Lines()->LoadFromFile(fixture("rtf/japanese.rtf"));
+    std::set<std::tuple<QString, qreal, bool>> before;
+    forEachFragment(*edit_.document(), [&](const QTextFragment &f) {
+        const QFont font = f.charFormat().font();
+        before.emplace(font.family(), font.pointSizeF(), font.bold());
+    });
+    ASSERT_GT(before.size(), 2u) << "the fixture should have runs in several fonts";
+
+    QFont font(u"DejaVu Serif"_s);
+    font.setPointSize(20);
+    edit_.SetFont(font);
+
+    EXPECT_EQ(edit_.Font().family(), u"DejaVu Serif"_s);
+    EXPECT_EQ(edit_.Font().pointSize(), 20);
+    int fragments = 0;
+    bool redKept = false;
+    forEachFragment(*edit_.document(), [&](const QTextFragment &f) {
+        ++fragments;
+        const QTextCharFormat cf = f.charFormat();
+        EXPECT_EQ(cf.font().family(), u"DejaVu Serif"_s) << f.text().toStdString();
+        EXPECT_EQ(cf.font().pointSizeF(), 20) << f.text().toStdString();
+        EXPECT_FALSE(cf.font().bold()) << f.text().toStdString();
+        EXPECT_FALSE(cf.font().italic()) << f.text().toStdString();
+        if (f.text() == u"赤"_s)
+            redKept = cf.foreground().color() == QColor(255, 0, 0);
+    });
+    EXPECT_GT(fragments, 0);
+    EXPECT_TRUE(redKept) << "the font must not change the colour";
+
+    // A font change of a freshly loaded file is nothing to save or undo.
+    EXPECT_FALSE(edit_.Modified());
+    EXPECT_FALSE(edit_.document()->isUndoAvailable());
+
+    // What is typed next, in the middle of a formatted run, takes the font too.
+    const int at = int(edit_.toPlainText().indexOf(u"太字"_s)) + 1;
+    place(at);
+    typeKey(edit_, Qt::Key_Z, u"z"_s);
+    QTextCursor c(edit_.document());
+    c.setPosition(at + 1);
+    EXPECT_EQ(c.charFormat().font().family(), u"DejaVu Serif"_s);
+    EXPECT_EQ(c.charFormat().font().pointSizeF(), 20);
+}
+
+TEST_F(KuvoEditTest, FontChangeWhileEditingIsOneUndoStepAndKeepsModified)
+{
+    edit_.SetFont(QFont(u"DejaVu Serif"_s, 11));
+    edit_.setPlainText(u"abc\ndef"_s);
+    typeKey(edit_, Qt::Key_X, u"x"_s);
+    edit_.SetModified(false);
+    edit_.SetFont(QFont(u"DejaVu Sans Mono"_s, 15));
+    EXPECT_FALSE(edit_.Modified());
+    auto familyAt = [&](int position) {
+        QTextCursor c(edit_.document());
+        c.setPosition(position);
+        return c.charFormat().font().family();
+    };
+    EXPECT_EQ(familyAt(6), u"DejaVu Sans Mono"_s);
+    edit_.document()->undo();
+    EXPECT_EQ(edit_.toPlainText(), u"xabc\ndef"_s) << "one undo takes back the font only";
+    EXPECT_EQ(familyAt(1), u"DejaVu Serif"_s);
+    EXPECT_EQ(familyAt(6), u"DejaVu Serif"_s);
+}
+
+TEST_F(KuvoEditTest, FontColourForTheWholeTextAndTheNextTyped)
+{
+    edit_.Lines()->LoadFromFile(fixture("rtf/japanese.rtf"));
+    const QColor blue(0, 0, 255);
+    edit_.SetFontColor(blue);
+    EXPECT_EQ(edit_.FontColor(), blue);
+    forEachFragment(*edit_.document(), [&](const QTextFragment &f) {
+        EXPECT_EQ(f.charFormat().foreground().color(), blue) << f.text().toStdString();
+    });
+    edit_.moveCursor(QTextCursor::End);
+    typeKey(edit_, Qt::Key_Return, u"\r"_s);
+    typeKey(edit_, Qt::Key_Q, u"q"_s);
+    QTextCursor c(edit_.document());
+    c.movePosition(QTextCursor::End);
+    EXPECT_EQ(c.charFormat().foreground().color(), blue);
+}
+
+TEST_F(KuvoEditTest, FontAndColourOnAnEmptyControlReachTypedText)
+{
+    edit_.SetFont(QFont(u"DejaVu Sans Mono"_s, 17));
+    edit_.SetFontColor(QColor(0, 128, 0));
+    EXPECT_FALSE(edit_.Modified());
+    EXPECT_FALSE(edit_.document()->isUndoAvailable());
+    typeKey(edit_, Qt::Key_K, u"k"_s);
+    QTextCursor c(edit_.document());
+    c.setPosition(1);
+    EXPECT_EQ(c.charFormat().font().family(), u"DejaVu Sans Mono"_s);
+    EXPECT_EQ(c.charFormat().font().pointSizeF(), 17);
+    EXPECT_EQ(c.charFormat().foreground().color(), QColor(0, 128, 0));
+}
+
+TEST_F(KuvoEditTest, ParagraphAlignmentOfEveryParagraphTheSelectionTouches)
+{
+    edit_.setPlainText(u"one\ntwo\nthree"_s);
+    place(5, 1); // from "one" into "two"
+    edit_.SetParagraphAlignment(Qt::AlignHCenter);
+    std::vector<Qt::Alignment> got;
+    for (QTextBlock b = edit_.document()->begin(); b.isValid(); b = b.next())
+        got.push_back(b.blockFormat().alignment() & Qt::AlignHorizontal_Mask);
+    EXPECT_EQ(got, (std::vector<Qt::Alignment>{Qt::AlignHCenter, Qt::AlignHCenter, Qt::AlignLeft}));
+    place(6);
+    EXPECT_EQ(edit_.ParagraphAlignment(), Qt::AlignHCenter);
+    place(10);
+    EXPECT_EQ(edit_.ParagraphAlignment(), Qt::AlignLeft);
+    edit_.SetParagraphAlignment(Qt::AlignRight);
+    EXPECT_EQ(edit_.ParagraphAlignment(), Qt::AlignRight);
+}
+
+// ---- lines --------------------------------------------------------------------------
+
+TEST_F(KuvoEditTest, AddAppendsALine)
+{
+    const struct {
+        QString before;
+        const char *after; // bytes
+        int caret;         // byte position right after the added text
+        int count;
+    } cases[] = {
+        {u""_s, "93 fa 96 7b 0d 0a", 4, 1},
+        {u"abc\n"_s, "61 62 63 0d 0a 93 fa 96 7b 0d 0a", 9, 2},
+        {u"abc"_s, "61 62 63 0d 0a 93 fa 96 7b", 9, 2},
+        {u"a\n\n"_s, "61 0d 0a 0d 0a 93 fa 96 7b 0d 0a", 9, 3},
+    };
+    for (const auto &c : cases) {
+        edit_.setPlainText(c.before);
+        edit_.Lines()->Add(u"日本"_s);
+        EXPECT_EQ(hex(edit_.Text()), c.after) << c.before.toStdString();
+        EXPECT_EQ(edit_.SelStart(), c.caret) << c.before.toStdString();
+        EXPECT_EQ(edit_.SelLength(), 0) << c.before.toStdString();
+        EXPECT_EQ(edit_.Lines()->Count(), c.count) << c.before.toStdString();
+    }
+}
+
+TEST_F(KuvoEditTest, CountIgnoresAFinalLineBreak)
+{
+    const struct {
+        QString text;
+        int count;
+    } cases[] = {{u""_s, 0}, {u"a"_s, 1}, {u"a\n"_s, 1}, {u"\n"_s, 1}, {u"a\nb"_s, 2}, {u"a\nb\n\n"_s, 3}};
+    for (const auto &c : cases) {
+        edit_.setPlainText(c.text);
+        EXPECT_EQ(edit_.Lines()->Count(), c.count) << c.text.toStdString();
+    }
+}
+
+TEST_F(KuvoEditTest, LoadsShiftJisWithAnyLineEnd)
+{
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"crlf", "a\r\n\x93\xfa\r\n\xb1"},
+        {"lf", "a\n\x93\xfa\n\xb1"},
+        {"cr", "a\r\x93\xfa\r\xb1"},
+    };
+    for (const auto &c : cases) {
+        const QString path = pathIn(QString::fromLatin1(c.name));
+        writeBytes(path, c.bytes);
+        typeKey(edit_, Qt::Key_X, u"x"_s); // something to undo and a modified flag
+        edit_.Lines()->LoadFromFile(path);
+        EXPECT_EQ(hex(edit_.Text()), "61 0d 0a 93 fa 0d 0a b1") << c.name;
+        EXPECT_EQ(edit_.toPlainText(), u"a\n日\nｱ"_s) << c.name;
+        EXPECT_TRUE(edit_.LastLoadWasValidShiftJis()) << c.name;
+        EXPECT_FALSE(edit_.Modified()) << c.name;
+        EXPECT_FALSE(edit_.document()->isUndoAvailable()) << c.name;
+        EXPECT_EQ(edit_.Lines()->Count(), 3) << c.name;
+    }
+}
+
+TEST_F(KuvoEditTest, ReportsBytesThatAreNotShiftJis)
+{
+    const QString bad = pathIn(u"bad.txt"_s);
+    writeBytes(bad, "a\x80" "b\xfd");
+    edit_.Lines()->LoadFromFile(bad);
+    EXPECT_FALSE(edit_.LastLoadWasValidShiftJis());
+    EXPECT_EQ(edit_.toPlainText(), u"a\uFFFDb\uFFFD"_s);
+
+    const QString good = pathIn(u"good.txt"_s);
+    writeBytes(good, "ok");
+    edit_.Lines()->LoadFromFile(good);
+    EXPECT_TRUE(edit_.LastLoadWasValidShiftJis());
+}
+
+TEST_F(KuvoEditTest, LoadsRtfWithItsFormattingUnlessPlainText)
+{
+    const QString path = fixture("rtf/japanese.rtf");
+    edit_.Lines()->LoadFromFile(path);
+    EXPECT_TRUE(edit_.LastLoadWasValidShiftJis());
+    EXPECT_EQ(edit_.toPlainText(), u"日本語の太字と斜体と下線。\n"
+                                   "取消し線大きいと赤と緑 Arial café\n"
+                                   "中央\n"
+                                   "右寄せ\n"
+                                   "表示アｶﾀｶﾅ €"_s);
+    EXPECT_EQ(edit_.document()->findBlockByNumber(2).blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+              Qt::AlignHCenter);
+    bool bold = false;
+    forEachFragment(*edit_.document(), [&](const QTextFragment &f) {
+        if (f.text() == u"太字"_s)
+            bold = f.charFormat().font().bold();
+    });
+    EXPECT_TRUE(bold);
+    EXPECT_FALSE(edit_.Modified());
+    EXPECT_FALSE(edit_.document()->isUndoAvailable());
+    // é and the euro sign have no Shift-JIS code: reported, by document
+    // position, before saving.
+    const sjis::EncodeResult encoded = edit_.EncodeText();
+    ASSERT_EQ(encoded.unencodable.size(), 2);
+    EXPECT_EQ(encoded.unencodable[0].codePoint, U'é');
+    EXPECT_EQ(encoded.unencodable[1].codePoint, U'€');
+    for (const sjis::Unencodable &u : encoded.unencodable)
+        EXPECT_EQ(edit_.toPlainText().at(u.index), QChar(char16_t(u.codePoint)));
+
+    edit_.SetPlainText(true);
+    edit_.Lines()->LoadFromFile(path);
+    EXPECT_TRUE(edit_.toPlainText().startsWith(u"{\\rtf1\\ansi"_s));
+    EXPECT_EQ(edit_.Text(), readBytes(path).replace("\r\n", "\n").replace('\n', "\r\n"));
+}
+
+TEST_F(KuvoEditTest, TextThatOnlyLooksLikeRtfLoadsAsText)
+{
+    const QString path = pathIn(u"fake.rtf"_s);
+    writeBytes(path, "{\\rtfx not rtf");
+    edit_.Lines()->LoadFromFile(path);
+    EXPECT_EQ(edit_.toPlainText(), u"{\\rtfx not rtf"_s);
+}
+
+TEST_F(KuvoEditTest, LoadingWhatIsNoFileFails)
+{
+    edit_.setPlainText(u"kept"_s);
+    for (const QString &path : {pathIn(u"missing.txt"_s), dir_.path()}) {
+        try {
+            edit_.Lines()->LoadFromFile(path);
+            ADD_FAILURE() << "no error for " << path.toStdString();
+        } catch (const EFOpenError &e) {
+            EXPECT_EQ(e.message(), u"ファイル "_s + path + u" は開けません"_s);
+        }
+        EXPECT_EQ(edit_.toPlainText(), u"kept"_s);
+    }
+}
+
+TEST_F(KuvoEditTest, SavesShiftJisBytes)
+{
+    edit_.setPlainText(u"KUVO ｶﾅ\n①Ⅰ纊～\n\\~\n"_s);
+    const QString path = pathIn(u"out.txt"_s);
+    edit_.Lines()->SaveToFile(path);
+    const char *expected = "4b 55 56 4f 20 b6 c5 0d 0a 87 40 87 54 fa 5c 81 60 0d 0a 5c 7e 0d 0a";
+    EXPECT_EQ(hex(readBytes(path)), expected);
+    EXPECT_EQ(hex(edit_.EncodeText().bytes), expected);
+    EXPECT_TRUE(edit_.EncodeText().ok());
+}
+
+TEST_F(KuvoEditTest, SaveWritesUnencodableAsQuestionMarks)
+{
+    const QString grin = QString::fromUcs4(U"\U0001F600");
+    edit_.setPlainText(u"a\n"_s + grin + u"b"_s);
+    const sjis::EncodeResult encoded = edit_.EncodeText();
+    ASSERT_EQ(encoded.unencodable.size(), 1);
+    EXPECT_EQ(encoded.unencodable[0], (sjis::Unencodable{2, U'\U0001F600'}));
+    const QString path = pathIn(u"q.txt"_s);
+    edit_.Lines()->SaveToFile(path);
+    EXPECT_EQ(hex(readBytes(path)), "61 0d 0a 3f 62");
+}
+
+TEST_F(KuvoEditTest, SaveFailureIsReported)
+{
+    const QString path = pathIn(u"no/such/folder/x.txt"_s);
+    EXPECT_THROW(edit_.Lines()->SaveToFile(path), EFCreateError);
+}
+
+TEST_F(KuvoEditTest, LoadThenSaveKeepsTheBytes)
+{
+    const QString sample = fixture("codec/sample_sjis.txt");
+    edit_.Lines()->LoadFromFile(sample);
+    EXPECT_TRUE(edit_.LastLoadWasValidShiftJis());
+    EXPECT_EQ(edit_.UnicodeText(), QString::fromUtf8(readBytes(fixture("codec/sample_utf8.txt"))));
+    EXPECT_EQ(edit_.TextLength(), readBytes(sample).size());
+    const QString path = pathIn(u"copy.txt"_s);
+    edit_.Lines()->SaveToFile(path);
+    EXPECT_EQ(readBytes(path), readBytes(sample));
+}
+
+// ---- UIntValue ----------------------------------------------------------------------
+
+TEST_F(KuvoEditTest, IntValueReadsADecimalText)
+{
+    const struct {
+        QString text;
+        int value;
+    } cases[] = {
+        {u""_s, 0},          {u"abc"_s, 0},        {u"42"_s, 42},
+        {u"-5"_s, -5},       {u"+7"_s, 7},         {u"007"_s, 7},
+        {u"2147483647"_s, 2147483647},             {u"-2147483648"_s, -2147483647 - 1},
+        {u"2147483648"_s, 0}, {u" 5"_s, 0},        {u"5\n"_s, 0},
+        {u"$1F"_s, 0},       {u"１２"_s, 0},        {u"-"_s, 0},
+    };
+    for (const auto &c : cases) {
+        edit_.setPlainText(c.text);
+        EXPECT_EQ(edit_.GetIntValue(), c.value) << c.text.toStdString();
+    }
+}
+
+TEST_F(KuvoEditTest, SetIntValue)
+{
+    const QString rangeMessage = u"UIntValueプロパティに範囲外の値が代入された"_s;
+    const struct {
+        QString before;
+        int value;
+        bool throws;
+        QString after;
+        bool bold;
+    } cases[] = {
+        {u""_s, 0, false, u""_s, false},           // equal to the empty text's 0: nothing happens
+        {u""_s, 999999, false, u"999999"_s, true},
+        {u""_s, 1000000, true, u""_s, false},
+        {u""_s, -1, true, u""_s, false},
+        {u"12"_s, 7, false, u"7"_s, true},
+        {u"12"_s, 12, false, u"12"_s, false},
+        {u"-5"_s, -5, false, u"-5"_s, false},      // equal, even out of range
+        {u"abc"_s, 0, false, u"abc"_s, false},     // reads 0
+        {u"abc"_s, 1, false, u"1"_s, true},
+        {u"1"_s, 0, false, u"0"_s, true},
+    };
+    for (const auto &c : cases) {
+        QFont plain(u"DejaVu Sans"_s, 11);
+        edit_.SetFont(plain);
+        edit_.setPlainText(c.before);
+        try {
+            edit_.SetIntValue(c.value);
+            EXPECT_FALSE(c.throws) << c.before.toStdString() << " " << c.value;
+        } catch (const ERangeError &e) {
+            EXPECT_TRUE(c.throws) << c.before.toStdString() << " " << c.value;
+            EXPECT_EQ(e.message(), rangeMessage);
+        }
+        EXPECT_EQ(edit_.toPlainText(), c.after) << c.before.toStdString() << " " << c.value;
+        EXPECT_EQ(edit_.Font().bold(), c.bold) << c.before.toStdString() << " " << c.value;
+        EXPECT_EQ(edit_.Font().family(), u"DejaVu Sans"_s);
+        if (c.bold) {
+            QTextCursor first(edit_.document());
+            first.setPosition(1);
+            EXPECT_TRUE(first.charFormat().font().bold()) << "the new text is drawn bold";
+        }
+    }
+}
+
+// ---- keys ---------------------------------------------------------------------------
+
+TEST_F(KuvoEditTest, KeyEventsComeBeforeTheKeyIsHandled)
+{
+    std::vector<std::string> log;
+    QObject::connect(&edit_, &KuvoEdit::KeyDown, [&](QKeyEvent *e) {
+        log.push_back("down " + QString::number(e->key(), 16).toStdString() + " text=" +
+                      edit_.toPlainText().toStdString());
+    });
+    QObject::connect(&edit_, &KuvoEdit::KeyUp, [&](QKeyEvent *e) {
+        log.push_back("up " + QString::number(e->key(), 16).toStdString() + " text=" +
+                      edit_.toPlainText().toStdString());
+    });
+    sendKey(edit_, QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, u"a"_s);
+    sendKey(edit_, QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, u"a"_s, true); // auto-repeat
+    sendKey(edit_, QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, u"a"_s, true);
+    sendKey(edit_, QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, u"a"_s);
+    sendKey(edit_, QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    sendKey(edit_, QEvent::KeyRelease, Qt::Key_Shift);
+    EXPECT_EQ(log, (std::vector<std::string>{"down 41 text=", "down 41 text=a", "up 41 text=aa",
+                                             "down 1000020 text=aa", "up 1000020 text=aa"}));
+}
+
+TEST_F(KuvoEditTest, InsertTogglesOverwrite)
+{
+    QGuiApplication::clipboard()->clear(); // Shift+Insert below pastes nothing
+    edit_.setPlainText(u"abc"_s);
+    place(0);
+    const struct {
+        Qt::KeyboardModifiers modifiers;
+        bool autoRepeat;
+        bool overwriteAfter;
+    } presses[] = {
+        {Qt::NoModifier, false, true},
+        {Qt::NoModifier, true, true}, // auto-repeat does not flip
+        {Qt::ShiftModifier, false, true},   // Shift+Insert pastes
+        {Qt::ControlModifier, false, true}, // Ctrl+Insert copies
+        {Qt::KeypadModifier, false, false},
+        {Qt::NoModifier, false, true},
+    };
+    int downs = 0;
+    QObject::connect(&edit_, &KuvoEdit::KeyDown, [&] { ++downs; });
+    for (const auto &p : presses) {
+        sendKey(edit_, QEvent::KeyPress, Qt::Key_Insert, p.modifiers, {}, p.autoRepeat);
+        EXPECT_EQ(edit_.overwriteMode(), p.overwriteAfter);
+    }
+    EXPECT_EQ(downs, 6);
+    typeKey(edit_, Qt::Key_X, u"x"_s);
+    EXPECT_EQ(edit_.toPlainText(), u"xbc"_s);
+}
+
+// ---- input-method composition -------------------------------------------------------
+
+using Attributes = QList<QInputMethodEvent::Attribute>;
+
+QInputMethodEvent::Attribute textFormat(int start, int length, const QTextCharFormat &format)
+{
+    return {QInputMethodEvent::TextFormat, start, length, QVariant(format)};
+}
+
+QTextCharFormat underlined()
+{
+    QTextCharFormat f;
+    f.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+    return f;
+}
+
+QTextCharFormat highlighted()
+{
+    QTextCharFormat f;
+    f.setBackground(QColor(Qt::darkBlue));
+    f.setForeground(QColor(Qt::white));
+    return f;
+}
+
+// Text colour and background of each composition character, from the formats
+// the control laid the block out with.
+std::vector<std::pair<QColor, QColor>> compositionColours(const KuvoEdit &edit, int from, int length)
+{
+    const QTextBlock block = edit.document()->findBlock(from);
+    const QList<QTextLayout::FormatRange> formats = block.layout()->formats();
+    std::vector<std::pair<QColor, QColor>> colours;
+    for (int i = from - block.position(); i < from - block.position() + length; ++i) {
+        std::pair<QColor, QColor> c;
+        for (const QTextLayout::FormatRange &r : formats)
+            if (i >= r.start && i < r.start + r.length)
+                c = {r.format.foreground().color(), r.format.background().color()};
+        colours.push_back(c);
+    }
+    return colours;
+}
+
+TEST_F(KuvoEditTest, ImeColoursStartAsThePlatformsAndCanBeSet)
+{
+    const ImeColors defaults = edit_.GetImeColor();
+    for (const COMPCOLOR &c : defaults) {
+        EXPECT_TRUE(c.crText.isValid());
+        EXPECT_TRUE(c.crBackground.isValid());
+        EXPECT_NE(c.crText, c.crBackground);
+    }
+    ImeColors colours = defaults;
+    colours[3].crText = QColor(1, 2, 3);
+    edit_.SetImeColor(colours);
+    EXPECT_EQ(edit_.GetImeColor()[3].crText, QColor(1, 2, 3));
+    EXPECT_EQ(edit_.GetImeColor()[3].dwEffects, defaults[3].dwEffects);
+}
+
+TEST_F(KuvoEditTest, ImeColoursPaintTheComposition)
+{
+    ImeColors colours = edit_.GetImeColor();
+    const QColor input(0, 0, 255), inputBack(255, 255, 255);
+    const QColor target(0, 0, 0), targetBack(0, 255, 255);
+    const QColor converted(0, 0, 254), convertedBack(254, 255, 255);
+    colours[0] = {input, inputBack, CFE_UNDERLINE};
+    colours[1] = {target, targetBack, 0};
+    colours[2] = {converted, convertedBack, CFE_BOLD};
+    colours[3] = {QColor(255, 255, 255), QColor(0, 0, 255), 0};
+    edit_.SetImeColor(colours);
+    edit_.setPlainText(u"ab"_s);
+    place(2);
+    using Colours = std::vector<std::pair<QColor, QColor>>;
+
+    // Typing: the whole composition underlined, nothing converted yet.
+    {
+        QInputMethodEvent e(u"にほんご"_s, Attributes{textFormat(0, 4, underlined()),
+                                                      {QInputMethodEvent::Cursor, 4, 1, QVariant()}});
+        QCoreApplication::sendEvent(&edit_, &e);
+    }
+    EXPECT_EQ(compositionColours(edit_, 2, 4), Colours(4, {input, inputBack}));
+    EXPECT_EQ(edit_.Text(), "ab") << "the composition is no part of the text yet";
+    EXPECT_EQ(edit_.TextLength(), 2);
+
+    // Converting: the target clause reversed over the underline, the rest converted.
+    {
+        QInputMethodEvent e(u"日本語"_s, Attributes{textFormat(0, 3, underlined()), textFormat(0, 2, highlighted())});
+        QCoreApplication::sendEvent(&edit_, &e);
+    }
+    EXPECT_EQ(compositionColours(edit_, 2, 3),
+              (Colours{{target, targetBack}, {target, targetBack}, {converted, convertedBack}}));
+    // The effects word applies too, and the input method's underline stays.
+    const QTextBlock block = edit_.document()->findBlock(2);
+    bool sawBold = false;
+    for (const QTextLayout::FormatRange &r : block.layout()->formats()) {
+        if (r.start == 4) {
+            sawBold = r.format.fontWeight() == QFont::Bold;
+            EXPECT_EQ(r.format.underlineStyle(), QTextCharFormat::SingleUnderline);
+        }
+    }
+    EXPECT_TRUE(sawBold);
+
+    // Text with no format from the input method is coloured all the same.
+    {
+        QInputMethodEvent e(u"かな"_s, Attributes{});
+        QCoreApplication::sendEvent(&edit_, &e);
+    }
+    EXPECT_EQ(compositionColours(edit_, 2, 2), Colours(2, {input, inputBack}));
+
+    // Committing ends the composition.
+    {
+        QInputMethodEvent e;
+        e.setCommitString(u"日本語"_s);
+        QCoreApplication::sendEvent(&edit_, &e);
+    }
+    EXPECT_EQ(edit_.toPlainText(), u"ab日本語"_s);
+    EXPECT_EQ(edit_.TextLength(), 8);
+    EXPECT_TRUE(edit_.document()->findBlock(2).layout()->formats().isEmpty());
+}
+
+TEST_F(KuvoEditTest, VerticalIsAStoredOption)
+{
+    EXPECT_FALSE(edit_.Vertical());
+    edit_.SetVertical(true);
+    EXPECT_TRUE(edit_.Vertical());
+    edit_.SetVertical(false);
+    EXPECT_FALSE(edit_.Vertical());
+}
+
+} // namespace
+} // namespace kuvo

@@ -1,0 +1,183 @@
+#include "documents/text_model.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace kuvo;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::string show(QStringView s)
+{
+    return s.toString().toStdString();
+}
+
+std::string hex(const QByteArray &b)
+{
+    return b.toHex(' ').toStdString();
+}
+
+const QString kGrin = QString::fromUcs4(U"\U0001F600"); // no code page 932 code: one '?'
+
+} // namespace
+
+TEST(TextModelTest, ByteLength)
+{
+    const struct {
+        QString text;
+        qsizetype bytes;
+    } cases[] = {
+        {u""_s, 0},
+        {u"a"_s, 1},
+        {u"a\nbc\n日本"_s, 11}, // 1 + 2 + 2 + 2 + 4
+        {u"\n"_s, 2},
+        {u"\n\n"_s, 4},
+        {u"ｱｲｳ"_s, 3},        // half-width katakana: one byte each
+        {u"①Ⅰ纊"_s, 6},       // NEC row 13, NEC-selected and IBM characters
+        {kGrin, 1},
+        {u"a"_s + kGrin + u"b"_s, 3},
+        {QString(QChar(0xD800)), 1}, // a lone surrogate is written as '?' too
+        {u"€"_s, 1},
+        {u"C:\\~"_s, 4},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(textByteLength(c.text), c.bytes) << show(c.text);
+        // The model's length is the length of the bytes it saves.
+        EXPECT_EQ(encodeText(c.text).bytes.size(), c.bytes) << show(c.text);
+    }
+}
+
+TEST(TextModelTest, PositionsBothWays)
+{
+    // a | CR LF | b c | CR LF | 日 | 本
+    const QString text = u"a\nbc\n日本"_s;
+    const struct {
+        qsizetype index;
+        qsizetype bytes;
+    } offsets[] = {{-1, 0}, {0, 0}, {1, 1}, {2, 3}, {3, 4}, {4, 5}, {5, 7}, {6, 9}, {7, 11}, {100, 11}};
+    for (const auto &c : offsets)
+        EXPECT_EQ(textByteOffset(text, c.index), c.bytes) << c.index;
+
+    // Inside a CR LF or a double-byte character a byte position falls back
+    // to where that starts.
+    const struct {
+        qsizetype bytes;
+        qsizetype index;
+    } indices[] = {{-5, 0}, {0, 0}, {1, 1},  {2, 1},  {3, 2},  {4, 3},  {5, 4},
+                   {6, 4},  {7, 5}, {8, 5},  {9, 6},  {10, 6}, {11, 7}, {12, 7}};
+    for (const auto &c : indices)
+        EXPECT_EQ(textCharIndex(text, c.bytes), c.index) << c.bytes;
+}
+
+TEST(TextModelTest, SurrogatePairIsOneByte)
+{
+    const QString text = u"a"_s + kGrin + u"b\n"_s; // indices: a 0, pair 1-2, b 3, break 4
+    EXPECT_EQ(textByteOffset(text, 1), 1);
+    EXPECT_EQ(textByteOffset(text, 3), 2);
+    EXPECT_EQ(textByteOffset(text, 4), 3);
+    EXPECT_EQ(textByteOffset(text, 5), 5);
+    EXPECT_EQ(textCharIndex(text, 2), 3); // never the low half at index 2
+    EXPECT_EQ(textCharIndex(text, 3), 4);
+    EXPECT_EQ(textCharIndex(text, 4), 4);
+    EXPECT_EQ(textCharIndex(text, 5), 5);
+}
+
+TEST(TextModelTest, EveryCharacterPositionRoundTrips)
+{
+    const QString text = u"KUVO 見本\nｶﾀｶﾅ ①\n\n"_s + kGrin + u"end\n"_s;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i].isLowSurrogate())
+            continue;
+        EXPECT_EQ(textCharIndex(text, textByteOffset(text, i)), i) << i;
+    }
+}
+
+TEST(TextModelTest, EncodeWritesCrLfAndReportsUnencodable)
+{
+    const QString text = u"a\nｱ日\n"_s + kGrin + u"€"_s; // a 0, \n 1, ｱ 2, 日 3, \n 4, pair 5-6, € 7
+    const sjis::EncodeResult r = encodeText(text);
+    EXPECT_EQ(hex(r.bytes), "61 0d 0a b1 93 fa 0d 0a 3f 3f");
+    ASSERT_EQ(r.unencodable.size(), 2);
+    EXPECT_EQ(r.unencodable[0], (sjis::Unencodable{5, U'\U0001F600'}));
+    EXPECT_EQ(r.unencodable[1], (sjis::Unencodable{7, U'€'}));
+
+    EXPECT_EQ(hex(encodeText(u"①Ⅰ纊\n"_s).bytes), "87 40 87 54 fa 5c 0d 0a");
+    EXPECT_TRUE(encodeText(u""_s).bytes.isEmpty());
+}
+
+TEST(TextModelTest, CrLfAndNormalising)
+{
+    EXPECT_EQ(textWithCrLf(u"a\n\nb"_s), u"a\r\n\r\nb"_s);
+    const struct {
+        QString in;
+        QString out;
+    } cases[] = {
+        {u"a\r\nb"_s, u"a\nb"_s},   {u"a\nb"_s, u"a\nb"_s},       {u"a\rb"_s, u"a\nb"_s},
+        {u"\r\r\n\n"_s, u"\n\n\n"_s}, {u"a\r"_s, u"a\n"_s},       {u"\n\r"_s, u"\n\n"_s},
+        {u""_s, u""_s},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(normalizeLineBreaks(c.in), c.out) << show(c.in);
+}
+
+TEST(TextModelTest, LineCount)
+{
+    const struct {
+        QString text;
+        int lines;
+    } cases[] = {
+        {u""_s, 0}, {u"a"_s, 1}, {u"a\n"_s, 1}, {u"\n"_s, 1}, {u"a\nb"_s, 2}, {u"a\n\n"_s, 2}, {u"\n\nb"_s, 3},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(textLineCount(c.text), c.lines) << show(c.text);
+}
+
+TEST(TextModelTest, Find)
+{
+    // Bytes: "Abc abc" 0-6, CR LF 7-8, 日本語の 9-16, abc 17-19, CR LF 20-21, ＡＢＣ 22-27
+    const QString text = u"Abc abc\n日本語のabc\nＡＢＣ"_s;
+    const struct {
+        const char *name;
+        QString what;
+        qsizetype start;
+        qsizetype length;
+        bool matchCase;
+        bool wholeWord;
+        qsizetype found;
+    } cases[] = {
+        {"ignoring case finds the first", u"abc"_s, 0, 100, false, false, 0},
+        {"matching case skips Abc", u"abc"_s, 0, 100, true, false, 4},
+        {"no match with case", u"ABC"_s, 0, 21, true, false, -1},
+        {"full-width letters fold", u"ａｂｃ"_s, 0, 100, false, false, 22},
+        {"from the start on", u"abc"_s, 5, 100, false, false, 17},
+        {"occurrence fills the range", u"abc"_s, 4, 3, true, false, 4},
+        {"occurrence past the range end", u"abc"_s, 4, 2, true, false, -1},
+        {"double-byte text", u"本語"_s, 0, 100, true, false, 11},
+        {"double-byte ending at the range end", u"語の"_s, 0, 17, true, false, 13},
+        {"double-byte past the range end", u"語の"_s, 0, 16, true, false, -1},
+        {"start inside a character skips it", u"日本"_s, 10, 100, true, false, -1},
+        {"start inside a character, next one", u"本語"_s, 10, 100, true, false, 11},
+        {"start inside CR LF", u"日"_s, 8, 100, true, false, 9},
+        {"line break as CR LF", u"abc\r\n日"_s, 0, 100, true, false, 4},
+        {"line break as LF", u"abc\n日"_s, 0, 100, true, false, 4},
+        {"whole word at the start", u"abc"_s, 0, 100, false, true, 0},
+        {"whole word before a break", u"abc"_s, 0, 100, true, true, 4},
+        {"not a word after a kana", u"abc"_s, 5, 100, true, true, -1},
+        {"part of a word", u"bc"_s, 0, 100, false, true, -1},
+        {"empty text is never found", u""_s, 0, 100, false, false, -1},
+        {"empty range", u"abc"_s, 0, 0, false, false, -1},
+        {"negative range", u"abc"_s, 4, -1, false, false, -1},
+        {"negative start counts from 0", u"Abc"_s, -3, 100, true, false, 0},
+        {"start past the end", u"abc"_s, 28, 100, false, false, -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(findInText(text, c.what, c.start, c.length, c.matchCase, c.wholeWord), c.found) << c.name;
+}
+
+TEST(TextModelTest, FindWholeWordSkipsPartialHits)
+{
+    EXPECT_EQ(findInText(u"abcd abc_ abc"_s, u"abc"_s, 0, 100, true, true), 10);
+    EXPECT_EQ(findInText(u"x"_s + kGrin + u"abc"_s, u"abc"_s, 0, 100, true, true), 2);
+}
