@@ -79,6 +79,10 @@ TForm2::TForm2()
 
 TForm2::~TForm2()
 {
+    // The actions follow the application's focus; they must not watch the
+    // document area while it is being torn down.
+    delete ActionList1;
+    ActionList1 = nullptr;
     FormDestroy();
     if (Form2 == this)
         Form2 = nullptr;

@@ -99,7 +99,11 @@ TForm1::TForm1(QWidget *owner) : TMDIChild(nullptr)
     Form2->MDIClient->setActiveSubWindow(this);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // Focus moves while the windows are torn down; this one no longer listens.
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 void TForm1::FormCreate()
 {

@@ -30,6 +30,15 @@ void fillFontBoxes(const KuvoEdit &editor)
     Form2->ComboBox2->setCurrentIndex(0);
 }
 
+// A font given in pixels (the dialog's initial one) gets its size in points,
+// which the size indicator shows, also when the document is activated again.
+QFont inPoints(QFont font, const QPaintDevice &device)
+{
+    if (font.pointSizeF() <= 0 && font.pixelSize() > 0)
+        font.setPointSize(qRound(font.pixelSize() * 72.0 / device.logicalDpiY()));
+    return font;
+}
+
 } // namespace
 
 void TForm2::F1Click()
@@ -43,7 +52,7 @@ void TForm2::F1Click()
     KuvoEdit *editor = activeEditor();
     if (!editor)
         return;
-    editor->SetFont(answer.font);
+    editor->SetFont(inPoints(answer.font, *editor));
     editor->SetFontColor(answer.color);
     fillFontBoxes(*editor);
 }

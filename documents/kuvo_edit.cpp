@@ -178,8 +178,8 @@ void KuvoEditLines::SaveToFile(const QString &path) const
 
 void KuvoEditLines::Add(const QString &text)
 {
-    const QString &current = edit_.plain();
-    const bool endsWithBreak = current.isEmpty() || current.endsWith(u'\n');
+    // An empty last paragraph: the document is empty or ends with a line break.
+    const bool endsWithBreak = edit_.document()->lastBlock().text().isEmpty();
     QTextCursor cursor(edit_.document());
     cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
@@ -212,7 +212,7 @@ KuvoEdit::KuvoEdit(QWidget *owner)
     setTabChangesFocus(false);
     // contentsChange comes before textChanged, so a Change handler already
     // measures the new text.
-    connect(document(), &QTextDocument::contentsChange, this, [this] { plainValid_ = false; });
+    connect(document(), &QTextDocument::contentsChange, this, &KuvoEdit::onContentsChange);
     connect(this, &QTextEdit::textChanged, this, &KuvoEdit::Change);
 }
 
@@ -228,9 +228,110 @@ const QString &KuvoEdit::plain() const
     return plain_;
 }
 
+// ---- the paragraph index -----------------------------------------------------
+
+namespace {
+// A paragraph's text as the text model measures it: a line separator inside
+// it (Shift+Enter) is a line break too.
+QString modelText(const QTextBlock &block)
+{
+    QString text = block.text();
+    text.replace(QChar::LineSeparator, u'\n');
+    return text;
+}
+} // namespace
+
+BlockCounts KuvoEdit::countsOf(const QTextBlock &block) const
+{
+    const QTextLayout *layout = block.layout();
+    const int lines = layout ? layout->lineCount() : 0;
+    if (lines == 0)
+        linesStale_ = true; // not laid out yet
+    // Every paragraph counts its CR LF; the last one's is taken off the total.
+    return {textByteLength(modelText(block)) + 2, std::max(lines, 1)};
+}
+
+const BlockIndex &KuvoEdit::blockIndex() const
+{
+    if (!indexValid_) {
+        std::vector<BlockCounts> counts;
+        counts.reserve(std::size_t(document()->blockCount()));
+        for (QTextBlock b = document()->begin(); b.isValid(); b = b.next())
+            counts.push_back(countsOf(b));
+        index_.reset(counts);
+        indexValid_ = true;
+    }
+    return index_;
+}
+
+void KuvoEdit::onContentsChange(int position, int removed, int added)
+{
+    Q_UNUSED(removed);
+    plainValid_ = false;
+    if (!indexValid_)
+        return;
+    QTextDocument *doc = document();
+    const int first = doc->findBlock(position).blockNumber();
+    const QTextBlock lastBlock = doc->findBlock(position + added);
+    const int last = lastBlock.isValid() ? lastBlock.blockNumber() : doc->blockCount() - 1;
+    const int inserted = last - first + 1;
+    const int grown = doc->blockCount() - index_.size();
+    const int replaced = inserted - grown;
+    if (first < 0 || replaced < 0 || first + replaced > index_.size()) {
+        indexValid_ = false; // cannot tell what changed: count again when asked
+        return;
+    }
+    std::vector<BlockCounts> counts;
+    counts.reserve(std::size_t(inserted));
+    for (QTextBlock b = doc->findBlockByNumber(first); b.isValid() && b.blockNumber() <= last; b = b.next())
+        counts.push_back(countsOf(b));
+    index_.replace(first, replaced, counts);
+}
+
+void KuvoEdit::refreshLineCounts() const
+{
+    const BlockIndex &index = blockIndex();
+    if (!linesStale_)
+        return;
+    QTextDocument *doc = document();
+    // Lays the whole document out, so every paragraph's lines are known.
+    doc->documentLayout()->blockBoundingRect(doc->lastBlock());
+    linesStale_ = false;
+    int number = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next(), ++number) {
+        const BlockCounts counts = countsOf(b);
+        if (!(index.at(number) == counts))
+            index_.set(number, counts);
+    }
+}
+
+void KuvoEdit::resizeEvent(QResizeEvent *event)
+{
+    QTextEdit::resizeEvent(event);
+    linesStale_ = true; // lines wrap anew at the new width
+}
+
 int KuvoEdit::bytePosition(int charPosition) const
 {
-    return clampToInt(textByteOffset(plain(), charPosition));
+    const QTextBlock block = document()->findBlock(charPosition);
+    if (!block.isValid())
+        return TextLength();
+    const std::int64_t before = blockIndex().prefix(block.blockNumber()).bytes;
+    const QString text = modelText(block);
+    return clampToInt(before + textByteOffset(text, charPosition - block.position()));
+}
+
+int KuvoEdit::charPosition(qint64 bytePosition) const
+{
+    if (bytePosition <= 0)
+        return 0;
+    std::int64_t before = 0;
+    const int number = blockIndex().findByBytes(bytePosition, &before);
+    const QTextBlock block = document()->findBlockByNumber(number);
+    if (!block.isValid())
+        return document()->characterCount() - 1;
+    const QString text = modelText(block);
+    return block.position() + int(textCharIndex(text, bytePosition - before));
 }
 
 QByteArray KuvoEdit::Text() const
@@ -250,7 +351,7 @@ QString KuvoEdit::UnicodeText() const
 
 int KuvoEdit::TextLength() const
 {
-    return clampToInt(textByteLength(plain()));
+    return clampToInt(blockIndex().total().bytes - 2);
 }
 
 int KuvoEdit::SelStart() const
@@ -261,24 +362,23 @@ int KuvoEdit::SelStart() const
 void KuvoEdit::SetSelStart(int bytePosition)
 {
     QTextCursor cursor = textCursor();
-    cursor.setPosition(int(textCharIndex(plain(), bytePosition)));
+    cursor.setPosition(charPosition(bytePosition));
     setTextCursor(cursor);
 }
 
 int KuvoEdit::SelLength() const
 {
     const QTextCursor cursor = textCursor();
-    const int start = cursor.selectionStart();
-    return clampToInt(textByteLength(QStringView(plain()).sliced(start, cursor.selectionEnd() - start)));
+    return bytePosition(cursor.selectionEnd()) - bytePosition(cursor.selectionStart());
 }
 
 void KuvoEdit::SetSelLength(int byteLength)
 {
     QTextCursor cursor = textCursor();
     const int start = cursor.selectionStart();
-    const qsizetype end = textCharIndex(plain(), qsizetype(bytePosition(start)) + byteLength);
+    const int end = charPosition(qint64(bytePosition(start)) + byteLength);
     cursor.setPosition(start);
-    cursor.setPosition(int(end), QTextCursor::KeepAnchor);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
     setTextCursor(cursor);
     ensureCursorVisible();
 }
@@ -290,34 +390,44 @@ QPoint KuvoEdit::CaretPos() const
     const QTextBlock block = doc->findBlock(position);
     if (!block.isValid())
         return {};
-    // Lays the document out up to this block, so every line count below is known.
+    refreshLineCounts();
+    // Lays the document out up to this block; its own count may have changed.
     doc->documentLayout()->blockBoundingRect(block);
+    const int number = block.blockNumber();
+    const BlockCounts counts = countsOf(block);
+    if (!(index_.at(number) == counts))
+        index_.set(number, counts);
 
-    auto linesOf = [](const QTextBlock &b) {
-        const QTextLayout *layout = b.layout();
-        return layout ? std::max(layout->lineCount(), 1) : 1;
-    };
-    int y = 0;
-    for (QTextBlock b = doc->begin(); b.isValid() && b != block; b = b.next())
-        y += linesOf(b);
-
-    int lineStart = block.position();
+    int y = int(index_.prefix(number).lines);
+    int lineStart = 0;
     const QTextLayout *layout = block.layout();
     if (layout && layout->lineCount() > 0) {
         const QTextLine line = layout->lineForTextPosition(position - block.position());
         if (line.isValid()) {
             y += line.lineNumber();
-            lineStart += line.textStart();
+            lineStart = line.textStart();
         }
     }
-    const QStringView text = plain();
-    const int x = clampToInt(textByteLength(text.sliced(lineStart, std::max(position - lineStart, 0))));
-    return {x, y};
+    const QString text = modelText(block);
+    const int column = position - block.position();
+    const int x = clampToInt(textByteOffset(text, column) - textByteOffset(text, lineStart));
+    return {std::max(x, 0), y};
 }
 
 int KuvoEdit::FindText(const QString &text, int start, int length, unsigned options) const
 {
-    return clampToInt(findInText(plain(), text, start, length, options & stMatchCase, options & stWholeWord));
+    if (text.isEmpty() || length <= 0)
+        return -1;
+    start = std::max(start, 0);
+    // The range's ends are found through the paragraph index; only the hit is
+    // measured, never the whole text.
+    int from = charPosition(start);
+    if (bytePosition(from) < start)
+        ++from; // the range starts inside a character: the next one is the first
+    const qint64 endByte = qint64(start) + length;
+    const int to = endByte >= TextLength() ? int(plain().size()) : charPosition(endByte);
+    const qsizetype hit = findInRange(plain(), text, from, to, options & stMatchCase, options & stWholeWord);
+    return hit < 0 ? -1 : bytePosition(int(hit));
 }
 
 QFont KuvoEdit::Font() const

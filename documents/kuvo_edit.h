@@ -3,6 +3,7 @@
 // touches it only through these operations; positions and sizes count in
 // bytes of the Shift-JIS text with CR LF between lines.
 
+#include "documents/block_index.h"
 #include "platform/sjis.h"
 
 #include <QColor>
@@ -144,6 +145,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     friend class KuvoEditLines;
@@ -158,6 +160,18 @@ private:
     // Replaces the whole text with plain text in the base format.
     void replaceWithPlainText(const QString &text);
     int bytePosition(int charPosition) const;
+    // The cursor position at a byte offset: inside a double-byte character or
+    // a CR LF, the position before it.
+    int charPosition(qint64 bytePosition) const;
+
+    // Per-paragraph counts, kept up to date as the text changes, so the
+    // counters cost the same on a large document as on a small one.
+    BlockCounts countsOf(const QTextBlock &block) const;
+    void onContentsChange(int position, int removed, int added);
+    const BlockIndex &blockIndex() const;
+    // Display lines are read from the layout: after a resize or a new font
+    // they are read again, once, when next needed.
+    void refreshLineCounts() const;
 
     KuvoEditLines lines_;
     bool plainText_ = false;
@@ -167,6 +181,9 @@ private:
     QColor fontColor_; // invalid until set: the palette's text colour
     mutable QString plain_;
     mutable bool plainValid_ = false;
+    mutable BlockIndex index_;
+    mutable bool indexValid_ = false;
+    mutable bool linesStale_ = true;
 };
 
 } // namespace kuvo

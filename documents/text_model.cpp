@@ -165,16 +165,26 @@ qsizetype findInText(QStringView text, QStringView what, qsizetype start, qsizet
         return -1;
     const qsizetype end = length > std::numeric_limits<qsizetype>::max() - start ? text.size()
                                                                                : advanceTo(text, from, start + length).index;
-    const QStringView range = text.first(end);
-    const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const qsizetype hit = findInRange(text, needle, from.index, end, matchCase, wholeWord);
+    return hit < 0 ? -1 : from.bytes + textByteLength(text.sliced(from.index, hit - from.index));
+}
 
-    qsizetype searchFrom = from.index;
-    for (;;) {
+qsizetype findInRange(QStringView text, QStringView what, qsizetype from, qsizetype to, bool matchCase,
+                      bool wholeWord)
+{
+    const QString needle = normalizeLineBreaks(what);
+    from = std::clamp<qsizetype>(from, 0, text.size());
+    to = std::clamp<qsizetype>(to, from, text.size());
+    if (needle.isEmpty() || from >= to)
+        return -1;
+    const QStringView range = text.first(to);
+    const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    for (qsizetype searchFrom = from;;) {
         const qsizetype hit = range.indexOf(needle, searchFrom, cs);
         if (hit < 0)
             return -1;
         if (!wholeWord || isWholeWord(text, hit, needle.size()))
-            return from.bytes + textByteLength(text.sliced(from.index, hit - from.index));
+            return hit;
         searchFrom = hit + 1;
     }
 }

@@ -49,4 +49,9 @@ int textLineCount(QStringView text);
 qsizetype findInText(QStringView text, QStringView what, qsizetype start, qsizetype length,
                      bool matchCase, bool wholeWord);
 
+// The same search over character indices: the index of the first occurrence
+// of what lying wholly within text[from, to), or -1.
+qsizetype findInRange(QStringView text, QStringView what, qsizetype from, qsizetype to, bool matchCase,
+                      bool wholeWord);
+
 } // namespace kuvo

@@ -1,10 +1,11 @@
 #include "platform/questions.h"
 
+#include "platform/font_dialog.h"
+
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 
@@ -116,9 +117,14 @@ FileDialogAnswer QtQuestions::fileDialog(const FileDialogRequest &request)
 
 FontDialogAnswer QtQuestions::fontDialog(const FontDialogRequest &request)
 {
-    FontDialogAnswer answer;
-    answer.font = QFontDialog::getFont(&answer.accepted, request.font, request.owner);
-    answer.color = request.color;
+    TFontDialogBox dialog(request.owner);
+    dialog.SetCurrent(request.font, request.color);
+    FontDialogAnswer answer{false, request.font, request.color};
+    if (dialog.exec() != QDialog::Accepted)
+        return answer;
+    answer.accepted = true;
+    answer.font = dialog.SelectedFont();
+    answer.color = dialog.SelectedColour();
     return answer;
 }
 

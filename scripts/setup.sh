@@ -9,6 +9,7 @@ qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n qt6-svg-de
 libx11-dev libjpeg62-turbo-dev libjpeg-turbo-progs
 libgtest-dev libgmock-dev libbenchmark-dev
 fonts-noto-cjk xvfb xdotool openbox x11-utils imagemagick poppler-utils
+cups printer-driver-cups-pdf
 "
 
 missing=""

@@ -1,0 +1,70 @@
+// One typed character in the middle of a document: the whole keystroke with
+// the editor's own relayout, and the caret and size counters alone, on
+// documents of 10 KB, 1 MB and 10 MB. The counters must not grow with the
+// document.
+
+#include "bench_support.h"
+#include "documents/kuvo_edit.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// The caret stands in the middle of the text.
+kuvo::KuvoEdit &editorOf(qsizetype bytes)
+{
+    kuvo::KuvoEdit &editor = kuvo::bench::sharedEditor(QStringLiteral("typing %1").arg(bytes),
+                                                       [bytes] { return kuvo::bench::japaneseText(bytes); });
+    QTextCursor middle = editor.textCursor();
+    middle.setPosition(editor.document()->characterCount() / 2);
+    editor.setTextCursor(middle);
+    return editor;
+}
+
+// What the document window's change handler reads after every change.
+void counters(const kuvo::KuvoEdit &editor)
+{
+    benchmark::DoNotOptimize(editor.CaretPos());
+    benchmark::DoNotOptimize(editor.TextLength());
+}
+
+void BM_TypedCharacter(benchmark::State &state)
+{
+    kuvo::KuvoEdit &editor = editorOf(state.range(0));
+    QObject::connect(&editor, &kuvo::KuvoEdit::Change, &editor, [&editor] { counters(editor); });
+    bool insert = true;
+    for (auto _ : state) {
+        // Typing and rubbing out in turn keeps the document's size.
+        QKeyEvent press(QEvent::KeyPress, insert ? Qt::Key_A : Qt::Key_Backspace, Qt::NoModifier,
+                        insert ? QStringLiteral("a") : QString());
+        QApplication::sendEvent(&editor, &press);
+        insert = !insert;
+    }
+    QObject::disconnect(&editor, &kuvo::KuvoEdit::Change, &editor, nullptr);
+}
+
+// The editor's own relayout of each change is left out of the timing; a fixed
+// number of changes keeps that untimed part bounded.
+void BM_CountersAfterAChange(benchmark::State &state)
+{
+    kuvo::KuvoEdit &editor = editorOf(state.range(0));
+    bool insert = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTextCursor cursor = editor.textCursor();
+        if (insert)
+            cursor.insertText(QStringLiteral("あ"));
+        else
+            cursor.deletePreviousChar();
+        insert = !insert;
+        state.ResumeTiming();
+        counters(editor);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_TypedCharacter)->Arg(10'000)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CountersAfterAChange)->Arg(10'000)->Arg(1'000'000)->Arg(10'000'000)->Iterations(300)->Unit(benchmark::kMicrosecond);

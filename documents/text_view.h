@@ -1,0 +1,176 @@
+#pragma once
+// The editor's own view of a QTextDocument. Paragraphs are laid out one at a
+// time with QTextLayout, only when they are shown or a query needs them, so a
+// document of tens of megabytes opens and types as fast as a small one. Each
+// paragraph keeps its own alignment and character formats; lines wrap at the
+// viewport's width. The vertical scroll bar counts display lines, which a
+// BlockIndex sums per paragraph; paragraphs not yet laid out count an
+// estimate that an idle pass replaces with the real count.
+
+#include "documents/block_index.h"
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QPointer>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
+
+#include <cstdint>
+#include <vector>
+
+class QTextDocument;
+class QMimeData;
+
+namespace kuvo {
+
+class ViewDocumentLayout;
+
+class KuvoTextView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit KuvoTextView(QWidget *parent = nullptr);
+    ~KuvoTextView() override;
+
+    // The view starts with a document of its own. A document set here is not
+    // taken over; the view installs its own document layout on it.
+    QTextDocument *document() const { return doc_; }
+    void setDocument(QTextDocument *document);
+
+    QTextCursor textCursor() const { return cursor_; }
+    void setTextCursor(const QTextCursor &cursor);
+    bool overwriteMode() const { return overwrite_; }
+    void setOverwriteMode(bool overwrite);
+    // Scrolls as little as needed to show the caret's line.
+    void ensureCursorVisible();
+
+    // Display line, from 0, holding the document position. The paragraph of
+    // the position is laid out; paragraphs before it count what the index
+    // holds (exact once the idle pass has finished, see isLayoutComplete).
+    int displayLineOf(int position) const;
+    // Display line of the caret: at the end of a wrapped line the caret
+    // stays on that line (End puts it there), not at the next one's start.
+    int caretLine() const;
+    // All display lines of the document, as the scroll bar counts them.
+    int lineCount() const;
+    // The position nearest to a point of the viewport.
+    int positionAt(const QPoint &viewportPoint) const;
+    // The caret rectangle of a position, in viewport coordinates. Exact for a
+    // shown paragraph; above or below the viewport the y is estimated from
+    // the line difference.
+    QRect rectAt(int position) const;
+    // The display line at the top of the viewport.
+    int firstVisibleLine() const;
+
+    // Per-paragraph Shift-JIS bytes (line break counted 2) and display lines.
+    const BlockIndex &blockIndex() const { return index_; }
+    // True when every paragraph's line count is the real one for the
+    // current width and fonts (no estimate left, idle pass finished).
+    bool isLayoutComplete() const { return idleNext_ < 0; }
+    // Runs the rest of the idle pass now.
+    void completeLayout();
+    // Paragraphs counted per slice of the idle pass.
+    static constexpr int kIdleChunk = 256;
+    // How many paragraph layouts the view keeps laid out at most; older ones
+    // are cleared (their memory freed) as others are laid out.
+    static constexpr int kKeptLayouts = 1024;
+
+signals:
+    void cursorPositionChanged();
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    friend class ViewDocumentLayout;
+
+    // ---- layout
+    qreal textWidth() const;
+    QTextOption optionFor(const QTextBlock &block) const;
+    void layLinesOut(QTextLayout *layout, const QTextBlock &block) const;
+    // The block's own layout, laid out at the current width; its line count
+    // goes into the index.
+    QTextLayout *layoutOf(const QTextBlock &block) const;
+    BlockCounts estimateOf(const QTextBlock &block) const;
+    void setLines(int blockNumber, std::int64_t lines) const;
+    // Frees the layouts kept beyond kKeptLayouts, except the shown ones.
+    void trimLayouts() const;
+    void forgetLayouts();
+    void rebuildIndex();
+    void onDocumentChanged(int position, int removed, int added);
+    void startIdle(int fromBlock);
+    void idleSlice(int count);
+
+    // ---- scrolling: the top of the viewport is a paragraph and a line in it
+    void updateScrollBar() const;
+    void setTopLine(std::int64_t line);
+    // Calls f(block, layout, top) for each paragraph shown, top in viewport
+    // coordinates; stops when f returns false.
+    template <typename F> void forEachShown(F f) const;
+    int linesPerPage() const;
+
+    // ---- caret and editing
+    struct LineRef {
+        QTextBlock block;
+        int line = 0;
+    };
+    LineRef caretLineRef() const;
+    // Position on display line `line` (from 0) nearest to x.
+    int positionOnLine(std::int64_t line, qreal x) const;
+    qreal caretX() const;
+    void moveCursor(int position, bool select, bool keepX = false, bool atLineEnd = false);
+    int nextWordStart(int position) const;
+    int previousWordStart(int position) const;
+    void selectWordAt(int position);
+    void insertTyped(const QString &text);
+    void copy() const;
+    void paste();
+    void cursorChanged(bool keepX);
+    void restartBlink();
+    void clearPreedit();
+
+    QPointer<QTextDocument> doc_;
+    QTextDocument *ownDoc_ = nullptr;
+    ViewDocumentLayout *docLayout_ = nullptr;
+    QTextCursor cursor_;
+    bool overwrite_ = false;
+    bool caretAtLineEnd_ = false;
+    qreal desiredX_ = -1;
+
+    mutable BlockIndex index_;
+    qreal lastWidth_ = -1;
+    // Block numbers whose layouts the view laid out, oldest first.
+    mutable std::vector<int> kept_;
+    mutable int shownFirst_ = 0, shownLast_ = -1;
+    // Top of the viewport.
+    mutable int topBlock_ = 0;
+    mutable int topLineInBlock_ = 0;
+    mutable bool settingScroll_ = false;
+
+    QBasicTimer idleTimer_;
+    int idleNext_ = -1; // first paragraph the idle pass still has to count, -1 none
+
+    QBasicTimer blinkTimer_;
+    bool caretOn_ = true;
+    bool selecting_ = false;
+
+    QString preedit_;
+    int preeditCursor_ = 0;
+    QTextBlock preeditBlock_;
+};
+
+} // namespace kuvo
