@@ -92,6 +92,7 @@ public:
     HWND SaveAsHandle = 0, SaveHandle = 0, FindDownHandle = 0;
     // The open dialog's filter, kept between uses.
     int OpenFilterIndex = 1;
+    QString OpenFileName;
     // The dictionary's open dialog.
     QString JishoOpenFileName;
     int JishoOpenFilterIndex = 1;

@@ -29,22 +29,14 @@ void TForm2::SetDictionaryIndex(int index)
 
 void TForm2::N5Click()
 {
-    FileDialogRequest request;
-    request.kind = FileDialogKind::Open;
-    request.owner = this;
-    request.filters = {QStringLiteral("辞書ファイル(*.txt)|*.txt")};
-    request.filterIndex = JishoOpenFilterIndex;
-    request.fileName = JishoOpenFileName;
-    const FileDialogAnswer answer = questions().fileDialog(request);
-    if (!answer.accepted)
+    if (!ExecuteFileDialog(FileDialogKind::Open, this, {QStringLiteral("辞書ファイル(*.txt)|*.txt")},
+                           JishoOpenFilterIndex, JishoOpenFileName))
         return;
-    JishoOpenFileName = answer.fileName;
-    JishoOpenFilterIndex = answer.filterIndex;
     const bool was = settingDictionaryIndex_;
     settingDictionaryIndex_ = true;
     ListBox1->clear();
     settingDictionaryIndex_ = was;
-    ListBox1->addItems(LoadWordList(answer.fileName));
+    ListBox1->addItems(LoadWordList(JishoOpenFileName));
 }
 
 void TForm2::R1Click() { N5Click(); }

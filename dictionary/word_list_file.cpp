@@ -46,14 +46,7 @@ QByteArray FormatWordList(const QStringList &entries)
 
 QStringList LoadWordList(const QString &path)
 {
-    // Only regular files: a device or FIFO could block or never end.
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        throw EFOpenError(path);
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EFOpenError(path);
-    return ParseWordList(bytes);
+    return ParseWordList(readWholeFile(path));
 }
 
 void SaveWordList(const QString &path, const QStringList &entries)

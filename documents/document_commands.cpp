@@ -83,16 +83,9 @@ TForm1 *NewDocument()
 
 void OpenDocumentFromDialog()
 {
-    FileDialogRequest request;
-    request.kind = FileDialogKind::Open;
-    request.owner = Form2;
-    request.filters = OpenFilters();
-    request.filterIndex = Form2->OpenFilterIndex;
-    const FileDialogAnswer answer = questions().fileDialog(request);
-    if (!answer.accepted)
+    if (!ExecuteFileDialog(FileDialogKind::Open, Form2, OpenFilters(), Form2->OpenFilterIndex, Form2->OpenFileName))
         return;
-    Form2->OpenFilterIndex = answer.filterIndex;
-    const QString path = QFileInfo(answer.fileName).absoluteFilePath();
+    const QString path = QFileInfo(Form2->OpenFileName).absoluteFilePath();
     QDir::setCurrent(QFileInfo(path).absolutePath());
     openFile(path, false);
 }

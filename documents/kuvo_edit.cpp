@@ -145,12 +145,7 @@ bool parseDecimal(QStringView text, int &value)
 
 void KuvoEditLines::LoadFromFile(const QString &path)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        throw EFOpenError(path);
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EFOpenError(path);
+    const QByteArray bytes = readWholeFile(path);
 
     QTextDocument *doc = edit_.document();
     edit_.moveCursor(QTextCursor::Start);

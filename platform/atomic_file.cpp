@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -78,6 +79,17 @@ void writeFileAtomically(const QString &path, QByteArrayView data)
                                                    : writeThroughTemporary(path, data);
     if (!ok)
         throw EFCreateError(path);
+}
+
+QByteArray readWholeFile(const QString &path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        throw EFOpenError(path);
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EFOpenError(path);
+    return bytes;
 }
 
 } // namespace kuvo

@@ -1,5 +1,6 @@
 #pragma once
-// Whole-file writes that never leave a half-written file behind.
+// Whole-file reads, and whole-file writes that never leave a half-written
+// file behind.
 
 #include <QByteArrayView>
 #include <QString>
@@ -14,5 +15,9 @@ namespace kuvo {
 // FIFO, a folder) is never replaced; it is opened and written directly.
 // Throws EFCreateError(path) when anything fails.
 void writeFileAtomically(const QString &path, QByteArrayView data);
+
+// The whole content of a regular file. Anything else (missing, a folder, a
+// device or FIFO that could block or never end) throws EFOpenError(path).
+QByteArray readWholeFile(const QString &path);
 
 } // namespace kuvo

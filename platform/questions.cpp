@@ -42,6 +42,23 @@ int MessageBoxA(QWidget *owner, const QString &text, const QString &title, unsig
     return questions().messageBox({owner, text, title, type});
 }
 
+bool ExecuteFileDialog(FileDialogKind kind, QWidget *owner, const QStringList &filters, int &filterIndex,
+                       QString &fileName)
+{
+    FileDialogRequest request;
+    request.kind = kind;
+    request.owner = owner;
+    request.filters = filters;
+    request.filterIndex = filterIndex;
+    request.fileName = fileName;
+    const FileDialogAnswer answer = questions().fileDialog(request);
+    if (!answer.accepted)
+        return false;
+    fileName = answer.fileName;
+    filterIndex = answer.filterIndex;
+    return true;
+}
+
 QString qtFilterOf(const QString &filter)
 {
     const qsizetype bar = filter.indexOf(u'|');

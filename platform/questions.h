@@ -107,6 +107,11 @@ Questions *setQuestions(Questions *q);
 
 int MessageBoxA(QWidget *owner, const QString &text, const QString &title, unsigned type);
 
+// A file dialog that keeps its state between uses, as the forms' dialogs do:
+// it opens on fileName and filterIndex, and a confirmed choice is kept in them.
+bool ExecuteFileDialog(FileDialogKind kind, QWidget *owner, const QStringList &filters, int &filterIndex,
+                       QString &fileName);
+
 // "テキストファイル(*.txt)|*.txt" -> "テキストファイル(*.txt) (*.txt)" for Qt's file dialog.
 QString qtFilterOf(const QString &filter);
 

@@ -92,28 +92,21 @@ void TForm9::showPicture(const QImage &picture)
 
 void TForm9::Button3Click()
 {
-    FileDialogRequest request;
-    request.kind = FileDialogKind::OpenPicture;
-    request.owner = this;
-    request.filters = {QStringLiteral("JPEG イメージファイル (*.jpg)|*.jpg;*.jpeg")};
-    request.filterIndex = OpenPictureFilterIndex;
-    request.fileName = OpenPictureFileName;
-    const FileDialogAnswer answer = questions().fileDialog(request);
-    if (!answer.accepted)
+    if (!ExecuteFileDialog(FileDialogKind::OpenPicture, this,
+                           {QStringLiteral("JPEG イメージファイル (*.jpg)|*.jpg;*.jpeg")}, OpenPictureFilterIndex,
+                           OpenPictureFileName))
         return;
-    OpenPictureFileName = answer.fileName;
-    OpenPictureFilterIndex = answer.filterIndex;
-
-    const QString ext = QFileInfo(answer.fileName).suffix().toLower();
+    const QString &source = OpenPictureFileName;
+    const QString ext = QFileInfo(source).suffix().toLower();
     if (isJpegExtension(ext)) {
-        showPicture(imageOf(decodeJpeg(readJpegFile(answer.fileName))));
+        showPicture(imageOf(decodeJpeg(readJpegFile(source))));
     } else if (isOtherPictureExtension(ext)) {
         QImage image;
-        if (!QFileInfo(answer.fileName).isFile() || !image.load(answer.fileName))
-            throw EFOpenError(answer.fileName);
+        if (!QFileInfo(source).isFile() || !image.load(source))
+            throw EFOpenError(source);
         showPicture(image);
     } else {
-        throw KuvoError(QStringLiteral("拡張子 .%1 の画像形式は処理できません").arg(QFileInfo(answer.fileName).suffix()));
+        throw KuvoError(QStringLiteral("拡張子 .%1 の画像形式は処理できません").arg(QFileInfo(source).suffix()));
     }
 }
 
@@ -124,17 +117,11 @@ void TForm9::Button1Click()
                     MB_OK | MB_ICONERROR);
         return;
     }
-    FileDialogRequest request;
-    request.kind = FileDialogKind::Save;
-    request.owner = this;
-    request.filters = {QStringLiteral("Bitmapで保存(*.bmp)|*.bmp")};
-    request.filterIndex = SaveFilterIndex;
-    const FileDialogAnswer answer = questions().fileDialog(request);
-    if (!answer.accepted)
+    if (!ExecuteFileDialog(FileDialogKind::Save, this, {QStringLiteral("Bitmapで保存(*.bmp)|*.bmp")}, SaveFilterIndex,
+                           SaveFileName))
         return;
-    SaveFilterIndex = answer.filterIndex;
     // ".bmp" is appended whatever the name ends with.
-    ConvertJpegToBmp(OpenPictureFileName, answer.fileName + QStringLiteral(".bmp"), EightBitDisplay());
+    ConvertJpegToBmp(OpenPictureFileName, SaveFileName + QStringLiteral(".bmp"), EightBitDisplay());
     Button4Click();
 }
 

@@ -24,6 +24,7 @@ public:
     QString OpenPictureFileName;
     int OpenPictureFilterIndex = 1;
     int SaveFilterIndex = 1;
+    QString SaveFileName;
     // Decode to 8 bits per pixel (displays of 256 colours or fewer).
     bool EightBitDisplay() const;
 

@@ -1,0 +1,1125 @@
+#include "documents/text_view.h"
+
+#include "documents/text_model.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QFontMetricsF>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleHints>
+#include <QTextBoundaryFinder>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace kuvo {
+
+// The document's layout while the view shows it: it lays nothing out by
+// itself (that is what makes the view lazy) and answers QTextCursor's
+// requests for a laid-out paragraph through the view.
+class ViewDocumentLayout : public QAbstractTextDocumentLayout {
+public:
+    ViewDocumentLayout(QTextDocument *doc, KuvoTextView *view) : QAbstractTextDocumentLayout(doc), view_(view) {}
+
+    void draw(QPainter *, const PaintContext &) override {}
+    int hitTest(const QPointF &point, Qt::HitTestAccuracy) const override
+    {
+        return view_ ? view_->positionAt(point.toPoint()) : -1;
+    }
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override
+    {
+        if (!view_)
+            return {};
+        const qreal spacing = QFontMetricsF(document()->defaultFont()).lineSpacing();
+        return {view_->textWidth(), view_->lineCount() * spacing};
+    }
+    QRectF frameBoundingRect(QTextFrame *) const override { return {QPointF(), documentSize()}; }
+    QRectF blockBoundingRect(const QTextBlock &block) const override
+    {
+        if (!view_ || !block.isValid())
+            return {};
+        const QTextLayout *layout = view_->layoutOf(block);
+        const qreal spacing = QFontMetricsF(document()->defaultFont()).lineSpacing();
+        const qreal top = view_->index_.prefix(block.blockNumber()).lines * spacing;
+        return {0, top, view_->textWidth(), layout->boundingRect().height()};
+    }
+
+protected:
+    void documentChanged(int from, int charsRemoved, int charsAdded) override
+    {
+        if (view_)
+            view_->onDocumentChanged(from, charsRemoved, charsAdded);
+    }
+
+private:
+    friend class KuvoTextView;
+    QPointer<KuvoTextView> view_;
+};
+
+namespace {
+
+// Changes touching at most this many paragraphs lay them out at once;
+// larger ones count estimates and leave the rest to the idle pass.
+constexpr int kEagerBlocks = 64;
+
+qreal layoutHeight(const QTextLayout *layout)
+{
+    const int n = layout->lineCount();
+    if (n == 0)
+        return 0;
+    const QTextLine last = layout->lineAt(n - 1);
+    return last.y() + last.height();
+}
+
+// A paragraph's text as the byte model counts it (a line separator is a break).
+std::int64_t blockBytes(const QTextBlock &block)
+{
+    QString text = block.text();
+    text.replace(QChar::LineSeparator, u'\n');
+    return textByteLength(text) + 2;
+}
+
+// The line of a layout holding a position; at the end of a wrapped line with
+// atLineEnd the line before the one that starts there.
+int lineIndexOf(const QTextLayout *layout, int relative, bool atLineEnd)
+{
+    const int n = layout->lineCount();
+    if (n == 0)
+        return 0;
+    const QTextLine line = layout->lineForTextPosition(relative);
+    int index = line.isValid() ? line.lineNumber() : n - 1;
+    if (atLineEnd && index > 0 && relative == layout->lineAt(index).textStart())
+        --index;
+    return index;
+}
+
+} // namespace
+
+KuvoTextView::KuvoTextView(QWidget *parent) : QAbstractScrollArea(parent)
+{
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAutoFillBackground(false);
+    verticalScrollBar()->setSingleStep(1);
+    setDocument(nullptr);
+}
+
+KuvoTextView::~KuvoTextView()
+{
+    if (docLayout_)
+        docLayout_->view_ = nullptr;
+}
+
+void KuvoTextView::setDocument(QTextDocument *document)
+{
+    if (doc_ && docLayout_)
+        docLayout_->view_ = nullptr;
+    if (!document) {
+        if (!ownDoc_)
+            ownDoc_ = new QTextDocument(this);
+        document = ownDoc_;
+    }
+    doc_ = document;
+    index_ = BlockIndex();
+    kept_.clear();
+    topBlock_ = 0;
+    topLineInBlock_ = 0;
+    idleNext_ = -1;
+    preedit_.clear();
+    preeditBlock_ = QTextBlock();
+    cursor_ = QTextCursor(document);
+    docLayout_ = new ViewDocumentLayout(document, this);
+    // Installing the layout reports the whole document as changed, which
+    // builds the index.
+    document->setDocumentLayout(docLayout_);
+    if (index_.size() != document->blockCount())
+        rebuildIndex();
+    updateScrollBar();
+    viewport()->update();
+}
+
+void KuvoTextView::setTextCursor(const QTextCursor &cursor)
+{
+    if (cursor.document() != doc_)
+        return;
+    cursor_ = cursor;
+    caretAtLineEnd_ = false;
+    cursorChanged(false);
+}
+
+void KuvoTextView::setOverwriteMode(bool overwrite)
+{
+    overwrite_ = overwrite;
+    viewport()->update();
+}
+
+// ---- layout ------------------------------------------------------------------
+
+qreal KuvoTextView::textWidth() const
+{
+    const qreal margin = doc_ ? doc_->documentMargin() : 0;
+    return std::max<qreal>(viewport()->width() - 2 * margin, 8);
+}
+
+QTextOption KuvoTextView::optionFor(const QTextBlock &block) const
+{
+    QTextOption option = doc_->defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    const QTextBlockFormat format = block.blockFormat();
+    Qt::Alignment alignment = format.alignment() & Qt::AlignHorizontal_Mask;
+    if (!alignment)
+        alignment = Qt::AlignLeft;
+    option.setAlignment(QStyle::visualAlignment(block.textDirection(), alignment));
+    option.setTextDirection(block.textDirection());
+    return option;
+}
+
+void KuvoTextView::layLinesOut(QTextLayout *layout, const QTextBlock &block) const
+{
+    layout->setTextOption(optionFor(block));
+    const qreal width = textWidth();
+    qreal y = 0;
+    layout->beginLayout();
+    for (;;) {
+        QTextLine line = layout->createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout->endLayout();
+}
+
+QTextLayout *KuvoTextView::layoutOf(const QTextBlock &block) const
+{
+    QTextLayout *layout = block.layout();
+    if (layout->lineCount() == 0 || layout->lineAt(0).width() != textWidth()) {
+        // Kept layouts keep their glyphs: a shown paragraph is drawn again on
+        // every repaint. kKeptLayouts bounds what that costs.
+        layout->setCacheEnabled(true);
+        layLinesOut(layout, block);
+        kept_.push_back(block.blockNumber());
+        setLines(block.blockNumber(), std::max(layout->lineCount(), 1));
+    }
+    return layout;
+}
+
+BlockCounts KuvoTextView::estimateOf(const QTextBlock &block) const
+{
+    const std::int64_t bytes = blockBytes(block);
+    // A byte of Shift-JIS is about a half-width character wide.
+    const qreal halfWidth = QFontMetricsF(doc_->defaultFont()).averageCharWidth();
+    const qreal estimated = std::ceil((bytes - 2) * halfWidth / textWidth());
+    return {bytes, std::max<std::int64_t>(1, std::int64_t(estimated))};
+}
+
+void KuvoTextView::setLines(int blockNumber, std::int64_t lines) const
+{
+    if (blockNumber < 0 || blockNumber >= index_.size())
+        return;
+    BlockCounts counts = index_.at(blockNumber);
+    if (counts.lines == lines)
+        return;
+    counts.lines = lines;
+    index_.set(blockNumber, counts);
+    updateScrollBar();
+}
+
+void KuvoTextView::trimLayouts() const
+{
+    if (int(kept_.size()) <= kKeptLayouts + kKeptLayouts / 4)
+        return;
+    const std::size_t drop = kept_.size() - kKeptLayouts;
+    const int caretBlock = cursor_.blockNumber();
+    std::vector<int> still;
+    for (std::size_t i = 0; i < drop; ++i) {
+        const int number = kept_[i];
+        if ((number >= shownFirst_ && number <= shownLast_) || number == caretBlock) {
+            still.push_back(number);
+            continue;
+        }
+        // A number may be stale after edits; clearing the wrong paragraph
+        // only makes it be laid out again when next needed.
+        QTextBlock block = doc_->findBlockByNumber(number);
+        if (block.isValid() && block != preeditBlock_)
+            block.clearLayout();
+    }
+    still.insert(still.end(), kept_.begin() + std::ptrdiff_t(drop), kept_.end());
+    kept_.swap(still);
+}
+
+void KuvoTextView::forgetLayouts()
+{
+    for (int number : kept_) {
+        QTextBlock block = doc_->findBlockByNumber(number);
+        if (block.isValid())
+            block.clearLayout();
+    }
+    kept_.clear();
+}
+
+void KuvoTextView::rebuildIndex()
+{
+    std::vector<BlockCounts> counts;
+    counts.reserve(std::size_t(doc_->blockCount()));
+    for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next())
+        counts.push_back(estimateOf(b));
+    index_.reset(counts);
+    startIdle(0);
+}
+
+void KuvoTextView::onDocumentChanged(int position, int removed, int added)
+{
+    const int blockCount = doc_->blockCount();
+    const int first = doc_->findBlock(position).blockNumber();
+    const QTextBlock lastBlock = doc_->findBlock(position + added);
+    const int last = lastBlock.isValid() ? lastBlock.blockNumber() : blockCount - 1;
+    const int inserted = last - first + 1;
+    const int grown = blockCount - index_.size();
+    const int replaced = inserted - grown;
+    if (first < 0 || replaced < 0 || first + replaced > index_.size()) {
+        forgetLayouts();
+        rebuildIndex();
+        topBlock_ = std::min(topBlock_, blockCount - 1);
+        updateScrollBar();
+        viewport()->update();
+        return;
+    }
+
+    if (removed == 0 && grown == 0 && inserted > 1) {
+        // Only the formats changed (a new default font): the bytes stay, the
+        // lines are counted again when shown or by the idle pass.
+        for (QTextBlock b = doc_->findBlockByNumber(first); b.isValid() && b.blockNumber() <= last; b = b.next())
+            b.clearLayout();
+        kept_.clear();
+        startIdle(first);
+    } else {
+        std::vector<BlockCounts> counts;
+        counts.reserve(std::size_t(inserted));
+        for (QTextBlock b = doc_->findBlockByNumber(first); b.isValid() && b.blockNumber() <= last; b = b.next()) {
+            // A change of the paragraph format keeps the text's layout valid
+            // in Qt's eyes; it is laid out again here in any case.
+            b.clearLayout();
+            counts.push_back(estimateOf(b));
+        }
+        index_.replace(first, replaced, counts);
+
+        // Numbers of kept layouts after the change move with it.
+        for (int &number : kept_)
+            if (number >= first + replaced)
+                number += grown;
+        if (idleNext_ > first + replaced)
+            idleNext_ += grown;
+        if (topBlock_ >= first + replaced) {
+            topBlock_ += grown;
+        } else if (topBlock_ > first) {
+            topBlock_ = first;
+            topLineInBlock_ = 0;
+        }
+
+        if (inserted <= kEagerBlocks) {
+            for (QTextBlock b = doc_->findBlockByNumber(first); b.isValid() && b.blockNumber() <= last; b = b.next())
+                layoutOf(b);
+        } else {
+            startIdle(first);
+        }
+    }
+    updateScrollBar();
+    viewport()->update();
+}
+
+void KuvoTextView::startIdle(int fromBlock)
+{
+    idleNext_ = idleNext_ < 0 ? fromBlock : std::min(idleNext_, fromBlock);
+    idleTimer_.start(0, this);
+}
+
+void KuvoTextView::idleSlice(int count)
+{
+    if (idleNext_ < 0 || !doc_) {
+        idleTimer_.stop();
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QTextBlock block = doc_->findBlockByNumber(idleNext_);
+    // A scratch layout counts the lines, so that counting the whole document
+    // leaves no layout behind.
+    for (int i = 0; i < count && block.isValid(); ++i, block = block.next()) {
+        QTextLayout scratch(block);
+        scratch.setCacheEnabled(false);
+        layLinesOut(&scratch, block);
+        setLines(block.blockNumber(), std::max(scratch.lineCount(), 1));
+        if (count > 1 && clock.elapsed() > 10) {
+            block = block.next();
+            break;
+        }
+    }
+    if (block.isValid()) {
+        idleNext_ = block.blockNumber();
+    } else {
+        idleNext_ = -1;
+        idleTimer_.stop();
+    }
+}
+
+void KuvoTextView::completeLayout()
+{
+    while (idleNext_ >= 0)
+        idleSlice(INT_MAX);
+}
+
+// ---- scrolling ---------------------------------------------------------------
+
+int KuvoTextView::linesPerPage() const
+{
+    const qreal spacing = QFontMetricsF(doc_->defaultFont()).lineSpacing();
+    return std::max(1, int(viewport()->height() / spacing));
+}
+
+int KuvoTextView::lineCount() const
+{
+    return int(std::min<std::int64_t>(index_.total().lines, INT_MAX));
+}
+
+int KuvoTextView::firstVisibleLine() const
+{
+    return int(index_.prefix(topBlock_).lines + topLineInBlock_);
+}
+
+void KuvoTextView::updateScrollBar() const
+{
+    QScrollBar *bar = verticalScrollBar();
+    const int page = linesPerPage();
+    const int total = lineCount();
+    settingScroll_ = true;
+    bar->setPageStep(page);
+    bar->setRange(0, std::max(0, total - page));
+    bar->setValue(firstVisibleLine());
+    settingScroll_ = false;
+}
+
+void KuvoTextView::setTopLine(std::int64_t line)
+{
+    line = std::clamp<std::int64_t>(line, 0, std::max(0, lineCount() - 1));
+    std::int64_t before = 0;
+    topBlock_ = index_.findByLines(line, &before);
+    topLineInBlock_ = int(line - before);
+    updateScrollBar();
+    viewport()->update();
+}
+
+void KuvoTextView::scrollContentsBy(int, int)
+{
+    if (!settingScroll_) {
+        std::int64_t before = 0;
+        topBlock_ = index_.findByLines(verticalScrollBar()->value(), &before);
+        topLineInBlock_ = int(verticalScrollBar()->value() - before);
+    }
+    viewport()->update();
+}
+
+template <typename F> void KuvoTextView::forEachShown(F f) const
+{
+    if (!doc_)
+        return;
+    QTextBlock block = doc_->findBlockByNumber(topBlock_);
+    if (!block.isValid()) {
+        block = doc_->lastBlock();
+        topBlock_ = block.blockNumber();
+        topLineInBlock_ = 0;
+    }
+    const QTextLayout *first = layoutOf(block);
+    topLineInBlock_ = std::clamp(topLineInBlock_, 0, std::max(first->lineCount() - 1, 0));
+    qreal y = first->lineCount() ? -first->lineAt(topLineInBlock_).y() : 0;
+    shownFirst_ = block.blockNumber();
+    const qreal height = viewport()->height();
+    for (; block.isValid(); block = block.next()) {
+        QTextLayout *layout = layoutOf(block);
+        shownLast_ = block.blockNumber();
+        if (!f(block, layout, y))
+            break;
+        y += layoutHeight(layout);
+        if (y >= height)
+            break;
+    }
+}
+
+// ---- painting ----------------------------------------------------------------
+
+void KuvoTextView::paintEvent(QPaintEvent *event)
+{
+    trimLayouts();
+    QPainter painter(viewport());
+    painter.fillRect(event->rect(), palette().brush(QPalette::Base));
+    painter.setPen(palette().color(QPalette::Text));
+    const qreal margin = doc_->documentMargin();
+    const int selStart = cursor_.selectionStart();
+    const int selEnd = cursor_.selectionEnd();
+    // The selection stays visible without the focus.
+    QTextCharFormat selectionFormat;
+    selectionFormat.setBackground(palette().brush(QPalette::Active, QPalette::Highlight));
+    selectionFormat.setForeground(palette().brush(QPalette::Active, QPalette::HighlightedText));
+    const QRectF clip = event->rect();
+
+    forEachShown([&](const QTextBlock &block, QTextLayout *layout, qreal top) {
+        const int blockStart = block.position();
+        const int blockEnd = blockStart + block.length() - 1; // before the break
+        QList<QTextLayout::FormatRange> selections;
+        if (selStart != selEnd && selStart <= blockEnd && selEnd > blockStart) {
+            QTextLayout::FormatRange range;
+            range.start = std::max(selStart - blockStart, 0);
+            range.length = std::min(selEnd, blockEnd) - blockStart - range.start;
+            range.format = selectionFormat;
+            if (selEnd > blockEnd) // the break is selected too
+                range.format.setProperty(QTextFormat::FullWidthSelection, true);
+            selections.append(range);
+        }
+        const QPointF offset(margin, top);
+        layout->draw(&painter, offset, selections, clip);
+        return true;
+    });
+
+    if (caretOn_ && hasFocus()) {
+        const QRect caret = rectAt(-1);
+        if (caret.intersects(viewport()->rect()))
+            painter.fillRect(caret, palette().color(QPalette::Text));
+    }
+}
+
+QRect KuvoTextView::rectAt(int position) const
+{
+    // -1: the caret itself, with its line-end side and the composition.
+    const bool caret = position < 0;
+    if (caret)
+        position = cursor_.position();
+    const QTextBlock block = doc_->findBlock(position);
+    if (!block.isValid())
+        return {};
+    int relative = position - block.position();
+    const bool atLineEnd = caret && caretAtLineEnd_;
+    if (caret && !preedit_.isEmpty() && block == preeditBlock_)
+        relative += preeditCursor_;
+
+    const qreal margin = doc_->documentMargin();
+    QRectF found;
+    forEachShown([&](const QTextBlock &b, QTextLayout *layout, qreal top) {
+        if (b.blockNumber() < block.blockNumber())
+            return true;
+        if (b == block) {
+            const QTextLine line = layout->lineAt(lineIndexOf(layout, relative, atLineEnd));
+            found = QRectF(margin + line.cursorToX(relative), top + line.y(), 1, line.height());
+        }
+        return false;
+    });
+    if (found.isNull()) {
+        const QTextLayout *layout = layoutOf(block);
+        const int index = lineIndexOf(layout, relative, atLineEnd);
+        const QTextLine line = layout->lineAt(index);
+        const qreal spacing = QFontMetricsF(doc_->defaultFont()).lineSpacing();
+        const std::int64_t lines = index_.prefix(block.blockNumber()).lines + index - firstVisibleLine();
+        found = QRectF(margin + line.cursorToX(relative), lines * spacing, 1, line.height());
+    }
+    if (caret) {
+        qreal width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
+        if (overwrite_ && preedit_.isEmpty() && !cursor_.hasSelection())
+            width = std::max(width, QFontMetricsF(doc_->defaultFont()).averageCharWidth());
+        found.setWidth(std::max<qreal>(width, 1));
+    }
+    return found.toAlignedRect();
+}
+
+int KuvoTextView::positionAt(const QPoint &point) const
+{
+    const qreal margin = doc_->documentMargin();
+    int result = -1;
+    QTextBlock lastSeen;
+    forEachShown([&](const QTextBlock &block, QTextLayout *layout, qreal top) {
+        lastSeen = block;
+        if (point.y() >= top + layoutHeight(layout) && block.next().isValid())
+            return true;
+        int index = 0;
+        while (index + 1 < layout->lineCount() && point.y() >= top + layout->lineAt(index + 1).y())
+            ++index;
+        const QTextLine line = layout->lineAt(index);
+        result = block.position() + line.xToCursor(point.x() - margin);
+        return false;
+    });
+    if (result < 0 && lastSeen.isValid()) {
+        // Below the last line shown: the end of that line.
+        const QTextLayout *layout = layoutOf(lastSeen);
+        const QTextLine line = layout->lineAt(layout->lineCount() - 1);
+        result = lastSeen.position() + line.xToCursor(point.x() - margin);
+    }
+    return std::max(result, 0);
+}
+
+// ---- queries -------------------------------------------------------------------
+
+int KuvoTextView::displayLineOf(int position) const
+{
+    const QTextBlock block = doc_->findBlock(position);
+    if (!block.isValid())
+        return std::max(lineCount() - 1, 0);
+    const QTextLayout *layout = layoutOf(block);
+    return int(index_.prefix(block.blockNumber()).lines + lineIndexOf(layout, position - block.position(), false));
+}
+
+KuvoTextView::LineRef KuvoTextView::caretLineRef() const
+{
+    const QTextBlock block = cursor_.block();
+    const QTextLayout *layout = layoutOf(block);
+    int relative = cursor_.position() - block.position();
+    if (!preedit_.isEmpty() && block == preeditBlock_)
+        relative += preeditCursor_;
+    return {block, lineIndexOf(layout, relative, caretAtLineEnd_)};
+}
+
+int KuvoTextView::caretLine() const
+{
+    const LineRef ref = caretLineRef();
+    return int(index_.prefix(ref.block.blockNumber()).lines + ref.line);
+}
+
+qreal KuvoTextView::caretX() const
+{
+    const LineRef ref = caretLineRef();
+    const QTextLayout *layout = layoutOf(ref.block);
+    return layout->lineAt(ref.line).cursorToX(cursor_.position() - ref.block.position());
+}
+
+int KuvoTextView::positionOnLine(std::int64_t line, qreal x) const
+{
+    line = std::clamp<std::int64_t>(line, 0, std::max(0, lineCount() - 1));
+    std::int64_t before = 0;
+    const int number = index_.findByLines(line, &before);
+    const QTextBlock block = doc_->findBlockByNumber(number);
+    const QTextLayout *layout = layoutOf(block);
+    const int index = int(std::min<std::int64_t>(line - before, layout->lineCount() - 1));
+    return block.position() + layout->lineAt(index).xToCursor(x);
+}
+
+// ---- caret and editing -----------------------------------------------------------
+
+void KuvoTextView::ensureCursorVisible()
+{
+    const LineRef caret = caretLineRef();
+    const std::int64_t caretLineNumber = index_.prefix(caret.block.blockNumber()).lines + caret.line;
+    const int top = firstVisibleLine();
+    if (caretLineNumber < top) {
+        setTopLine(caretLineNumber);
+        return;
+    }
+    // The topmost line from which the caret's line still fits.
+    const qreal height = viewport()->height();
+    QTextBlock block = caret.block;
+    int line = caret.line;
+    std::int64_t candidate = caretLineNumber;
+    qreal used = 0;
+    for (;;) {
+        const QTextLayout *layout = layoutOf(block);
+        const qreal h = layout->lineAt(std::min(line, layout->lineCount() - 1)).height();
+        if (used + h > height && used > 0)
+            break;
+        used += h;
+        candidate = index_.prefix(block.blockNumber()).lines + line;
+        if (candidate <= top)
+            return; // shown already
+        if (line > 0) {
+            --line;
+        } else {
+            block = block.previous();
+            if (!block.isValid())
+                break;
+            line = layoutOf(block)->lineCount() - 1;
+        }
+    }
+    if (candidate > top)
+        setTopLine(candidate);
+}
+
+void KuvoTextView::restartBlink()
+{
+    caretOn_ = true;
+    const int flash = QApplication::cursorFlashTime();
+    if (hasFocus() && flash > 0)
+        blinkTimer_.start(flash / 2, this);
+    else
+        blinkTimer_.stop();
+}
+
+void KuvoTextView::cursorChanged(bool keepX)
+{
+    if (!keepX)
+        desiredX_ = -1;
+    restartBlink();
+    ensureCursorVisible();
+    viewport()->update();
+    emit cursorPositionChanged();
+}
+
+void KuvoTextView::moveCursor(int position, bool select, bool keepX, bool atLineEnd)
+{
+    position = std::clamp(position, 0, doc_->characterCount() - 1);
+    cursor_.setPosition(position, select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    caretAtLineEnd_ = atLineEnd;
+    cursorChanged(keepX);
+}
+
+namespace {
+
+// Qt's word boundaries make every kanji and every hiragana a word of its
+// own; a Japanese editor moves by runs of one kind of character instead.
+int japaneseClass(QChar c)
+{
+    switch (c.script()) {
+    case QChar::Script_Han:
+        return 1;
+    case QChar::Script_Hiragana:
+        return 2;
+    case QChar::Script_Katakana:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+bool joinsWord(QChar before, QChar after)
+{
+    const int a = japaneseClass(before);
+    if (a == 0)
+        return false;
+    // The prolonged sound mark belongs to the kana before it.
+    if ((after == QChar(0x30FC) || after == QChar(0xFF70)) && a != 1)
+        return true;
+    return japaneseClass(after) == a;
+}
+
+// Where words start and end in a paragraph: 0, the text's length and every
+// word boundary between, except those inside a run of one kind of kana or kanji.
+std::vector<int> wordStops(const QString &text)
+{
+    std::vector<int> stops{0};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
+    for (qsizetype p = finder.toNextBoundary(); p > 0; p = finder.toNextBoundary()) {
+        if (p < text.size() && joinsWord(text.at(p - 1), text.at(p)))
+            continue;
+        stops.push_back(int(p));
+    }
+    if (stops.back() != text.size())
+        stops.push_back(int(text.size()));
+    return stops;
+}
+
+} // namespace
+
+int KuvoTextView::nextWordStart(int position) const
+{
+    const QTextBlock block = doc_->findBlock(position);
+    const QString text = block.text();
+    const int relative = position - block.position();
+    if (relative >= text.size())
+        return block.next().isValid() ? block.next().position() : position;
+    // The next stop that a word (not a space) starts at, or the end.
+    for (int stop : wordStops(text))
+        if (stop > relative && (stop == text.size() || !text.at(stop).isSpace()))
+            return block.position() + stop;
+    return block.position() + int(text.size());
+}
+
+int KuvoTextView::previousWordStart(int position) const
+{
+    const QTextBlock block = doc_->findBlock(position);
+    const int relative = position - block.position();
+    if (relative <= 0)
+        return std::max(position - 1, 0); // the end of the paragraph before
+    const QString text = block.text();
+    const std::vector<int> stops = wordStops(text);
+    for (auto it = stops.rbegin(); it != stops.rend(); ++it)
+        if (*it < relative && (*it == 0 || !text.at(*it).isSpace()))
+            return block.position() + *it;
+    return block.position();
+}
+
+void KuvoTextView::selectWordAt(int position)
+{
+    const QTextBlock block = doc_->findBlock(position);
+    const QString text = block.text();
+    if (text.isEmpty())
+        return;
+    // The word holding the character at the position (at the paragraph's
+    // end, the one before it).
+    const int at = std::clamp(position - block.position(), 0, int(text.size()) - 1);
+    const std::vector<int> stops = wordStops(text);
+    const auto next = std::upper_bound(stops.begin(), stops.end(), at);
+    const int end = next == stops.end() ? int(text.size()) : *next;
+    const int start = *std::prev(next);
+    cursor_.setPosition(block.position() + start);
+    cursor_.setPosition(block.position() + end, QTextCursor::KeepAnchor);
+    caretAtLineEnd_ = false;
+    cursorChanged(false);
+}
+
+void KuvoTextView::insertTyped(const QString &text)
+{
+    if (overwrite_ && !cursor_.hasSelection()) {
+        // Overwriting stops at the paragraph's end.
+        for (int i = 0; i < text.size() && !cursor_.atBlockEnd(); ++i)
+            cursor_.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    }
+    cursor_.insertText(text);
+}
+
+void KuvoTextView::copy() const
+{
+    if (!cursor_.hasSelection())
+        return;
+    auto *data = new QMimeData;
+    data->setText(cursor_.selection().toPlainText());
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void KuvoTextView::paste()
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasText())
+        return;
+    cursor_.insertText(normalizeLineBreaks(data->text()));
+}
+
+bool KuvoTextView::event(QEvent *event)
+{
+    // Tab is text here, not a move of the focus.
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void KuvoTextView::keyPressEvent(QKeyEvent *event)
+{
+    trimLayouts();
+    const int position = cursor_.position();
+    const bool hasSelection = cursor_.hasSelection();
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+
+    // Movement: (sequence that moves, sequence that selects, where to).
+    struct Move {
+        QKeySequence::StandardKey move, select;
+        int which;
+    };
+    enum { Left, Right, WordLeft, WordRight, Home, End, DocStart, DocEnd, Up, Down, PageUp, PageDown };
+    static const Move moves[] = {
+        {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar, Left},
+        {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar, Right},
+        {QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord, WordLeft},
+        {QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord, WordRight},
+        {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine, Home},
+        {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine, End},
+        {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument, DocStart},
+        {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument, DocEnd},
+        {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine, Up},
+        {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine, Down},
+        {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage, PageUp},
+        {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage, PageDown},
+    };
+    for (const Move &m : moves) {
+        const bool select = event->matches(m.select);
+        if (!select && !event->matches(m.move))
+            continue;
+        switch (m.which) {
+        case Left:
+        case Right: {
+            if (hasSelection && !select) {
+                moveCursor(m.which == Left ? cursor_.selectionStart() : cursor_.selectionEnd(), false);
+                break;
+            }
+            QTextCursor c = cursor_;
+            c.movePosition(m.which == Left ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter);
+            moveCursor(c.position(), select);
+            break;
+        }
+        case WordLeft:
+            moveCursor(previousWordStart(position), select);
+            break;
+        case WordRight:
+            moveCursor(nextWordStart(position), select);
+            break;
+        case Home:
+        case End: {
+            const LineRef ref = caretLineRef();
+            const QTextLayout *layout = layoutOf(ref.block);
+            const QTextLine line = layout->lineAt(ref.line);
+            if (m.which == Home) {
+                moveCursor(ref.block.position() + line.textStart(), select);
+            } else {
+                const bool wrapped = ref.line < layout->lineCount() - 1;
+                moveCursor(ref.block.position() + line.textStart() + line.textLength(), select, false, wrapped);
+            }
+            break;
+        }
+        case DocStart:
+            moveCursor(0, select);
+            break;
+        case DocEnd:
+            moveCursor(doc_->characterCount() - 1, select);
+            break;
+        case Up:
+        case Down:
+        case PageUp:
+        case PageDown: {
+            if (desiredX_ < 0)
+                desiredX_ = caretX();
+            const int line = caretLine();
+            const int page = linesPerPage();
+            const int step = m.which == Up ? -1 : m.which == Down ? 1 : m.which == PageUp ? -page : page;
+            const std::int64_t target = std::int64_t(line) + step;
+            int to;
+            bool atLineEnd = false;
+            if (target < 0) {
+                to = 0;
+            } else if (target >= lineCount()) {
+                to = doc_->characterCount() - 1;
+            } else {
+                if (m.which == PageUp || m.which == PageDown)
+                    setTopLine(std::int64_t(firstVisibleLine()) + step);
+                to = positionOnLine(target, desiredX_);
+                // Past the end of a wrapped line the caret stays on it.
+                atLineEnd = displayLineOf(to) > target;
+            }
+            moveCursor(to, select, true, atLineEnd);
+            break;
+        }
+        }
+        event->accept();
+        return;
+    }
+
+    if (event->matches(QKeySequence::Undo)) {
+        doc_->undo(&cursor_);
+    } else if (event->matches(QKeySequence::Redo)
+               || (event->key() == Qt::Key_Y && modifiers == Qt::ControlModifier)) {
+        doc_->redo(&cursor_);
+    } else if (event->matches(QKeySequence::Copy)) {
+        copy();
+        event->accept();
+        return;
+    } else if (event->matches(QKeySequence::Cut)) {
+        copy();
+        cursor_.removeSelectedText();
+    } else if (event->matches(QKeySequence::Paste)) {
+        paste();
+    } else if (event->matches(QKeySequence::SelectAll)) {
+        cursor_.select(QTextCursor::Document);
+    } else if (event->key() == Qt::Key_Backspace && !(modifiers & ~Qt::ShiftModifier)) {
+        cursor_.deletePreviousChar();
+    } else if (event->key() == Qt::Key_Delete && modifiers == Qt::NoModifier) {
+        cursor_.deleteChar();
+    } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+               && !(modifiers & ~Qt::ShiftModifier)) {
+        cursor_.insertBlock();
+    } else if (event->key() == Qt::Key_Insert && modifiers == Qt::NoModifier) {
+        if (!event->isAutoRepeat())
+            setOverwriteMode(!overwrite_);
+        event->accept();
+        return;
+    } else {
+        const QString text = event->text();
+        const bool printable = !text.isEmpty() && (text.at(0).isPrint() || text.at(0) == u'\t');
+        if (!printable || (modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
+            QAbstractScrollArea::keyPressEvent(event);
+            return;
+        }
+        insertTyped(text);
+    }
+    caretAtLineEnd_ = false;
+    cursorChanged(false);
+    event->accept();
+}
+
+void KuvoTextView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    selecting_ = true;
+    moveCursor(positionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+    event->accept();
+}
+
+void KuvoTextView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!selecting_ || !(event->buttons() & Qt::LeftButton))
+        return;
+    const int position = positionAt(event->position().toPoint());
+    if (position != cursor_.position())
+        moveCursor(position, true);
+    event->accept();
+}
+
+void KuvoTextView::mouseReleaseEvent(QMouseEvent *event)
+{
+    selecting_ = false;
+    event->accept();
+}
+
+void KuvoTextView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    selectWordAt(positionAt(event->position().toPoint()));
+    selecting_ = false;
+    event->accept();
+}
+
+// ---- input method ------------------------------------------------------------------
+
+void KuvoTextView::clearPreedit()
+{
+    if (preeditBlock_.isValid()) {
+        QTextLayout *layout = preeditBlock_.layout();
+        layout->setPreeditArea(-1, QString());
+        layout->setFormats({});
+        preeditBlock_.clearLayout();
+    }
+    preedit_.clear();
+    preeditCursor_ = 0;
+    preeditBlock_ = QTextBlock();
+}
+
+void KuvoTextView::inputMethodEvent(QInputMethodEvent *event)
+{
+    clearPreedit();
+    if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+        if (event->replacementLength() > 0) {
+            const int from = cursor_.position() + event->replacementStart();
+            cursor_.setPosition(from);
+            cursor_.setPosition(from + event->replacementLength(), QTextCursor::KeepAnchor);
+        }
+        cursor_.insertText(event->commitString());
+    }
+    preedit_ = event->preeditString();
+    preeditCursor_ = int(preedit_.size());
+    if (!preedit_.isEmpty()) {
+        if (cursor_.hasSelection())
+            cursor_.removeSelectedText();
+        preeditBlock_ = cursor_.block();
+        const int relative = cursor_.position() - preeditBlock_.position();
+        QList<QTextLayout::FormatRange> formats;
+        for (const QInputMethodEvent::Attribute &a : event->attributes()) {
+            if (a.type == QInputMethodEvent::Cursor) {
+                preeditCursor_ = a.start;
+            } else if (a.type == QInputMethodEvent::TextFormat) {
+                const QTextCharFormat format = qvariant_cast<QTextFormat>(a.value).toCharFormat();
+                if (format.isValid() && a.length > 0)
+                    formats.append({relative + a.start, a.length, format});
+            }
+        }
+        QTextLayout *layout = preeditBlock_.layout();
+        layout->setPreeditArea(relative, preedit_);
+        layout->setFormats(formats);
+        preeditBlock_.clearLayout();
+        layoutOf(preeditBlock_);
+    }
+    caretAtLineEnd_ = false;
+    cursorChanged(false);
+    event->accept();
+}
+
+QVariant KuvoTextView::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    const QTextBlock block = cursor_.block();
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle:
+        return QRectF(rectAt(-1).translated(viewport()->geometry().topLeft()));
+    case Qt::ImFont:
+        return doc_->defaultFont();
+    case Qt::ImCursorPosition:
+        return cursor_.position() - block.position();
+    case Qt::ImAnchorPosition:
+        return std::clamp(cursor_.anchor() - block.position(), 0, block.length() - 1);
+    case Qt::ImSurroundingText:
+        return block.text();
+    case Qt::ImCurrentSelection:
+        return cursor_.selectedText();
+    case Qt::ImHints:
+        return int(inputMethodHints());
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+// ---- focus, timers, size -------------------------------------------------------------
+
+void KuvoTextView::focusInEvent(QFocusEvent *event)
+{
+    restartBlink();
+    viewport()->update();
+    QAbstractScrollArea::focusInEvent(event);
+}
+
+void KuvoTextView::focusOutEvent(QFocusEvent *event)
+{
+    blinkTimer_.stop();
+    viewport()->update();
+    QAbstractScrollArea::focusOutEvent(event);
+}
+
+void KuvoTextView::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == blinkTimer_.timerId()) {
+        caretOn_ = !caretOn_;
+        viewport()->update(rectAt(-1).adjusted(-1, -1, 1, 1));
+    } else if (event->timerId() == idleTimer_.timerId()) {
+        trimLayouts();
+        idleSlice(kIdleChunk);
+    } else {
+        QAbstractScrollArea::timerEvent(event);
+    }
+}
+
+void KuvoTextView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    const qreal width = textWidth();
+    if (width != lastWidth_) {
+        lastWidth_ = width;
+        // The shown lines are laid out again when painted; the others keep
+        // their old counts until the idle pass reaches them.
+        forgetLayouts();
+        startIdle(0);
+    }
+    updateScrollBar();
+}
+
+void KuvoTextView::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange && doc_)
+        doc_->setDefaultFont(font());
+}
+
+} // namespace kuvo
