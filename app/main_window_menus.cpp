@@ -52,8 +52,9 @@ QToolButton *actionButton(QToolBar *bar, const char *name, QAction *action, int 
 {
     auto *b = new QToolButton(bar);
     b->setObjectName(QString::fromLatin1(name));
+    // The button shows its action's picture whenever the action changes.
+    action->setIcon(ImageList1(image));
     b->setDefaultAction(action);
-    b->setIcon(ImageList1(image));
     b->setToolButtonStyle(Qt::ToolButtonIconOnly);
     b->setAutoRaise(true);
     bar->addWidget(b);

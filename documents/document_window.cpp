@@ -89,6 +89,7 @@ TForm1::TForm1(QWidget *owner) : TMDIChild(nullptr)
     connect(FindDialog1, &TFindDialog::find, this, guardedSlot(this, &TForm1::FindDialog1Find));
 
     Form2->MDIClient->addSubWindow(this);
+    PlaceByDefault();
     guarded([this] { FormCreate(); });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         // Focus coming back into this window from elsewhere activates it again.
@@ -97,6 +98,17 @@ TForm1::TForm1(QWidget *owner) : TMDIChild(nullptr)
     });
     show();
     Form2->MDIClient->setActiveSubWindow(this);
+    Editor->setFocus(); // typing goes to the new document at once
+}
+
+void TForm1::PlaceByDefault()
+{
+    // Like the desktop's default for a new child window: most of the
+    // document area, each new window a step further down and right.
+    const QSize area = Form2->MDIClient->viewport()->size();
+    const int step = 24 * ((Form2->MDIChildCount() - 1) % 8);
+    const QSize size(std::max(area.width() * 3 / 4, 320), std::max(area.height() * 3 / 4, 200));
+    setGeometry(step, step, size.width(), size.height());
 }
 
 TForm1::~TForm1()
@@ -110,6 +122,7 @@ void TForm1::FormCreate()
     Form2->SetDocumentCommandsEnabled(true);
     Editor = new KuvoEdit(widget());
     widget()->layout()->addWidget(Editor);
+    widget()->setFocusProxy(Editor);
     Editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Editor->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -45,6 +45,7 @@ public:
     void LoadFile(const QString &path);
 
     void FormCreate();
+    void PlaceByDefault();
     void FormShow();
     void FormActivate();
     bool CloseQuery() override; // FormCloseQuery

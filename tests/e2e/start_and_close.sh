@@ -29,6 +29,10 @@ kill $WM 2>/dev/null || true
 if [ $STATUS -ne 0 ]; then
     echo "the editor did not close"; kill $APP 2>/dev/null || true; cat "$WORK/kuvo.log"; exit 1
 fi
+# Its exit code: 0, and no sanitizer report on the way out.
+if ! wait $APP; then
+    echo "the editor did not exit cleanly:"; cat "$WORK/kuvo.log"; exit 1
+fi
 INNER
 chmod +x "$WORK/session.sh"
 xvfb-run -a -s "-screen 0 1280x800x24" "$WORK/session.sh" "$WORK" "$OUT"
