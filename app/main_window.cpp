@@ -22,6 +22,7 @@
 #include "settings/settings_dialog.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMdiArea>
@@ -65,7 +66,6 @@ TForm2::TForm2()
     FontDialogFont = pixelFont(kPGothic, 12);
     resize(kDesignedClientSize);
 
-    ActionList1 = nullptr;
     BuildLayout();
     ActionList1 = new StandardActions(MDIClient, this);
     BuildMainMenu();
@@ -356,6 +356,9 @@ void TForm2::FormClose()
     // The window state is only a convenience: a settings file that cannot be
     // written is reported, but must not keep the user from leaving.
     guarded([this] { SaveWindowState(); });
+    // The run ends with the main window, even while a modeless dialog
+    // (the dictionary search, a find dialog) is still open.
+    QCoreApplication::quit();
 }
 
 void TForm2::SaveDictionary()
