@@ -10,6 +10,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
@@ -85,9 +86,10 @@ qreal layoutHeight(const QTextLayout *layout)
 // A paragraph's text as the byte model counts it (a line separator is a break).
 std::int64_t blockBytes(const QTextBlock &block)
 {
-    QString text = block.text();
-    text.replace(QChar::LineSeparator, u'\n');
-    return textByteLength(text) + 2;
+    const QString text = block.text();
+    // A line separator counts as the line break it is saved as: 2 bytes, where
+    // the unencodable character itself would count 1.
+    return textByteLength(text) + text.count(QChar::LineSeparator) + 2;
 }
 
 // The line of a layout holding a position; at the end of a wrapped line with
@@ -102,6 +104,17 @@ int lineIndexOf(const QTextLayout *layout, int relative, bool atLineEnd)
     if (atLineEnd && index > 0 && relative == layout->lineAt(index).textStart())
         --index;
     return index;
+}
+
+// Frees a paragraph's layout down to its empty shell: clearLayout() alone
+// keeps the shaped glyphs of a layout with its cache on. Laying out nothing
+// with the cache off frees them.
+void releaseLayout(QTextBlock block)
+{
+    QTextLayout *layout = block.layout();
+    layout->setCacheEnabled(false);
+    layout->beginLayout();
+    layout->endLayout();
 }
 
 } // namespace
@@ -120,14 +133,22 @@ KuvoTextView::KuvoTextView(QWidget *parent) : QAbstractScrollArea(parent)
 
 KuvoTextView::~KuvoTextView()
 {
-    if (docLayout_)
-        docLayout_->view_ = nullptr;
+    if (doc_) {
+        // The view's own document dies with the view's children, later.
+        disconnect(doc_, nullptr, this, nullptr);
+        // The layout belongs to the document, which may outlive the view.
+        if (docLayout_)
+            docLayout_->view_ = nullptr;
+    }
 }
 
 void KuvoTextView::setDocument(QTextDocument *document)
 {
-    if (doc_ && docLayout_)
-        docLayout_->view_ = nullptr;
+    if (doc_) {
+        disconnect(doc_, nullptr, this, nullptr);
+        if (docLayout_)
+            docLayout_->view_ = nullptr;
+    }
     if (!document) {
         if (!ownDoc_)
             ownDoc_ = new QTextDocument(this);
@@ -142,6 +163,13 @@ void KuvoTextView::setDocument(QTextDocument *document)
     preedit_.clear();
     preeditBlock_ = QTextBlock();
     cursor_ = QTextCursor(document);
+    connect(document, &QTextDocument::contentsChanged, this, &KuvoTextView::textChanged);
+    // A document deleted under the view: it goes back to one of its own.
+    connect(document, &QObject::destroyed, this, [this] {
+        docLayout_ = nullptr;
+        doc_ = nullptr;
+        setDocument(nullptr);
+    });
     docLayout_ = new ViewDocumentLayout(document, this);
     // Installing the layout reports the whole document as changed, which
     // builds the index.
@@ -159,6 +187,17 @@ void KuvoTextView::setTextCursor(const QTextCursor &cursor)
     cursor_ = cursor;
     caretAtLineEnd_ = false;
     cursorChanged(false);
+}
+
+void KuvoTextView::setCurrentCharFormat(const QTextCharFormat &format)
+{
+    // With a selection, the selection takes it; without, what is typed next.
+    cursor_.setCharFormat(format);
+}
+
+void KuvoTextView::mergeCurrentCharFormat(const QTextCharFormat &format)
+{
+    cursor_.mergeCharFormat(format);
 }
 
 void KuvoTextView::setOverwriteMode(bool overwrite)
@@ -219,13 +258,9 @@ QTextLayout *KuvoTextView::layoutOf(const QTextBlock &block) const
     return layout;
 }
 
-BlockCounts KuvoTextView::estimateOf(const QTextBlock &block) const
+qreal KuvoTextView::halfWidthPerWidth() const
 {
-    const std::int64_t bytes = blockBytes(block);
-    // A byte of Shift-JIS is about a half-width character wide.
-    const qreal halfWidth = QFontMetricsF(doc_->defaultFont()).averageCharWidth();
-    const qreal estimated = std::ceil((bytes - 2) * halfWidth / textWidth());
-    return {bytes, std::max<std::int64_t>(1, std::int64_t(estimated))};
+    return QFontMetricsF(doc_->defaultFont()).averageCharWidth() / textWidth();
 }
 
 void KuvoTextView::setLines(int blockNumber, std::int64_t lines) const
@@ -237,7 +272,8 @@ void KuvoTextView::setLines(int blockNumber, std::int64_t lines) const
         return;
     counts.lines = lines;
     index_.set(blockNumber, counts);
-    updateScrollBar();
+    if (!batching_)
+        updateScrollBar();
 }
 
 void KuvoTextView::trimLayouts() const
@@ -253,11 +289,11 @@ void KuvoTextView::trimLayouts() const
             still.push_back(number);
             continue;
         }
-        // A number may be stale after edits; clearing the wrong paragraph
-        // only makes it be laid out again when next needed.
-        QTextBlock block = doc_->findBlockByNumber(number);
+        // Releasing a paragraph that is still needed only makes it be laid
+        // out again when next shown.
+        const QTextBlock block = doc_->findBlockByNumber(number);
         if (block.isValid() && block != preeditBlock_)
-            block.clearLayout();
+            releaseLayout(block);
     }
     still.insert(still.end(), kept_.begin() + std::ptrdiff_t(drop), kept_.end());
     kept_.swap(still);
@@ -266,20 +302,54 @@ void KuvoTextView::trimLayouts() const
 void KuvoTextView::forgetLayouts()
 {
     for (int number : kept_) {
-        QTextBlock block = doc_->findBlockByNumber(number);
+        const QTextBlock block = doc_->findBlockByNumber(number);
         if (block.isValid())
-            block.clearLayout();
+            releaseLayout(block);
     }
     kept_.clear();
 }
 
-void KuvoTextView::rebuildIndex()
+std::vector<BlockCounts> KuvoTextView::estimatesOf(int first, int last) const
 {
     std::vector<BlockCounts> counts;
-    counts.reserve(std::size_t(doc_->blockCount()));
-    for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next())
-        counts.push_back(estimateOf(b));
-    index_.reset(counts);
+    counts.reserve(std::size_t(last - first + 1));
+    const qreal ratio = halfWidthPerWidth();
+    auto estimate = [ratio](std::int64_t bytes) {
+        // A byte of Shift-JIS is about a half-width character wide.
+        const qreal lines = std::ceil(qreal(bytes - 2) * ratio);
+        return BlockCounts{bytes, std::max<std::int64_t>(1, std::int64_t(lines))};
+    };
+    const QTextBlock firstBlock = doc_->findBlockByNumber(first);
+    if (last - first < kEagerBlocks) {
+        QTextBlock b = firstBlock;
+        for (int n = first; b.isValid() && n <= last; b = b.next(), ++n)
+            counts.push_back(estimate(blockBytes(b)));
+        return counts;
+    }
+    // Many paragraphs (a document opened, a long paste): the document's raw
+    // text, paragraph separators included, cut into paragraphs costs far
+    // less than asking every block for its text (or a cursor for a range).
+    const QTextBlock lastBlock = doc_->findBlockByNumber(last);
+    const QString raw = doc_->toRawText();
+    const qsizetype from = firstBlock.position();
+    const qsizetype to = std::min<qsizetype>(lastBlock.position() + lastBlock.length() - 1, raw.size());
+    const QStringView text = QStringView(raw).sliced(from, std::max<qsizetype>(to - from, 0));
+    for (const QStringView paragraph : text.tokenize(QChar(QChar::ParagraphSeparator))) {
+        counts.push_back(estimate(textByteLength(paragraph) + paragraph.count(QChar::LineSeparator) + 2));
+    }
+    if (int(counts.size()) != last - first + 1) {
+        // Not what the blocks hold (a frame or table marker): ask each one.
+        counts.clear();
+        QTextBlock b = firstBlock;
+        for (int n = first; b.isValid() && n <= last; b = b.next(), ++n)
+            counts.push_back(estimate(blockBytes(b)));
+    }
+    return counts;
+}
+
+void KuvoTextView::rebuildIndex()
+{
+    index_.reset(estimatesOf(0, doc_->blockCount() - 1));
     startIdle(0);
 }
 
@@ -303,21 +373,33 @@ void KuvoTextView::onDocumentChanged(int position, int removed, int added)
 
     if (removed == 0 && grown == 0 && inserted > 1) {
         // Only the formats changed (a new default font): the bytes stay, the
-        // lines are counted again when shown or by the idle pass.
-        for (QTextBlock b = doc_->findBlockByNumber(first); b.isValid() && b.blockNumber() <= last; b = b.next())
-            b.clearLayout();
-        kept_.clear();
+        // lines are counted again when shown or by the idle pass. Every
+        // laid-out paragraph is one the view keeps.
+        forgetLayouts();
         startIdle(first);
     } else {
-        std::vector<BlockCounts> counts;
-        counts.reserve(std::size_t(inserted));
-        for (QTextBlock b = doc_->findBlockByNumber(first); b.isValid() && b.blockNumber() <= last; b = b.next()) {
-            // A change of the paragraph format keeps the text's layout valid
-            // in Qt's eyes; it is laid out again here in any case.
-            b.clearLayout();
-            counts.push_back(estimateOf(b));
+        // A change of the paragraph format keeps the text's layout valid in
+        // Qt's eyes; the changed paragraphs are laid out again in any case.
+        if (inserted <= kEagerBlocks) {
+            QTextBlock b = doc_->findBlockByNumber(first);
+            for (int n = first; b.isValid() && n <= last; b = b.next(), ++n)
+                b.clearLayout();
+        } else {
+            // Walking a long range costs more than the change: every laid-out
+            // paragraph is one the view keeps, so those in the range go.
+            std::vector<int> outside;
+            for (int number : kept_) {
+                if (number >= first && number < first + std::max(inserted, replaced)) {
+                    const QTextBlock block = doc_->findBlockByNumber(number);
+                    if (block.isValid())
+                        releaseLayout(block);
+                } else {
+                    outside.push_back(number);
+                }
+            }
+            kept_.swap(outside);
         }
-        index_.replace(first, replaced, counts);
+        index_.replace(first, replaced, estimatesOf(first, last));
 
         // Numbers of kept layouts after the change move with it.
         for (int &number : kept_)
@@ -333,8 +415,9 @@ void KuvoTextView::onDocumentChanged(int position, int removed, int added)
         }
 
         if (inserted <= kEagerBlocks) {
-            for (QTextBlock b = doc_->findBlockByNumber(first); b.isValid() && b.blockNumber() <= last; b = b.next())
-                layoutOf(b);
+            QTextBlock changed = doc_->findBlockByNumber(first);
+            for (int n = first; changed.isValid() && n <= last; changed = changed.next(), ++n)
+                layoutOf(changed);
         } else {
             startIdle(first);
         }
@@ -358,6 +441,7 @@ void KuvoTextView::idleSlice(int count)
     QElapsedTimer clock;
     clock.start();
     QTextBlock block = doc_->findBlockByNumber(idleNext_);
+    batching_ = true;
     // A scratch layout counts the lines, so that counting the whole document
     // leaves no layout behind.
     for (int i = 0; i < count && block.isValid(); ++i, block = block.next()) {
@@ -370,6 +454,8 @@ void KuvoTextView::idleSlice(int count)
             break;
         }
     }
+    batching_ = false;
+    updateScrollBar();
     if (block.isValid()) {
         idleNext_ = block.blockNumber();
     } else {
@@ -392,6 +478,24 @@ int KuvoTextView::linesPerPage() const
     return std::max(1, int(viewport()->height() / spacing));
 }
 
+int KuvoTextView::fullyShownLines() const
+{
+    const qreal height = viewport()->height();
+    int lines = 0;
+    forEachShown([&](const QTextBlock &, QTextLayout *layout, qreal top) {
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            if (top + line.y() < 0)
+                continue;
+            if (top + line.y() + line.height() > height)
+                return false;
+            ++lines;
+        }
+        return true;
+    });
+    return lines;
+}
+
 int KuvoTextView::lineCount() const
 {
     return int(std::min<std::int64_t>(index_.total().lines, INT_MAX));
@@ -407,10 +511,12 @@ void KuvoTextView::updateScrollBar() const
     QScrollBar *bar = verticalScrollBar();
     const int page = linesPerPage();
     const int total = lineCount();
+    const int top = firstVisibleLine();
     settingScroll_ = true;
     bar->setPageStep(page);
-    bar->setRange(0, std::max(0, total - page));
-    bar->setValue(firstVisibleLine());
+    // Lines taller than the default font's can put the top past total - page.
+    bar->setRange(0, std::max({0, total - page, std::min(top, total - 1)}));
+    bar->setValue(top);
     settingScroll_ = false;
 }
 
@@ -544,7 +650,7 @@ QRect KuvoTextView::rectAt(int position) const
     return found.toAlignedRect();
 }
 
-int KuvoTextView::positionAt(const QPoint &point) const
+int KuvoTextView::positionAt(const QPoint &point, QTextLine::CursorPosition mode) const
 {
     const qreal margin = doc_->documentMargin();
     int result = -1;
@@ -557,16 +663,61 @@ int KuvoTextView::positionAt(const QPoint &point) const
         while (index + 1 < layout->lineCount() && point.y() >= top + layout->lineAt(index + 1).y())
             ++index;
         const QTextLine line = layout->lineAt(index);
-        result = block.position() + line.xToCursor(point.x() - margin);
+        result = block.position() + line.xToCursor(point.x() - margin, mode);
         return false;
     });
     if (result < 0 && lastSeen.isValid()) {
         // Below the last line shown: the end of that line.
         const QTextLayout *layout = layoutOf(lastSeen);
         const QTextLine line = layout->lineAt(layout->lineCount() - 1);
-        result = lastSeen.position() + line.xToCursor(point.x() - margin);
+        result = lastSeen.position() + line.xToCursor(point.x() - margin, mode);
     }
     return std::max(result, 0);
+}
+
+// ---- printing -------------------------------------------------------------------
+
+int KuvoTextView::print(QPainter &painter, QPagedPaintDevice &device) const
+{
+    // Laid out in the screen's units, as the view is, then scaled to the
+    // device's resolution.
+    const qreal scale = qreal(device.logicalDpiY()) / qreal(std::max(logicalDpiY(), 1));
+    const QRectF area = device.pageLayout().paintRectPixels(device.logicalDpiX());
+    const qreal width = area.width() / scale;
+    const qreal height = area.height() / scale;
+    painter.save();
+    painter.scale(scale, scale);
+    painter.setPen(Qt::black);
+    int pages = 1;
+    qreal y = 0;
+    for (QTextBlock block = doc_->begin(); block.isValid(); block = block.next()) {
+        QTextLayout layout(block);
+        layout.setCacheEnabled(true);
+        layout.setTextOption(optionFor(block));
+        layout.beginLayout();
+        for (;;) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width);
+        }
+        layout.endLayout();
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            if (y > 0 && y + line.height() > height) {
+                if (!device.newPage()) {
+                    painter.restore();
+                    return 0;
+                }
+                ++pages;
+                y = 0;
+            }
+            line.draw(&painter, QPointF(0, y - line.y()));
+            y += line.height();
+        }
+    }
+    painter.restore();
+    return pages;
 }
 
 // ---- queries -------------------------------------------------------------------
@@ -853,7 +1004,8 @@ void KuvoTextView::keyPressEvent(QKeyEvent *event)
                 moveCursor(m.which == Left ? cursor_.selectionStart() : cursor_.selectionEnd(), false);
                 break;
             }
-            QTextCursor c = cursor_;
+            QTextCursor c(doc_);
+            c.setPosition(position);
             c.movePosition(m.which == Left ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter);
             moveCursor(c.position(), select);
             break;
@@ -890,7 +1042,9 @@ void KuvoTextView::keyPressEvent(QKeyEvent *event)
             if (desiredX_ < 0)
                 desiredX_ = caretX();
             const int line = caretLine();
-            const int page = linesPerPage();
+            // A page is what is shown whole: fallback fonts make lines taller
+            // than the default font's.
+            const int page = std::max(1, fullyShownLines());
             const int step = m.which == Up ? -1 : m.which == Down ? 1 : m.which == PageUp ? -page : page;
             const std::int64_t target = std::int64_t(line) + step;
             int to;
@@ -972,7 +1126,17 @@ void KuvoTextView::mouseMoveEvent(QMouseEvent *event)
 {
     if (!selecting_ || !(event->buttons() & Qt::LeftButton))
         return;
-    const int position = positionAt(event->position().toPoint());
+    // Dragging past the top or bottom edge selects on to the line beyond it,
+    // which scrolls a line per move.
+    const QPoint at = event->position().toPoint();
+    const qreal x = at.x() - doc_->documentMargin();
+    int position;
+    if (at.y() < 0)
+        position = positionOnLine(std::int64_t(firstVisibleLine()) - 1, x);
+    else if (at.y() >= viewport()->height())
+        position = positionOnLine(std::int64_t(firstVisibleLine()) + fullyShownLines(), x);
+    else
+        position = positionAt(at);
     if (position != cursor_.position())
         moveCursor(position, true);
     event->accept();
@@ -988,7 +1152,7 @@ void KuvoTextView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    selectWordAt(positionAt(event->position().toPoint()));
+    selectWordAt(positionAt(event->position().toPoint(), QTextLine::CursorOnCharacter));
     selecting_ = false;
     event->accept();
 }

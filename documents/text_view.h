@@ -21,6 +21,7 @@
 
 class QTextDocument;
 class QMimeData;
+class QPagedPaintDevice;
 
 namespace kuvo {
 
@@ -39,6 +40,11 @@ public:
 
     QTextCursor textCursor() const { return cursor_; }
     void setTextCursor(const QTextCursor &cursor);
+    // The format of what is typed next (the caret's, until it moves); with a
+    // selection, setting or merging formats the selection.
+    QTextCharFormat currentCharFormat() const { return cursor_.charFormat(); }
+    void setCurrentCharFormat(const QTextCharFormat &format);
+    void mergeCurrentCharFormat(const QTextCharFormat &format);
     bool overwriteMode() const { return overwrite_; }
     void setOverwriteMode(bool overwrite);
     // Scrolls as little as needed to show the caret's line.
@@ -53,8 +59,10 @@ public:
     int caretLine() const;
     // All display lines of the document, as the scroll bar counts them.
     int lineCount() const;
-    // The position nearest to a point of the viewport.
-    int positionAt(const QPoint &viewportPoint) const;
+    // The position nearest to a point of the viewport; with
+    // CursorOnCharacter, the position before the character under it.
+    int positionAt(const QPoint &viewportPoint,
+                   QTextLine::CursorPosition mode = QTextLine::CursorBetweenCharacters) const;
     // The caret rectangle of a position, in viewport coordinates. Exact for a
     // shown paragraph; above or below the viewport the y is estimated from
     // the line difference.
@@ -63,20 +71,38 @@ public:
     int firstVisibleLine() const;
 
     // Per-paragraph Shift-JIS bytes (line break counted 2) and display lines.
+    // Brought up to date by the document layout's documentChanged, which Qt
+    // calls right after emitting contentsChange: a contentsChange handler
+    // still sees the old counts, a contentsChanged (textChanged) one the new.
     const BlockIndex &blockIndex() const { return index_; }
     // True when every paragraph's line count is the real one for the
     // current width and fonts (no estimate left, idle pass finished).
     bool isLayoutComplete() const { return idleNext_ < 0; }
     // Runs the rest of the idle pass now.
     void completeLayout();
-    // Paragraphs counted per slice of the idle pass.
+    // Paragraphs counted per slice of the idle pass (a slice also ends after
+    // about 10 ms).
     static constexpr int kIdleChunk = 256;
     // How many paragraph layouts the view keeps laid out at most; older ones
-    // are cleared (their memory freed) as others are laid out.
+    // lose their lines and glyphs as others are laid out. Qt keeps an empty
+    // layout object (a few hundred bytes) with every paragraph once laid out.
     static constexpr int kKeptLayouts = 1024;
+
+    // Paints the whole document onto a paged device (a printer), page after
+    // page, with the view's own rules: paragraph alignment, character
+    // formats, lines wrapped at the page's printable width; a line is never
+    // split across pages. The painter must be active on the device. Returns
+    // the pages painted (at least 1), or 0 when the device refused a page.
+    int print(QPainter &painter, QPagedPaintDevice &device) const;
+
+    // What the input method asks: the caret's rectangle (for the candidate
+    // window), the paragraph's text and the caret's place in it.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 signals:
     void cursorPositionChanged();
+    // After every change of the document's text or formats.
+    void textChanged();
 
 protected:
     bool event(QEvent *event) override;
@@ -89,7 +115,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
-    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
@@ -105,7 +130,9 @@ private:
     // The block's own layout, laid out at the current width; its line count
     // goes into the index.
     QTextLayout *layoutOf(const QTextBlock &block) const;
-    BlockCounts estimateOf(const QTextBlock &block) const;
+    // Bytes and estimated lines of the paragraphs first to last.
+    std::vector<BlockCounts> estimatesOf(int first, int last) const;
+    qreal halfWidthPerWidth() const;
     void setLines(int blockNumber, std::int64_t lines) const;
     // Frees the layouts kept beyond kKeptLayouts, except the shown ones.
     void trimLayouts() const;
@@ -122,6 +149,7 @@ private:
     // coordinates; stops when f returns false.
     template <typename F> void forEachShown(F f) const;
     int linesPerPage() const;
+    int fullyShownLines() const;
 
     // ---- caret and editing
     struct LineRef {
@@ -160,6 +188,7 @@ private:
     mutable int topBlock_ = 0;
     mutable int topLineInBlock_ = 0;
     mutable bool settingScroll_ = false;
+    bool batching_ = false; // counts change in a run: the scroll bar follows once
 
     QBasicTimer idleTimer_;
     int idleNext_ = -1; // first paragraph the idle pass still has to count, -1 none

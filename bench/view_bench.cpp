@@ -1,0 +1,260 @@
+// The editor's own view against Qt's two editor widgets on the same text:
+// one typed character in the middle of the document with the repaint of what
+// is shown, and opening (decoding the Shift-JIS bytes, setting up the
+// document, the first paint). Bare decoding is the yardstick of opening.
+//
+// Widgets: 0 our view, 1 QPlainTextEdit, 2 QTextEdit. Qt's rich-text widget
+// lays the whole document out; it is measured with few iterations.
+
+#include "bench_support.h"
+#include "documents/text_model.h"
+#include "documents/text_view.h"
+#include "platform/sjis.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+enum Widget { OurView = 0, PlainTextEdit = 1, RichTextEdit = 2 };
+const char *const kWidgetNames[] = {"KuvoTextView", "QPlainTextEdit", "QTextEdit"};
+
+double residentMegabytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+// The file's bytes: Shift-JIS with CR LF, as read from disk.
+const QByteArray &fileBytes(qsizetype bytes)
+{
+    static std::map<qsizetype, QByteArray> files;
+    QByteArray &file = files[bytes];
+    if (file.isEmpty())
+        file = kuvo::sjis::encode(kuvo::textWithCrLf(kuvo::bench::japaneseText(bytes))).bytes;
+    return file;
+}
+
+std::unique_ptr<QAbstractScrollArea> makeWidget(int kind)
+{
+    std::unique_ptr<QAbstractScrollArea> widget;
+    switch (kind) {
+    case OurView:
+        widget = std::make_unique<kuvo::KuvoTextView>();
+        break;
+    case PlainTextEdit:
+        widget = std::make_unique<QPlainTextEdit>();
+        break;
+    default:
+        widget = std::make_unique<QTextEdit>();
+        break;
+    }
+    widget->resize(800, 600);
+    widget->show();
+    return widget;
+}
+
+QTextDocument *documentOf(QAbstractScrollArea &widget)
+{
+    if (auto *view = qobject_cast<kuvo::KuvoTextView *>(&widget))
+        return view->document();
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(&widget))
+        return plain->document();
+    return static_cast<QTextEdit &>(widget).document();
+}
+
+void setCursor(QAbstractScrollArea &widget, const QTextCursor &cursor)
+{
+    if (auto *view = qobject_cast<kuvo::KuvoTextView *>(&widget))
+        view->setTextCursor(cursor);
+    else if (auto *plain = qobject_cast<QPlainTextEdit *>(&widget))
+        plain->setTextCursor(cursor);
+    else
+        static_cast<QTextEdit &>(widget).setTextCursor(cursor);
+}
+
+// What the user sees after a change: the viewport painted once.
+void paintShown(QAbstractScrollArea &widget, QImage &image)
+{
+    widget.viewport()->render(&image);
+}
+
+struct TypingSetup {
+    std::unique_ptr<QAbstractScrollArea> widget;
+    QImage image;
+};
+
+TypingSetup &typingSetup(int kind, qsizetype bytes)
+{
+    // Never destroyed: widgets must not outlive the application object.
+    static auto &setups = *new std::map<std::pair<int, qsizetype>, TypingSetup>;
+    TypingSetup &setup = setups[{kind, bytes}];
+    if (!setup.widget) {
+        setup.widget = makeWidget(kind);
+        QTextDocument *doc = documentOf(*setup.widget);
+        doc->setPlainText(kuvo::bench::japaneseText(bytes));
+        QTextCursor middle(doc);
+        middle.setPosition(doc->characterCount() / 2);
+        setCursor(*setup.widget, middle);
+        setup.image = QImage(setup.widget->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        QApplication::processEvents();
+        paintShown(*setup.widget, setup.image);
+    }
+    return setup;
+}
+
+void BM_TypeAndRepaint(benchmark::State &state)
+{
+    const int kind = int(state.range(0));
+    state.SetLabel(kWidgetNames[kind]);
+    TypingSetup &setup = typingSetup(kind, state.range(1));
+    bool insert = true;
+    for (auto _ : state) {
+        // Typing and rubbing out in turn keeps the document's size.
+        QKeyEvent press(QEvent::KeyPress, insert ? Qt::Key_A : Qt::Key_Backspace, Qt::NoModifier,
+                        insert ? QStringLiteral("a") : QString());
+        QApplication::sendEvent(setup.widget.get(), &press);
+        paintShown(*setup.widget, setup.image);
+        insert = !insert;
+    }
+}
+
+// Bare decoding of the file's bytes: what opening is measured against.
+void BM_Decode(benchmark::State &state)
+{
+    const QByteArray &bytes = fileBytes(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kuvo::sjis::decodeReport(bytes));
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+// Opening: decoding, the document set up from the text, the first paint.
+void BM_Open(benchmark::State &state)
+{
+    const int kind = int(state.range(0));
+    state.SetLabel(kWidgetNames[kind]);
+    const QByteArray &bytes = fileBytes(state.range(1));
+    const double rssBefore = residentMegabytes();
+    double rssOpen = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<QAbstractScrollArea> widget = makeWidget(kind);
+        QImage image(widget->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        QApplication::processEvents();
+        state.ResumeTiming();
+
+        documentOf(*widget)->setPlainText(kuvo::normalizeLineBreaks(kuvo::sjis::decodeReport(bytes).text));
+        paintShown(*widget, image);
+
+        state.PauseTiming();
+        rssOpen = residentMegabytes();
+        widget.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rss_MB"] = rssOpen;
+    state.counters["rss_added_MB"] = rssOpen - rssBefore;
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+// The floor under every widget: Qt's document model built from the text,
+// with no layout and nothing painted.
+void BM_OpenDocumentOnly(benchmark::State &state)
+{
+    const QByteArray &bytes = fileBytes(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = std::make_unique<QTextDocument>();
+        state.ResumeTiming();
+        doc->setPlainText(kuvo::normalizeLineBreaks(kuvo::sjis::decodeReport(bytes).text));
+        state.PauseTiming();
+        doc.reset();
+        state.ResumeTiming();
+    }
+}
+
+// The idle pass in one go: every paragraph's lines counted at the width.
+void BM_CountAllLines(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto view = std::make_unique<kuvo::KuvoTextView>();
+        view->resize(800, 600);
+        view->show();
+        view->document()->setPlainText(kuvo::bench::japaneseText(state.range(0)));
+        state.ResumeTiming();
+        view->completeLayout();
+        state.PauseTiming();
+        view.reset();
+        state.ResumeTiming();
+    }
+}
+
+// A new default font for the whole document, until the shown part is painted
+// again (our view counts the other paragraphs' lines in idle time after it).
+void BM_SetDefaultFont(benchmark::State &state)
+{
+    const int kind = int(state.range(0));
+    state.SetLabel(kWidgetNames[kind]);
+    TypingSetup &setup = typingSetup(kind, state.range(1));
+    QTextDocument *doc = documentOf(*setup.widget);
+    QFont fonts[2] = {doc->defaultFont(), doc->defaultFont()};
+    fonts[1].setPointSizeF(fonts[0].pointSizeF() + 2);
+    int i = 0;
+    for (auto _ : state) {
+        doc->setDefaultFont(fonts[++i % 2]);
+        paintShown(*setup.widget, setup.image);
+    }
+    doc->setDefaultFont(fonts[0]);
+}
+
+constexpr qsizetype k10K = 10'000;
+constexpr qsizetype k10M = 10'000'000;
+constexpr qsizetype k50M = 50'000'000;
+
+} // namespace
+
+BENCHMARK(BM_TypeAndRepaint)
+    ->Args({OurView, k10K})
+    ->Args({OurView, k50M})
+    ->Args({PlainTextEdit, k10K})
+    ->Args({PlainTextEdit, k50M})
+    ->Args({RichTextEdit, k10K})
+    ->Unit(benchmark::kMicrosecond);
+// Qt's rich-text widget re-lays out so much per keystroke that a few
+// keystrokes are enough.
+BENCHMARK(BM_TypeAndRepaint)->Args({RichTextEdit, k10M})->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeAndRepaint)->Args({RichTextEdit, k50M})->Iterations(4)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_SetDefaultFont)
+    ->Args({OurView, k10K})
+    ->Args({OurView, k50M})
+    ->Args({PlainTextEdit, k10K})
+    ->Args({PlainTextEdit, k50M})
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_Decode)->Arg(k10M)->Arg(k50M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open)
+    ->Args({OurView, k10M})
+    ->Args({OurView, k50M})
+    ->Args({PlainTextEdit, k10M})
+    ->Args({PlainTextEdit, k50M})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open)->Args({RichTextEdit, k10M})->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenDocumentOnly)->Arg(k10M)->Arg(k50M)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountAllLines)->Arg(k10M)->Iterations(1)->Unit(benchmark::kMillisecond);
