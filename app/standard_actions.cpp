@@ -1,5 +1,7 @@
 #include "app/standard_actions.h"
 
+#include "documents/text_view.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -8,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QTextEdit>
 
 namespace kuvo {
@@ -33,6 +36,10 @@ EditState editStateOf(QWidget *w)
     } else if (auto *plain = qobject_cast<QPlainTextEdit *>(w)) {
         s = {true, plain->isReadOnly(), plain->textCursor().hasSelection(),
              !plain->document()->isEmpty(), plain->document()->isUndoAvailable()};
+    } else if (auto *view = qobject_cast<KuvoTextView *>(w)) {
+        // The editor's view is always editable.
+        s = {true, false, view->textCursor().hasSelection(), !view->document()->isEmpty(),
+             view->document()->isUndoAvailable()};
     }
     return s;
 }
@@ -98,6 +105,14 @@ void StandardActions::watchFocus(QWidget *now)
         connect(plain, &QPlainTextEdit::selectionChanged, this, &StandardActions::update);
         connect(plain, &QPlainTextEdit::textChanged, this, &StandardActions::update);
         connect(plain, &QPlainTextEdit::undoAvailable, this, &StandardActions::update);
+    } else if (auto *view = qobject_cast<KuvoTextView *>(now)) {
+        // Every change of the selection moves or re-announces the caret.
+        connect(view, &KuvoTextView::cursorPositionChanged, this, &StandardActions::update);
+        connect(view, &KuvoTextView::textChanged, this, &StandardActions::update);
+        // The document is not the watched widget, so this stays connected
+        // after the focus moves on; once is enough, and update is harmless.
+        connect(view->document(), &QTextDocument::undoAvailable, this, &StandardActions::update,
+                Qt::UniqueConnection);
     }
     update();
 }
@@ -132,6 +147,8 @@ void StandardActions::editCommand(const char *name)
             text->textCursor().removeSelectedText();
         else if (auto *plain = qobject_cast<QPlainTextEdit *>(w))
             plain->textCursor().removeSelectedText();
+        else if (auto *view = qobject_cast<KuvoTextView *>(w))
+            view->textCursor().removeSelectedText();
     } else {
         QMetaObject::invokeMethod(w, name);
     }

@@ -5,18 +5,19 @@
 #include "platform/atomic_file.h"
 #include "platform/errors.h"
 
-#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QPainter>
 #include <QPrinter>
-#include <QAbstractTextDocumentLayout>
-
 #include <QTextLayout>
 
 #include <algorithm>
@@ -199,16 +200,17 @@ int KuvoEditLines::Count() const
 // ---- the control -----------------------------------------------------------
 
 KuvoEdit::KuvoEdit(QWidget *owner)
-    : QTextEdit(owner), lines_(*this), imeColors_(defaultImeColors())
+    : KuvoTextView(owner), lines_(*this), imeColors_(defaultImeColors())
 {
-    setLineWrapMode(QTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setTabChangesFocus(false);
-    // contentsChange comes before textChanged, so a Change handler already
-    // measures the new text.
-    connect(document(), &QTextDocument::contentsChange, this, &KuvoEdit::onContentsChange);
-    connect(this, &QTextEdit::textChanged, this, &KuvoEdit::Change);
+    // The face the control inherits from its window (no font change event
+    // comes for a font inherited at construction).
+    document()->setDefaultFont(font());
+    connect(document(), &QTextDocument::contentsChange, this, [this] { plainValid_ = false; });
+    // The view's counts are brought up to date right after contentsChange,
+    // before textChanged: a Change handler measures the new text.
+    connect(this, &KuvoTextView::textChanged, this, &KuvoEdit::Change);
 }
 
 KuvoEdit::~KuvoEdit() = default;
@@ -223,7 +225,110 @@ const QString &KuvoEdit::plain() const
     return plain_;
 }
 
-// ---- the paragraph index -----------------------------------------------------
+// ---- the text-edit calls ---------------------------------------------------------
+
+void KuvoEdit::setPlainText(const QString &text)
+{
+    QTextDocument *doc = document();
+    // Like a text edit: the new text takes the caret's character format,
+    // which stays the format of what is typed next.
+    const QTextCharFormat format = textCursor().charFormat();
+    const bool undoEnabled = doc->isUndoRedoEnabled();
+    QTextCursor all(doc);
+    all.beginEditBlock();
+    doc->setPlainText(text);
+    doc->setUndoRedoEnabled(false);
+    if (!text.isEmpty()) {
+        all.select(QTextCursor::Document);
+        all.setCharFormat(format);
+    }
+    all.endEditBlock();
+    doc->setUndoRedoEnabled(undoEnabled);
+    doc->setModified(false);
+    QTextCursor start(doc);
+    start.setCharFormat(format);
+    setTextCursor(start);
+}
+
+void KuvoEdit::insertPlainText(const QString &text)
+{
+    QTextCursor cursor = textCursor();
+    cursor.insertText(text);
+    setTextCursor(cursor);
+}
+
+void KuvoEdit::append(const QString &text)
+{
+    QTextDocument *doc = document();
+    const QTextCursor caret = textCursor();
+    QTextCursor end(doc);
+    end.beginEditBlock();
+    end.movePosition(QTextCursor::End);
+    if (!doc->isEmpty())
+        end.insertBlock(caret.blockFormat(), caret.charFormat());
+    else
+        end.setCharFormat(caret.charFormat());
+    end.insertText(text);
+    end.endEditBlock();
+}
+
+void KuvoEdit::moveCursor(QTextCursor::MoveOperation operation, QTextCursor::MoveMode mode)
+{
+    QTextCursor cursor = textCursor();
+    cursor.movePosition(operation, mode);
+    setTextCursor(cursor);
+}
+
+void KuvoEdit::undo()
+{
+    QTextCursor cursor = textCursor();
+    document()->undo(&cursor);
+    setTextCursor(cursor);
+}
+
+void KuvoEdit::redo()
+{
+    QTextCursor cursor = textCursor();
+    document()->redo(&cursor);
+    setTextCursor(cursor);
+}
+
+void KuvoEdit::cut()
+{
+    QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        return;
+    copy();
+    cursor.removeSelectedText();
+    setTextCursor(cursor);
+}
+
+void KuvoEdit::copy()
+{
+    const QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        return;
+    auto *data = new QMimeData;
+    data->setText(cursor.selection().toPlainText());
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void KuvoEdit::paste()
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasText())
+        return;
+    insertPlainText(normalizeLineBreaks(data->text()));
+}
+
+void KuvoEdit::selectAll()
+{
+    QTextCursor cursor = textCursor();
+    cursor.select(QTextCursor::Document);
+    setTextCursor(cursor);
+}
+
+// ---- positions in bytes ---------------------------------------------------------
 
 namespace {
 // A paragraph's text as the text model measures it: a line separator inside
@@ -235,76 +340,6 @@ QString modelText(const QTextBlock &block)
     return text;
 }
 } // namespace
-
-BlockCounts KuvoEdit::countsOf(const QTextBlock &block) const
-{
-    const QTextLayout *layout = block.layout();
-    const int lines = layout ? layout->lineCount() : 0;
-    if (lines == 0)
-        linesStale_ = true; // not laid out yet
-    // Every paragraph counts its CR LF; the last one's is taken off the total.
-    return {textByteLength(modelText(block)) + 2, std::max(lines, 1)};
-}
-
-const BlockIndex &KuvoEdit::blockIndex() const
-{
-    if (!indexValid_) {
-        std::vector<BlockCounts> counts;
-        counts.reserve(std::size_t(document()->blockCount()));
-        for (QTextBlock b = document()->begin(); b.isValid(); b = b.next())
-            counts.push_back(countsOf(b));
-        index_.reset(counts);
-        indexValid_ = true;
-    }
-    return index_;
-}
-
-void KuvoEdit::onContentsChange(int position, int removed, int added)
-{
-    Q_UNUSED(removed);
-    plainValid_ = false;
-    if (!indexValid_)
-        return;
-    QTextDocument *doc = document();
-    const int first = doc->findBlock(position).blockNumber();
-    const QTextBlock lastBlock = doc->findBlock(position + added);
-    const int last = lastBlock.isValid() ? lastBlock.blockNumber() : doc->blockCount() - 1;
-    const int inserted = last - first + 1;
-    const int grown = doc->blockCount() - index_.size();
-    const int replaced = inserted - grown;
-    if (first < 0 || replaced < 0 || first + replaced > index_.size()) {
-        indexValid_ = false; // cannot tell what changed: count again when asked
-        return;
-    }
-    std::vector<BlockCounts> counts;
-    counts.reserve(std::size_t(inserted));
-    for (QTextBlock b = doc->findBlockByNumber(first); b.isValid() && b.blockNumber() <= last; b = b.next())
-        counts.push_back(countsOf(b));
-    index_.replace(first, replaced, counts);
-}
-
-void KuvoEdit::refreshLineCounts() const
-{
-    const BlockIndex &index = blockIndex();
-    if (!linesStale_)
-        return;
-    QTextDocument *doc = document();
-    // Lays the whole document out, so every paragraph's lines are known.
-    doc->documentLayout()->blockBoundingRect(doc->lastBlock());
-    linesStale_ = false;
-    int number = 0;
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next(), ++number) {
-        const BlockCounts counts = countsOf(b);
-        if (!(index.at(number) == counts))
-            index_.set(number, counts);
-    }
-}
-
-void KuvoEdit::resizeEvent(QResizeEvent *event)
-{
-    QTextEdit::resizeEvent(event);
-    linesStale_ = true; // lines wrap anew at the new width
-}
 
 int KuvoEdit::bytePosition(int charPosition) const
 {
@@ -380,29 +415,23 @@ void KuvoEdit::SetSelLength(int byteLength)
 
 QPoint KuvoEdit::CaretPos() const
 {
-    const int position = textCursor().selectionEnd();
-    QTextDocument *doc = document();
-    const QTextBlock block = doc->findBlock(position);
+    const QTextCursor cursor = textCursor();
+    const int position = cursor.selectionEnd();
+    const QTextBlock block = document()->findBlock(position);
     if (!block.isValid())
         return {};
-    refreshLineCounts();
-    // Lays the document out up to this block; its own count may have changed.
-    doc->documentLayout()->blockBoundingRect(block);
-    const int number = block.blockNumber();
-    const BlockCounts counts = countsOf(block);
-    if (!(index_.at(number) == counts))
-        index_.set(number, counts);
-
-    int y = int(index_.prefix(number).lines);
+    // The line number must be exact: paragraphs before the caret that the
+    // idle pass has not counted yet (after a load, a resize or a new font)
+    // are counted now; those after it may wait.
+    if (!isLayoutComplete())
+        const_cast<KuvoEdit *>(this)->completeLayoutUpTo(block.blockNumber());
+    // The caret itself may stand at the end of a wrapped line, shown there.
+    const int y = position == cursor.position() ? caretLine() : displayLineOf(position);
     int lineStart = 0;
-    const QTextLayout *layout = block.layout();
-    if (layout && layout->lineCount() > 0) {
-        const QTextLine line = layout->lineForTextPosition(position - block.position());
-        if (line.isValid()) {
-            y += line.lineNumber();
-            lineStart = line.textStart();
-        }
-    }
+    const QTextLayout *layout = block.layout(); // laid out by the line query
+    const std::int64_t inBlock = y - blockIndex().prefix(block.blockNumber()).lines;
+    if (layout && inBlock >= 0 && inBlock < layout->lineCount())
+        lineStart = layout->lineAt(int(inBlock)).textStart();
     const QString text = modelText(block);
     const int column = position - block.position();
     const int x = clampToInt(textByteOffset(text, column) - textByteOffset(text, lineStart));
@@ -465,7 +494,7 @@ void KuvoEdit::applyToWholeText(const QTextCharFormat &format)
 void KuvoEdit::SetFont(const QFont &font)
 {
     // The widget's own font too, so that a font set on the window later does
-    // not reach the document through QTextEdit's font propagation.
+    // not reach the document through the view's font propagation.
     setFont(font);
     document()->setDefaultFont(font);
     QTextCharFormat format;
@@ -515,26 +544,10 @@ void KuvoEdit::Print(const QString &title, QPrinter &printer)
     QPainter painter;
     if (!painter.begin(&printer))
         throw KuvoError(QStringLiteral("プリンタに印刷できません"));
-    // Lay a copy of the text out at the printer's resolution, a page high.
-    std::unique_ptr<QTextDocument> copy(document()->clone());
-    copy->documentLayout()->setPaintDevice(&printer);
-    const QRectF page(QPointF(0, 0), printer.pageRect(QPrinter::DevicePixel).size());
-    copy->setPageSize(page.size());
-    const int pages = qMax(1, copy->pageCount());
-    for (int i = 0; i < pages; ++i) {
-        if (i > 0 && !printer.newPage()) {
-            painter.end();
-            throw KuvoError(QStringLiteral("印刷中にエラーが発生しました"));
-        }
-        painter.save();
-        painter.translate(0, -page.height() * i);
-        const QRectF visible(0, page.height() * i, page.width(), page.height());
-        painter.setClipRect(visible);
-        QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = visible;
-        context.palette.setColor(QPalette::Text, Qt::black);
-        copy->documentLayout()->draw(&painter, context);
-        painter.restore();
+    // The view's own layout, at the printer's resolution and page width.
+    if (print(painter, printer) == 0) {
+        painter.end();
+        throw KuvoError(QStringLiteral("印刷中にエラーが発生しました"));
     }
     painter.end();
     if (printer.printerState() == QPrinter::Error)
@@ -576,35 +589,27 @@ void KuvoEdit::SetIntValue(int value)
 void KuvoEdit::keyPressEvent(QKeyEvent *event)
 {
     emit KeyDown(event);
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if (event->key() == Qt::Key_Insert && modifiers == Qt::NoModifier) {
-        // Like the key-state indicator, the mode flips when the key goes
-        // down, not on auto-repeat.
-        if (!event->isAutoRepeat())
-            setOverwriteMode(!overwriteMode());
-        event->accept();
-        return;
-    }
-    QTextEdit::keyPressEvent(event);
+    // The view flips overwrite mode on Insert (not on auto-repeat).
+    KuvoTextView::keyPressEvent(event);
 }
 
 void KuvoEdit::keyReleaseEvent(QKeyEvent *event)
 {
     if (!event->isAutoRepeat())
         emit KeyUp(event);
-    QTextEdit::keyReleaseEvent(event);
+    KuvoTextView::keyReleaseEvent(event);
 }
 
 void KuvoEdit::inputMethodEvent(QInputMethodEvent *event)
 {
     if (event->preeditString().isEmpty()) {
-        QTextEdit::inputMethodEvent(event);
+        KuvoTextView::inputMethodEvent(event);
         return;
     }
     QInputMethodEvent recoloured(event->preeditString(),
                                  recolourComposition(event->preeditString(), event->attributes(), imeColors_));
     recoloured.setCommitString(event->commitString(), event->replacementStart(), event->replacementLength());
-    QTextEdit::inputMethodEvent(&recoloured);
+    KuvoTextView::inputMethodEvent(&recoloured);
     event->setAccepted(recoloured.isAccepted());
 }
 

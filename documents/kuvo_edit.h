@@ -3,14 +3,15 @@
 // touches it only through these operations; positions and sizes count in
 // bytes of the Shift-JIS text with CR LF between lines.
 
-#include "documents/block_index.h"
+#include "documents/text_view.h"
 #include "platform/sjis.h"
 
 #include <QColor>
 #include <QFont>
 #include <QPoint>
 #include <QTextCharFormat>
-#include <QTextEdit>
+#include <QTextCursor>
+#include <QTextEdit> // for LineWrapMode only
 #include <array>
 #include <memory>
 
@@ -60,11 +61,26 @@ using ImeColors = std::array<COMPCOLOR, 4>;
 
 enum FindOption : unsigned { stMatchCase = 1, stWholeWord = 2 };
 
-class KuvoEdit : public QTextEdit {
+class KuvoEdit : public KuvoTextView {
     Q_OBJECT
 public:
     explicit KuvoEdit(QWidget *owner = nullptr);
     ~KuvoEdit() override;
+
+    // The text-edit calls the rest of the program uses, over the view.
+    // Replaces the text with plain text in the caret's character format,
+    // clears the undo history and the modified flag; the caret goes to the start.
+    void setPlainText(const QString &text);
+    // The text with '\n' between paragraphs.
+    QString toPlainText() const { return plain(); }
+    void clear() { setPlainText(QString()); }
+    // Inserts at the caret, replacing the selection.
+    void insertPlainText(const QString &text);
+    // Adds text as a new last paragraph.
+    void append(const QString &text);
+    void moveCursor(QTextCursor::MoveOperation operation, QTextCursor::MoveMode mode = QTextCursor::MoveAnchor);
+    // Lines always wrap at the width of the view.
+    QTextEdit::LineWrapMode lineWrapMode() const { return QTextEdit::WidgetWidth; }
 
     // The whole text: Shift-JIS bytes with CR LF between lines.
     QByteArray Text() const;
@@ -134,6 +150,15 @@ public:
     // Throws ERangeError outside 0..999999 (unless equal to the current value).
     void SetIntValue(int value);
 
+public slots:
+    // What the standard edit actions call by name.
+    void undo();
+    void redo();
+    void cut();
+    void copy();
+    void paste();
+    void selectAll();
+
 signals:
     void Change();
     // Emitted before the control handles the key (also for auto-repeats);
@@ -145,7 +170,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     friend class KuvoEditLines;
@@ -164,15 +188,6 @@ private:
     // a CR LF, the position before it.
     int charPosition(qint64 bytePosition) const;
 
-    // Per-paragraph counts, kept up to date as the text changes, so the
-    // counters cost the same on a large document as on a small one.
-    BlockCounts countsOf(const QTextBlock &block) const;
-    void onContentsChange(int position, int removed, int added);
-    const BlockIndex &blockIndex() const;
-    // Display lines are read from the layout: after a resize or a new font
-    // they are read again, once, when next needed.
-    void refreshLineCounts() const;
-
     KuvoEditLines lines_;
     bool plainText_ = false;
     bool lastLoadValid_ = true;
@@ -181,9 +196,6 @@ private:
     QColor fontColor_; // invalid until set: the palette's text colour
     mutable QString plain_;
     mutable bool plainValid_ = false;
-    mutable BlockIndex index_;
-    mutable bool indexValid_ = false;
-    mutable bool linesStale_ = true;
 };
 
 } // namespace kuvo

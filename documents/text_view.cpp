@@ -470,6 +470,12 @@ void KuvoTextView::completeLayout()
         idleSlice(INT_MAX);
 }
 
+void KuvoTextView::completeLayoutUpTo(int blockNumber)
+{
+    while (idleNext_ >= 0 && idleNext_ <= blockNumber)
+        idleSlice(blockNumber - idleNext_ + 1);
+}
+
 // ---- scrolling ---------------------------------------------------------------
 
 int KuvoTextView::linesPerPage() const

@@ -80,6 +80,9 @@ public:
     bool isLayoutComplete() const { return idleNext_ < 0; }
     // Runs the rest of the idle pass now.
     void completeLayout();
+    // Runs the idle pass now only until paragraph blockNumber is counted:
+    // the paragraphs before where the pass stands are exact already.
+    void completeLayoutUpTo(int blockNumber);
     // Paragraphs counted per slice of the idle pass (a slice also ends after
     // about 10 ms).
     static constexpr int kIdleChunk = 256;

@@ -130,6 +130,29 @@ TEST_F(CountersTest, KeysOutsideTheEditorDoNotChangeTheIndicators)
     EXPECT_EQ(panel(kPanelCaps), QString());
 }
 
+// Right after a resize the paragraphs below the screen are not counted yet;
+// the caret's line is exact all the same, counting only what lies before it.
+TEST_F(CountersTest, CaretLineIsExactRightAfterAResize)
+{
+    KuvoEdit *e = doc_->Editor;
+    QString text;
+    for (int i = 0; i < 2000; ++i)
+        text += (i % 3 ? u"短い行"_qs : u"とても長い段落がここで何度も折り返されて続いていきます。"_qs.repeated(4)) + u'\n';
+    e->setPlainText(text);
+    e->setFixedWidth(500);
+    e->completeLayout();
+    e->setFixedWidth(300); // lines wrap anew
+    QTextCursor c = e->textCursor();
+    c.setPosition(e->document()->findBlockByNumber(1200).position() + 5);
+    e->setTextCursor(c);
+    ASSERT_FALSE(e->isLayoutComplete());
+    const int y = e->CaretPos().y();
+    EXPECT_FALSE(e->isLayoutComplete()) << "the paragraphs after the caret are left to the idle pass";
+    e->completeLayout();
+    EXPECT_EQ(y, e->CaretPos().y());
+    EXPECT_GT(y, 1200);
+}
+
 // The incremental counts agree with measuring the whole text, through random
 // edits of every kind.
 TEST_F(CountersTest, CountsStayExactThroughRandomEdits)

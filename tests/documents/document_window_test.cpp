@@ -439,6 +439,13 @@ TEST_F(DocumentTest, NewDocumentTakesTheSettingsDialogsSizeAsItStandsNow)
     EXPECT_TRUE(questions_.asked().isEmpty());
 }
 
+TEST_F(DocumentTest, NewEditorShowsTheWindowsJapaneseFace)
+{
+    TForm1 *w = NewDocument();
+    EXPECT_EQ(w->Editor->Font().family(), w->font().family());
+    EXPECT_EQ(Form2->ComboBox1->currentText(), w->font().family());
+}
+
 TEST_F(DocumentTest, ImeCompositionColoursAreSetOnEveryNewEditor)
 {
     const ImeColors c = NewDocument()->Editor->GetImeColor();
