@@ -22,6 +22,7 @@
 #include "settings/settings_dialog.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -247,6 +248,21 @@ QMdiSubWindow *TForm2::MDIChildren(int index) const
 QMdiSubWindow *TForm2::ActiveMDIChild() const
 {
     return MDIClient->currentSubWindow();
+}
+
+void TForm2::ShowFontInIndicators(const QFont &font)
+{
+    ComboBox1->clear();
+    ComboBox1->addItem(font.family());
+    ComboBox1->setCurrentIndex(0);
+    ComboBox2->clear();
+    ComboBox2->addItem(QString::number(font.pointSize()));
+    ComboBox2->setCurrentIndex(0);
+}
+
+void TForm2::ShowDocumentCount(int count)
+{
+    Status->Panels(kPanelFiles)->setText(QString::number(count) + QStringLiteral(" Files"));
 }
 
 QList<QObject *> TForm2::DocumentCommands() const

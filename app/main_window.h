@@ -107,6 +107,11 @@ public:
     QMdiSubWindow *MDIChildren(int index) const;
     QMdiSubWindow *ActiveMDIChild() const;
 
+    // The second tool bar's font indicators: the face and the size in points.
+    void ShowFontInIndicators(const QFont &font);
+    // Status panel 14: the number of documents and " Files".
+    void ShowDocumentCount(int count);
+
     // The commands that need a document.
     QList<QObject *> DocumentCommands() const;
     void SetDocumentCommandsEnabled(bool enabled);

@@ -21,14 +21,7 @@ namespace {
 void showCounts(TForm1 *window)
 {
     Form2->Status->Panels(kPanelCaption)->setText(window->Caption());
-    Form2->Status->Panels(kPanelFiles)->setText(QString::number(Form2->MDIChildCount()) + QStringLiteral(" Files"));
-}
-
-QString sameFile(const QString &path)
-{
-    const QFileInfo info(path);
-    const QString c = info.canonicalFilePath();
-    return c.isEmpty() ? info.absoluteFilePath() : c;
+    Form2->ShowDocumentCount(Form2->MDIChildCount());
 }
 
 // Opens path in a new window; a file that cannot be read takes its window
@@ -77,7 +70,7 @@ TForm1 *NewDocument()
     AddDocumentNode(window->Caption());
     window->show();
     Form2->MDIClient->setActiveSubWindow(window);
-    Form2->Status->Panels(kPanelFiles)->setText(QString::number(Form2->MDIChildCount()) + QStringLiteral(" Files"));
+    Form2->ShowDocumentCount(Form2->MDIChildCount());
     return window;
 }
 
@@ -92,14 +85,14 @@ void OpenDocumentFromDialog()
 
 TForm1 *FindDocumentHolding(const QString &path)
 {
-    const QString wanted = sameFile(path);
+    const QString wanted = SameFileName(path);
     for (int i = 0; i < Form2->MDIChildCount(); ++i) {
         auto *window = qobject_cast<TForm1 *>(Form2->MDIChildren(i));
-        if (!window || window->isClosing())
+        if (!window || window->isClosing() || window->FilePath.isEmpty())
             continue;
+        // The file Save writes (its folder and caption), or the one it came from.
         const QString saved = ExtractFilePath(window->FilePath) + window->Caption();
-        if ((!window->FilePath.isEmpty() && sameFile(saved) == wanted) ||
-            (!window->FilePath.isEmpty() && sameFile(window->FilePath) == wanted))
+        if (SameFileName(saved) == wanted || SameFileName(window->FilePath) == wanted)
             return window;
     }
     return nullptr;

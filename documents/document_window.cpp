@@ -31,11 +31,6 @@ namespace {
 
 const QString kUntitled = QStringLiteral("新規テキスト文書");
 
-QColor windowsColour(unsigned bgr)
-{
-    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
-}
-
 bool isInside(QWidget *w, QWidget *window)
 {
     for (; w; w = w->parentWidget())
@@ -44,11 +39,6 @@ bool isInside(QWidget *w, QWidget *window)
     return false;
 }
 
-QString canonical(const QString &path)
-{
-    const QString c = QFileInfo(path).canonicalFilePath();
-    return c.isEmpty() ? QFileInfo(path).absoluteFilePath() : c;
-}
 
 } // namespace
 
@@ -133,10 +123,10 @@ void TForm1::FormCreate()
     connect(Editor, &KuvoEdit::KeyUp, this, [this] { guarded([this] { EditorKeyUp(); }); });
 
     ImeColors colours = Editor->GetImeColor();
-    const unsigned table[4][2] = {{0xFF0000, 0xFFFFFF}, {0x000000, 0xFFFF00}, {0xFF0000, 0xFFFFFF}, {0xFFFFFF, 0xFF0000}};
+    const TColor table[4][2] = {{0xFF0000, 0xFFFFFF}, {0x000000, 0xFFFF00}, {0xFF0000, 0xFFFFFF}, {0xFFFFFF, 0xFF0000}};
     for (int i = 0; i < 4; ++i) {
-        colours[i].crText = windowsColour(table[i][0]);
-        colours[i].crBackground = windowsColour(table[i][1]);
+        colours[i].crText = ColorToQColor(table[i][0], Editor->palette());
+        colours[i].crBackground = ColorToQColor(table[i][1], Editor->palette());
     }
     Editor->SetImeColor(colours);
 
@@ -169,12 +159,7 @@ void TForm1::FormActivate()
     Form2->FindDownHandle = Handle(Button14);
     EditorChange();
     Form2->Status->Panels(kPanelCaption)->setText(Caption());
-    Form2->ComboBox1->clear();
-    Form2->ComboBox1->addItem(Editor->Font().family());
-    Form2->ComboBox1->setCurrentIndex(0);
-    Form2->ComboBox2->clear();
-    Form2->ComboBox2->addItem(QString::number(Editor->Font().pointSize()));
-    Form2->ComboBox2->setCurrentIndex(0);
+    Form2->ShowFontInIndicators(Editor->Font());
 }
 
 void TForm1::EditorChange()
@@ -224,7 +209,7 @@ void TForm1::FormClose(TCloseAction &action)
     Form2->Status->Panels(kPanelCaption)->setText(QString());
     RemoveDocumentNodes(Caption());
     action = TCloseAction::caFree;
-    Form2->Status->Panels(kPanelFiles)->setText(QString::number(Form2->MDIChildCount() - 1) + QStringLiteral(" Files"));
+    Form2->ShowDocumentCount(Form2->MDIChildCount() - 1); // this window is still counted
 }
 
 void TForm1::LoadFile(const QString &path)
@@ -232,7 +217,7 @@ void TForm1::LoadFile(const QString &path)
     Editor->Lines()->LoadFromFile(path);
     Editor->SetModified(false);
     if (!Editor->LastLoadWasValidShiftJis()) {
-        UnfaithfulSource = canonical(path);
+        UnfaithfulSource = SameFileName(path);
         MessageBoxA(this,
                     QStringLiteral("ファイル %1 には Shift-JIS として正しくない内容が含まれています。"
                                    "保存すると Shift-JIS で書き直され、読めなかった部分は元に戻せません。")
@@ -250,7 +235,7 @@ bool TForm1::WriteDocument(const QString &path)
     for (const sjis::Unencodable &u : encoded.unencodable)
         if (u.codePoint != 0xFFFD)
             lost.append(u);
-    const bool overUnfaithfulSource = !UnfaithfulSource.isEmpty() && canonical(path) == UnfaithfulSource;
+    const bool overUnfaithfulSource = !UnfaithfulSource.isEmpty() && SameFileName(path) == UnfaithfulSource;
     if (overUnfaithfulSource) {
         // One question covers it: what could not be read is what gets lost.
         const QString message = QStringLiteral("%1 は Shift-JIS として正しくない内容を含んでいました。"
@@ -282,22 +267,19 @@ bool TForm1::WriteDocument(const QString &path)
 
 void TForm1::Button4Click()
 {
-    FileDialogRequest request;
-    request.kind = FileDialogKind::Save;
-    request.owner = this;
+    QStringList filters;
     for (const SaveType &t : SaveTypes())
-        request.filters << t.filter;
-    request.filterIndex = SaveFilterIndex;
-    request.fileName = ChangeFileExt(Caption(), QString());
-    const FileDialogAnswer answer = questions().fileDialog(request);
-    if (!answer.accepted)
+        filters << t.filter;
+    // The dialog proposes the caption without its extension each time.
+    QString fileName = ChangeFileExt(Caption(), QString());
+    if (!ExecuteFileDialog(FileDialogKind::Save, this, filters, SaveFilterIndex, fileName))
         return;
-    SaveFilterIndex = qBound(1, answer.filterIndex, int(SaveTypes().size()));
+    SaveFilterIndex = qBound(1, SaveFilterIndex, int(SaveTypes().size()));
     Editor->SetPlainText(true);
     const QString extension = SaveTypes().at(SaveFilterIndex - 1).extension;
     const QString oldCaption = Caption();
     const QString previousPath = FilePath;
-    FilePath = answer.fileName;
+    FilePath = fileName;
     if (!WriteDocument(FilePath + extension)) {
         FilePath = previousPath; // declined: nothing changes
         return;

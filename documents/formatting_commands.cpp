@@ -7,7 +7,6 @@
 #include "documents/kuvo_edit.h"
 #include "platform/questions.h"
 
-#include <QComboBox>
 #include <QToolButton>
 
 namespace kuvo {
@@ -18,16 +17,6 @@ KuvoEdit *activeEditor()
 {
     auto *document = qobject_cast<TForm1 *>(Form2->ActiveMDIChild());
     return document ? document->Editor : nullptr;
-}
-
-void fillFontBoxes(const KuvoEdit &editor)
-{
-    Form2->ComboBox1->clear();
-    Form2->ComboBox1->addItem(editor.Font().family());
-    Form2->ComboBox1->setCurrentIndex(0);
-    Form2->ComboBox2->clear();
-    Form2->ComboBox2->addItem(QString::number(editor.Font().pointSize()));
-    Form2->ComboBox2->setCurrentIndex(0);
 }
 
 // A font given in pixels (the dialog's initial one) gets its size in points,
@@ -54,7 +43,7 @@ void TForm2::F1Click()
         return;
     editor->SetFont(inPoints(answer.font, *editor));
     editor->SetFontColor(answer.color);
-    fillFontBoxes(*editor);
+    ShowFontInIndicators(editor->Font());
 }
 
 void TForm2::ToolButton13Click() { F1Click(); }

@@ -83,13 +83,17 @@ qreal layoutHeight(const QTextLayout *layout)
     return last.y() + last.height();
 }
 
-// A paragraph's text as the byte model counts it (a line separator is a break).
-std::int64_t blockBytes(const QTextBlock &block)
+// A paragraph's bytes with its CR LF, as the byte model counts them.
+std::int64_t paragraphBytes(QStringView text)
 {
-    const QString text = block.text();
     // A line separator counts as the line break it is saved as: 2 bytes, where
     // the unencodable character itself would count 1.
     return textByteLength(text) + text.count(QChar::LineSeparator) + 2;
+}
+
+std::int64_t blockBytes(const QTextBlock &block)
+{
+    return paragraphBytes(block.text());
 }
 
 // The line of a layout holding a position; at the end of a wrapped line with
@@ -335,7 +339,7 @@ std::vector<BlockCounts> KuvoTextView::estimatesOf(int first, int last) const
     const qsizetype to = std::min<qsizetype>(lastBlock.position() + lastBlock.length() - 1, raw.size());
     const QStringView text = QStringView(raw).sliced(from, std::max<qsizetype>(to - from, 0));
     for (const QStringView paragraph : text.tokenize(QChar(QChar::ParagraphSeparator))) {
-        counts.push_back(estimate(textByteLength(paragraph) + paragraph.count(QChar::LineSeparator) + 2));
+        counts.push_back(estimate(paragraphBytes(paragraph)));
     }
     if (int(counts.size()) != last - first + 1) {
         // Not what the blocks hold (a frame or table marker): ask each one.

@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include <QFileInfo>
+
 #include <QCoreApplication>
 
 namespace kuvo {
@@ -59,6 +61,13 @@ QString programFolder()
 void setProgramFolder(const QString &folder)
 {
     programFolderOverride() = folder;
+}
+
+QString SameFileName(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
 }
 
 } // namespace kuvo

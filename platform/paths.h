@@ -27,6 +27,10 @@ QString IncludeTrailingPathDelimiter(const QString &path);
 // live there.
 QString programFolder();
 
+// A name that is the same for every path reaching one file (links and
+// "." / ".." resolved); for a file that does not exist, its absolute path.
+QString SameFileName(const QString &path);
+
 // Replaces programFolder() for the rest of the run (tests run the program
 // against a temporary folder); an empty folder restores the executable's.
 void setProgramFolder(const QString &folder);

@@ -43,11 +43,12 @@ int MessageBoxA(QWidget *owner, const QString &text, const QString &title, unsig
 }
 
 bool ExecuteFileDialog(FileDialogKind kind, QWidget *owner, const QStringList &filters, int &filterIndex,
-                       QString &fileName)
+                       QString &fileName, const QString &title)
 {
     FileDialogRequest request;
     request.kind = kind;
     request.owner = owner;
+    request.title = title;
     request.filters = filters;
     request.filterIndex = filterIndex;
     request.fileName = fileName;

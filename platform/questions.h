@@ -110,7 +110,7 @@ int MessageBoxA(QWidget *owner, const QString &text, const QString &title, unsig
 // A file dialog that keeps its state between uses, as the forms' dialogs do:
 // it opens on fileName and filterIndex, and a confirmed choice is kept in them.
 bool ExecuteFileDialog(FileDialogKind kind, QWidget *owner, const QStringList &filters, int &filterIndex,
-                       QString &fileName);
+                       QString &fileName, const QString &title = QString());
 
 // "テキストファイル(*.txt)|*.txt" -> "テキストファイル(*.txt) (*.txt)" for Qt's file dialog.
 QString qtFilterOf(const QString &filter);

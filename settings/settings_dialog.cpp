@@ -294,18 +294,9 @@ void TForm5::Button18Click() { reject(); }
 
 void TForm5::browseInto(QLineEdit *field, const QString &filter, QString &lastFile)
 {
-    FileDialogRequest request;
-    request.kind = FileDialogKind::Open;
-    request.owner = this;
-    request.title = kOpenTitle;
-    request.filters = {filter};
-    request.filterIndex = 1;
-    request.fileName = lastFile;
-    const FileDialogAnswer answer = questions().fileDialog(request);
-    if (!answer.accepted)
-        return;
-    lastFile = answer.fileName;
-    field->setText(answer.fileName);
+    int filterIndex = 1;
+    if (ExecuteFileDialog(FileDialogKind::Open, this, {filter}, filterIndex, lastFile, kOpenTitle))
+        field->setText(lastFile);
 }
 
 void TForm5::Button5Click() { browseInto(Edit1, kDictionaryFilter, jishoFileName_); }

@@ -24,14 +24,8 @@
 namespace kuvo::test {
 namespace {
 
-class DictionaryTest : public AppFixture {
+class DictionaryTest : public RunningAppFixture {
 protected:
-    void SetUp() override
-    {
-        AppFixture::SetUp();
-        writeSettings(QStringLiteral("[WINDOW STATE]\nWIDTH=900\nHEIGHT=700\n"));
-        start();
-    }
     void words(const QStringList &entries)
     {
         Form2->ListBox1->clear();

@@ -22,13 +22,11 @@
 namespace kuvo::test {
 namespace {
 
-class CountersTest : public AppFixture {
+class CountersTest : public RunningAppFixture {
 protected:
     void SetUp() override
     {
-        AppFixture::SetUp();
-        writeSettings(QStringLiteral("[WINDOW STATE]\nWIDTH=900\nHEIGHT=700\n"));
-        start();
+        RunningAppFixture::SetUp();
         doc_ = NewDocument();
         doc_->Editor->setFocus();
         processEvents();

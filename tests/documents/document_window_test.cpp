@@ -25,14 +25,8 @@
 namespace kuvo::test {
 namespace {
 
-class DocumentTest : public AppFixture {
+class DocumentTest : public RunningAppFixture {
 protected:
-    void SetUp() override
-    {
-        AppFixture::SetUp();
-        writeSettings(QStringLiteral("[WINDOW STATE]\nWIDTH=900\nHEIGHT=700\n"));
-        start();
-    }
     QString panel(int i) const { return Form2->Status->Panels(i)->Text(); }
     QStringList nodes() const
     {
@@ -42,7 +36,6 @@ protected:
             out << root->child(i)->text(0);
         return out;
     }
-    TForm1 *active() const { return qobject_cast<TForm1 *>(Form2->ActiveMDIChild()); }
     void type(TForm1 *w, const QString &text)
     {
         w->Editor->setFocus();

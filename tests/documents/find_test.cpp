@@ -30,15 +30,8 @@ const QString kNotFoundTitle = QStringLiteral("検索結果");
 using Selection = std::pair<int, int>; // SelStart, SelLength in bytes
 const Selection kNotFoundMark{-1, -1};
 
-class FindTest : public AppFixture {
+class FindTest : public RunningAppFixture {
 protected:
-    void SetUp() override
-    {
-        AppFixture::SetUp();
-        writeSettings(QStringLiteral("[WINDOW STATE]\nWIDTH=900\nHEIGHT=700\n"));
-        start();
-    }
-    TForm1 *active() const { return qobject_cast<TForm1 *>(Form2->ActiveMDIChild()); }
     // The user comes back to the main window (from a find dialog) to give
     // its commands; a document made or activated then is activated for real.
     void backToMainWindow()

@@ -62,15 +62,8 @@ void forEachFragment(const QTextDocument &doc, const std::function<void(const QT
                 f(it.fragment());
 }
 
-class FormattingTest : public AppFixture {
+class FormattingTest : public RunningAppFixture {
 protected:
-    void SetUp() override
-    {
-        AppFixture::SetUp();
-        writeSettings(QStringLiteral("[WINDOW STATE]\nWIDTH=900\nHEIGHT=700\n"));
-        start();
-    }
-    TForm1 *active() const { return qobject_cast<TForm1 *>(Form2->ActiveMDIChild()); }
     TForm1 *document(const QString &text = kText)
     {
         TForm1 *w = NewDocument();

@@ -23,14 +23,8 @@
 namespace kuvo::test {
 namespace {
 
-class TreeTest : public AppFixture {
+class TreeTest : public RunningAppFixture {
 protected:
-    void SetUp() override
-    {
-        AppFixture::SetUp();
-        writeSettings(QStringLiteral("[WINDOW STATE]\nWIDTH=900\nHEIGHT=700\n"));
-        start();
-    }
     QTreeWidgetItem *node(int index) const
     {
         QTreeWidgetItem *root = Form2->TreeView1->topLevelItem(0);
@@ -44,7 +38,6 @@ protected:
         return out;
     }
     void select(int index) { Form2->TreeView1->setCurrentItem(node(index)); }
-    TForm1 *active() const { return qobject_cast<TForm1 *>(Form2->ActiveMDIChild()); }
     void keyInTree(int key)
     {
         Form2->TreeView1->setFocus();

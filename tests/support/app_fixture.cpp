@@ -2,6 +2,7 @@
 
 #include "app/forms.h"
 #include "app/main_window.h"
+#include "documents/document_window.h"
 #include "platform/key_state.h"
 #include "platform/paths.h"
 #include "platform/sjis.h"
@@ -73,6 +74,18 @@ bool AppFixture::closeMainWindow()
     const bool closed = Form2->close();
     processEvents();
     return closed;
+}
+
+void RunningAppFixture::SetUp()
+{
+    AppFixture::SetUp();
+    writeSettings(QStringLiteral("[WINDOW STATE]\nWIDTH=900\nHEIGHT=700\n"));
+    start();
+}
+
+TForm1 *RunningAppFixture::active() const
+{
+    return qobject_cast<TForm1 *>(Form2->ActiveMDIChild());
 }
 
 } // namespace kuvo::test

@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace kuvo {
+class TForm1;
+}
+
 namespace kuvo::test {
 
 class AppFixture : public ::testing::Test {
@@ -34,6 +38,15 @@ protected:
 private:
     QTemporaryDir folder_;
     bool started_ = false;
+};
+
+// The application already started, in a main window of a working size, as
+// the command tests need it.
+class RunningAppFixture : public AppFixture {
+protected:
+    void SetUp() override;
+    // The active document window, if the active child is one.
+    TForm1 *active() const;
 };
 
 // Lets posted events (deferred deletes among them) run.

@@ -58,14 +58,8 @@ BmpHeader headerOf(const QByteArray &bmp)
     return h;
 }
 
-class JpegDialogTest : public AppFixture {
+class JpegDialogTest : public RunningAppFixture {
 protected:
-    void SetUp() override
-    {
-        AppFixture::SetUp();
-        writeSettings(QStringLiteral("[WINDOW STATE]\nWIDTH=900\nHEIGHT=700\n"));
-        start();
-    }
     // Opens the tool from the main menu; script works it while it is open.
     void openTool(const std::function<void(TForm9 &)> &script)
     {

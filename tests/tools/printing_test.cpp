@@ -81,14 +81,8 @@ QString lines(int count, const QString &prefix = QStringLiteral("印刷の行 li
     return out.join(u'\n');
 }
 
-class PrintingTest : public AppFixture {
+class PrintingTest : public RunningAppFixture {
 protected:
-    void SetUp() override
-    {
-        AppFixture::SetUp();
-        writeSettings(QStringLiteral("[WINDOW STATE]\nWIDTH=900\nHEIGHT=700\n"));
-        start();
-    }
     TForm1 *document(const QString &text)
     {
         TForm1 *w = NewDocument();
