@@ -279,55 +279,6 @@ void KuvoEdit::moveCursor(QTextCursor::MoveOperation operation, QTextCursor::Mov
     setTextCursor(cursor);
 }
 
-void KuvoEdit::undo()
-{
-    QTextCursor cursor = textCursor();
-    document()->undo(&cursor);
-    setTextCursor(cursor);
-}
-
-void KuvoEdit::redo()
-{
-    QTextCursor cursor = textCursor();
-    document()->redo(&cursor);
-    setTextCursor(cursor);
-}
-
-void KuvoEdit::cut()
-{
-    QTextCursor cursor = textCursor();
-    if (!cursor.hasSelection())
-        return;
-    copy();
-    cursor.removeSelectedText();
-    setTextCursor(cursor);
-}
-
-void KuvoEdit::copy()
-{
-    const QTextCursor cursor = textCursor();
-    if (!cursor.hasSelection())
-        return;
-    auto *data = new QMimeData;
-    data->setText(cursor.selection().toPlainText());
-    QGuiApplication::clipboard()->setMimeData(data);
-}
-
-void KuvoEdit::paste()
-{
-    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-    if (!data || !data->hasText())
-        return;
-    insertPlainText(normalizeLineBreaks(data->text()));
-}
-
-void KuvoEdit::selectAll()
-{
-    QTextCursor cursor = textCursor();
-    cursor.select(QTextCursor::Document);
-    setTextCursor(cursor);
-}
-
 // ---- positions in bytes ---------------------------------------------------------
 
 namespace {

@@ -150,15 +150,6 @@ public:
     // Throws ERangeError outside 0..999999 (unless equal to the current value).
     void SetIntValue(int value);
 
-public slots:
-    // What the standard edit actions call by name.
-    void undo();
-    void redo();
-    void cut();
-    void copy();
-    void paste();
-    void selectAll();
-
 signals:
     void Change();
     // Emitted before the control handles the key (also for auto-repeats);

@@ -946,7 +946,34 @@ void KuvoTextView::insertTyped(const QString &text)
     cursor_.insertText(text);
 }
 
-void KuvoTextView::copy() const
+void KuvoTextView::editDone()
+{
+    caretAtLineEnd_ = false;
+    cursorChanged(false);
+}
+
+void KuvoTextView::undo()
+{
+    doc_->undo(&cursor_);
+    editDone();
+}
+
+void KuvoTextView::redo()
+{
+    doc_->redo(&cursor_);
+    editDone();
+}
+
+void KuvoTextView::cut()
+{
+    if (!cursor_.hasSelection())
+        return;
+    copy();
+    cursor_.removeSelectedText();
+    editDone();
+}
+
+void KuvoTextView::copy()
 {
     if (!cursor_.hasSelection())
         return;
@@ -961,6 +988,13 @@ void KuvoTextView::paste()
     if (!data || !data->hasText())
         return;
     cursor_.insertText(normalizeLineBreaks(data->text()));
+    editDone();
+}
+
+void KuvoTextView::selectAll()
+{
+    cursor_.select(QTextCursor::Document);
+    editDone();
 }
 
 bool KuvoTextView::event(QEvent *event)
@@ -1078,23 +1112,25 @@ void KuvoTextView::keyPressEvent(QKeyEvent *event)
         return;
     }
 
-    if (event->matches(QKeySequence::Undo)) {
-        doc_->undo(&cursor_);
-    } else if (event->matches(QKeySequence::Redo)
-               || (event->key() == Qt::Key_Y && modifiers == Qt::ControlModifier)) {
-        doc_->redo(&cursor_);
-    } else if (event->matches(QKeySequence::Copy)) {
-        copy();
+    // The edit commands leave the caret shown themselves.
+    const std::pair<QKeySequence::StandardKey, void (KuvoTextView::*)()> commands[] = {
+        {QKeySequence::Undo, &KuvoTextView::undo}, {QKeySequence::Redo, &KuvoTextView::redo},
+        {QKeySequence::Copy, &KuvoTextView::copy}, {QKeySequence::Cut, &KuvoTextView::cut},
+        {QKeySequence::Paste, &KuvoTextView::paste}, {QKeySequence::SelectAll, &KuvoTextView::selectAll},
+    };
+    for (const auto &[key, command] : commands) {
+        if (event->matches(key)) {
+            (this->*command)();
+            event->accept();
+            return;
+        }
+    }
+    if (event->key() == Qt::Key_Y && modifiers == Qt::ControlModifier) {
+        redo();
         event->accept();
         return;
-    } else if (event->matches(QKeySequence::Cut)) {
-        copy();
-        cursor_.removeSelectedText();
-    } else if (event->matches(QKeySequence::Paste)) {
-        paste();
-    } else if (event->matches(QKeySequence::SelectAll)) {
-        cursor_.select(QTextCursor::Document);
-    } else if (event->key() == Qt::Key_Backspace && !(modifiers & ~Qt::ShiftModifier)) {
+    }
+    if (event->key() == Qt::Key_Backspace && !(modifiers & ~Qt::ShiftModifier)) {
         cursor_.deletePreviousChar();
     } else if (event->key() == Qt::Key_Delete && modifiers == Qt::NoModifier) {
         cursor_.deleteChar();
@@ -1115,8 +1151,7 @@ void KuvoTextView::keyPressEvent(QKeyEvent *event)
         }
         insertTyped(text);
     }
-    caretAtLineEnd_ = false;
-    cursorChanged(false);
+    editDone();
     event->accept();
 }
 

@@ -102,6 +102,15 @@ public:
     // window), the paragraph's text and the caret's place in it.
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
+public slots:
+    // The edit commands, for the keys and for the standard edit actions.
+    void undo();
+    void redo();
+    void cut();
+    void copy();
+    void paste();
+    void selectAll();
+
 signals:
     void cursorPositionChanged();
     // After every change of the document's text or formats.
@@ -168,8 +177,8 @@ private:
     int previousWordStart(int position) const;
     void selectWordAt(int position);
     void insertTyped(const QString &text);
-    void copy() const;
-    void paste();
+    // After an edit command: the caret at its new place, shown.
+    void editDone();
     void cursorChanged(bool keepX);
     void restartBlink();
     void clearPreedit();
