@@ -146,29 +146,6 @@ int textLineCount(QStringView text)
     return int(std::min<qsizetype>(lines, INT_MAX));
 }
 
-qsizetype findInText(QStringView text, QStringView what, qsizetype start, qsizetype length,
-                     bool matchCase, bool wholeWord)
-{
-    if (what.isEmpty() || length <= 0)
-        return -1;
-    start = std::max<qsizetype>(start, 0);
-    const QString needle = normalizeLineBreaks(what);
-
-    Position from = advanceTo(text, {0, 0}, start);
-    if (from.bytes < start) {
-        // start lies inside a double-byte character or a CR LF, both 2 bytes
-        // wide: the first character in range is the next one.
-        ++from.index;
-        from.bytes += 2;
-    }
-    if (from.index >= text.size())
-        return -1;
-    const qsizetype end = length > std::numeric_limits<qsizetype>::max() - start ? text.size()
-                                                                               : advanceTo(text, from, start + length).index;
-    const qsizetype hit = findInRange(text, needle, from.index, end, matchCase, wholeWord);
-    return hit < 0 ? -1 : from.bytes + textByteLength(text.sliced(from.index, hit - from.index));
-}
-
 qsizetype findInRange(QStringView text, QStringView what, qsizetype from, qsizetype to, bool matchCase,
                       bool wholeWord)
 {

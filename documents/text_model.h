@@ -42,15 +42,10 @@ QString normalizeLineBreaks(QStringView text);
 // line break does not open another.
 int textLineCount(QStringView text);
 
-// Byte position of the first occurrence of what that lies wholly within the
-// bytes [start, start + length) of text, or -1. Line breaks in what may be
-// written as CR LF, LF or CR. An empty what is never found. Whole words: the
-// characters on both sides of the occurrence are not letters, digits or '_'.
-qsizetype findInText(QStringView text, QStringView what, qsizetype start, qsizetype length,
-                     bool matchCase, bool wholeWord);
-
-// The same search over character indices: the index of the first occurrence
-// of what lying wholly within text[from, to), or -1.
+// The index of the first occurrence of what lying wholly within
+// text[from, to), or -1. Line breaks in what may be written as CR LF, LF or
+// CR. An empty what is never found. Whole words: the characters on both sides
+// of the occurrence are not letters, digits or '_'.
 qsizetype findInRange(QStringView text, QStringView what, qsizetype from, qsizetype to, bool matchCase,
                       bool wholeWord);
 

@@ -271,6 +271,60 @@ TEST_F(KuvoEditTest, FindText)
     EXPECT_EQ(edit_.textCursor().selectedText(), u"本語"_s);
 }
 
+TEST_F(KuvoEditTest, FindTextRangesInBytes)
+{
+    // Bytes: "Abc abc" 0-6, CR LF 7-8, 日本語の 9-16, abc 17-19, CR LF 20-21, ＡＢＣ 22-27
+    edit_.setPlainText(u"Abc abc\n日本語のabc\nＡＢＣ"_s);
+    const struct {
+        const char *name;
+        QString what;
+        int start;
+        int length;
+        bool matchCase;
+        bool wholeWord;
+        int found;
+    } cases[] = {
+        {"ignoring case finds the first", u"abc"_s, 0, 100, false, false, 0},
+        {"matching case skips Abc", u"abc"_s, 0, 100, true, false, 4},
+        {"no match with case", u"ABC"_s, 0, 21, true, false, -1},
+        {"full-width letters fold", u"ａｂｃ"_s, 0, 100, false, false, 22},
+        {"from the start on", u"abc"_s, 5, 100, false, false, 17},
+        {"occurrence fills the range", u"abc"_s, 4, 3, true, false, 4},
+        {"occurrence past the range end", u"abc"_s, 4, 2, true, false, -1},
+        {"double-byte text", u"本語"_s, 0, 100, true, false, 11},
+        {"double-byte ending at the range end", u"語の"_s, 0, 17, true, false, 13},
+        {"double-byte past the range end", u"語の"_s, 0, 16, true, false, -1},
+        {"start inside a character skips it", u"日本"_s, 10, 100, true, false, -1},
+        {"start inside a character, next one", u"本語"_s, 10, 100, true, false, 11},
+        {"start inside CR LF", u"日"_s, 8, 100, true, false, 9},
+        {"line break as CR LF", u"abc\r\n日"_s, 0, 100, true, false, 4},
+        {"line break as LF", u"abc\n日"_s, 0, 100, true, false, 4},
+        {"whole word at the start", u"abc"_s, 0, 100, false, true, 0},
+        {"whole word before a break", u"abc"_s, 0, 100, true, true, 4},
+        {"not a word after a kana", u"abc"_s, 5, 100, true, true, -1},
+        {"part of a word", u"bc"_s, 0, 100, false, true, -1},
+        {"empty text is never found", u""_s, 0, 100, false, false, -1},
+        {"empty range", u"abc"_s, 0, 0, false, false, -1},
+        {"negative range", u"abc"_s, 4, -1, false, false, -1},
+        {"negative start counts from 0", u"Abc"_s, -3, 100, true, false, 0},
+        {"start past the end", u"abc"_s, 28, 100, false, false, -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(edit_.FindText(c.what, c.start, c.length,
+                                 (c.matchCase ? stMatchCase : 0u) | (c.wholeWord ? stWholeWord : 0u)),
+                  c.found)
+            << c.name;
+}
+
+TEST_F(KuvoEditTest, FindTextWholeWordSkipsPartialHits)
+{
+    const QString grin = QString::fromUcs4(U"\U0001F600");
+    edit_.setPlainText(u"abcd abc_ abc"_s);
+    EXPECT_EQ(edit_.FindText(u"abc"_s, 0, 100, stMatchCase | stWholeWord), 10);
+    edit_.setPlainText(u"x"_s + grin + u"abc"_s);
+    EXPECT_EQ(edit_.FindText(u"abc"_s, 0, 100, stMatchCase | stWholeWord), 2);
+}
+
 // ---- formatting ---------------------------------------------------------------------
 
 TEST_F(KuvoEditTest, FontReachesEveryCharacterOfFormattedText)
