@@ -11,7 +11,6 @@
 #include <QPoint>
 #include <QTextCharFormat>
 #include <QTextCursor>
-#include <QTextEdit> // for LineWrapMode only
 #include <array>
 #include <memory>
 
@@ -79,8 +78,6 @@ public:
     // Adds text as a new last paragraph.
     void append(const QString &text);
     void moveCursor(QTextCursor::MoveOperation operation, QTextCursor::MoveMode mode = QTextCursor::MoveAnchor);
-    // Lines always wrap at the width of the view.
-    QTextEdit::LineWrapMode lineWrapMode() const { return QTextEdit::WidgetWidth; }
 
     // The whole text: Shift-JIS bytes with CR LF between lines.
     QByteArray Text() const;

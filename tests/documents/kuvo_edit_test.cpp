@@ -109,7 +109,6 @@ TEST_F(KuvoEditTest, StartsEmptyAndUnmodified)
     EXPECT_FALSE(edit_.Modified());
     EXPECT_FALSE(edit_.PlainText());
     EXPECT_EQ(edit_.Lines()->Count(), 0);
-    EXPECT_EQ(edit_.lineWrapMode(), QTextEdit::WidgetWidth);
     EXPECT_EQ(edit_.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(edit_.GetIntValue(), 0);
 }
