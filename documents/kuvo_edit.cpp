@@ -508,6 +508,7 @@ void KuvoEdit::Print(const QString &title, QPrinter &printer)
 void KuvoEdit::SetVertical(bool vertical)
 {
     vertical_ = vertical;
+    setVertical(vertical);
 }
 
 void KuvoEdit::replaceWithPlainText(const QString &text)

@@ -1,5 +1,6 @@
 #include "documents/text_view.h"
 
+#include "documents/column_layout.h"
 #include "documents/text_model.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -18,6 +19,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <climits>
@@ -43,17 +45,19 @@ public:
         if (!view_)
             return {};
         const qreal spacing = QFontMetricsF(document()->defaultFont()).lineSpacing();
-        return {view_->textWidth(), view_->lineCount() * spacing};
+        const QSizeF size(view_->textWidth(), view_->lineCount() * spacing);
+        return view_->isVertical() ? size.transposed() : size;
     }
     QRectF frameBoundingRect(QTextFrame *) const override { return {QPointF(), documentSize()}; }
     QRectF blockBoundingRect(const QTextBlock &block) const override
     {
         if (!view_ || !block.isValid())
             return {};
-        const QTextLayout *layout = view_->layoutOf(block);
+        const qreal extent = view_->layoutOf(block).extent();
         const qreal spacing = QFontMetricsF(document()->defaultFont()).lineSpacing();
         const qreal top = view_->index_.prefix(block.blockNumber()).lines * spacing;
-        return {0, top, view_->textWidth(), layout->boundingRect().height()};
+        const QRectF rect(0, top, view_->textWidth(), extent);
+        return view_->isVertical() ? QRectF(top, 0, extent, view_->textWidth()) : rect;
     }
 
 protected:
@@ -73,15 +77,6 @@ namespace {
 // Changes touching at most this many paragraphs lay them out at once;
 // larger ones count estimates and leave the rest to the idle pass.
 constexpr int kEagerBlocks = 64;
-
-qreal layoutHeight(const QTextLayout *layout)
-{
-    const int n = layout->lineCount();
-    if (n == 0)
-        return 0;
-    const QTextLine last = layout->lineAt(n - 1);
-    return last.y() + last.height();
-}
 
 // A paragraph's bytes with its CR LF, as the byte model counts them.
 std::int64_t paragraphBytes(QStringView text)
@@ -110,6 +105,26 @@ int lineIndexOf(const QTextLayout *layout, int relative, bool atLineEnd)
     return index;
 }
 
+// A paragraph's columns in vertical writing live with the paragraph, as its
+// QTextLayout does.
+struct ColumnData : QTextBlockUserData {
+    explicit ColumnData(ColumnLayout layout) : columns(std::move(layout)) {}
+    ColumnLayout columns;
+};
+
+ColumnData *columnDataOf(const QTextBlock &block)
+{
+    return static_cast<ColumnData *>(block.userData());
+}
+
+// Makes a changed paragraph be laid out again when next needed.
+void dropLayout(QTextBlock block)
+{
+    block.clearLayout();
+    if (block.userData())
+        block.setUserData(nullptr);
+}
+
 // Frees a paragraph's layout down to its empty shell: clearLayout() alone
 // keeps the shaped glyphs of a layout with its cache on. Laying out nothing
 // with the cache off frees them.
@@ -119,6 +134,8 @@ void releaseLayout(QTextBlock block)
     layout->setCacheEnabled(false);
     layout->beginLayout();
     layout->endLayout();
+    if (block.userData())
+        block.setUserData(nullptr);
 }
 
 } // namespace
@@ -210,12 +227,106 @@ void KuvoTextView::setOverwriteMode(bool overwrite)
     viewport()->update();
 }
 
+void KuvoTextView::setVertical(bool vertical)
+{
+    if (vertical == vertical_)
+        return;
+    forgetLayouts();
+    vertical_ = vertical;
+    // Columns run from right to left: the scroll bar's start is its right end.
+    horizontalScrollBar()->setInvertedAppearance(vertical);
+    horizontalScrollBar()->setSingleStep(1);
+    setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(vertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    lastWidth_ = textWidth();
+    topLineInBlock_ = 0;
+    // Every count changes meaning: lines become columns.
+    rebuildIndex();
+    ensureCursorVisible();
+    updateScrollBar();
+    viewport()->update();
+}
+
+// ---- lines of a paragraph ------------------------------------------------------
+
+int KuvoTextView::Lines::count() const
+{
+    return rows ? rows->lineCount() : columns->columnCount();
+}
+
+int KuvoTextView::Lines::start(int line) const
+{
+    return rows ? rows->lineAt(line).textStart() : columns->column(line).start;
+}
+
+int KuvoTextView::Lines::length(int line) const
+{
+    return rows ? rows->lineAt(line).textLength() : columns->column(line).length;
+}
+
+qreal KuvoTextView::Lines::top(int line) const
+{
+    return rows ? rows->lineAt(line).y() : columns->column(line).across;
+}
+
+qreal KuvoTextView::Lines::height(int line) const
+{
+    return rows ? rows->lineAt(line).height() : columns->column(line).thickness;
+}
+
+qreal KuvoTextView::Lines::extent() const
+{
+    if (columns)
+        return columns->extent();
+    const int n = rows->lineCount();
+    if (n == 0)
+        return 0;
+    const QTextLine last = rows->lineAt(n - 1);
+    return last.y() + last.height();
+}
+
+int KuvoTextView::Lines::lineOf(int relative, bool atLineEnd) const
+{
+    return rows ? lineIndexOf(rows, relative, atLineEnd) : columns->columnOf(relative, atLineEnd);
+}
+
+qreal KuvoTextView::Lines::offsetOf(int line, int relative) const
+{
+    return rows ? rows->lineAt(line).cursorToX(relative) : columns->offsetOf(line, relative);
+}
+
+int KuvoTextView::Lines::positionAt(int line, qreal along, QTextLine::CursorPosition mode) const
+{
+    return rows ? rows->lineAt(line).xToCursor(along, mode) : columns->positionAt(line, along, mode);
+}
+
 // ---- layout ------------------------------------------------------------------
 
 qreal KuvoTextView::textWidth() const
 {
     const qreal margin = doc_ ? doc_->documentMargin() : 0;
-    return std::max<qreal>(viewport()->width() - 2 * margin, 8);
+    return std::max<qreal>((vertical_ ? viewport()->height() : viewport()->width()) - 2 * margin, 8);
+}
+
+qreal KuvoTextView::acrossRoom() const
+{
+    return vertical_ ? viewport()->width() : viewport()->height();
+}
+
+QPointF KuvoTextView::logicalOf(const QPointF &point) const
+{
+    const qreal margin = doc_->documentMargin();
+    if (vertical_)
+        return {point.y() - margin, viewport()->width() - point.x()};
+    return {point.x() - margin, point.y()};
+}
+
+QRectF KuvoTextView::shownRect(const QRectF &logical) const
+{
+    const qreal margin = doc_->documentMargin();
+    if (vertical_)
+        return {viewport()->width() - logical.bottom(), margin + logical.left(), logical.height(), logical.width()};
+    return logical.translated(margin, 0);
 }
 
 QTextOption KuvoTextView::optionFor(const QTextBlock &block) const
@@ -248,8 +359,66 @@ void KuvoTextView::layLinesOut(QTextLayout *layout, const QTextBlock &block) con
     layout->endLayout();
 }
 
-QTextLayout *KuvoTextView::layoutOf(const QTextBlock &block) const
+ColumnLayout KuvoTextView::columnsOf(const QTextBlock &block, bool withPreedit) const
 {
+    QString text = block.text();
+    QList<QTextLayout::FormatRange> formats;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.isValid())
+            formats.append({fragment.position() - block.position(), fragment.length(), fragment.charFormat()});
+    }
+    const QTextLayout *layout = block.layout();
+    const QString preedit = withPreedit ? layout->preeditAreaText() : QString();
+    if (!preedit.isEmpty()) {
+        // The composition stands in the text at its place; what follows moves on.
+        const int at = layout->preeditAreaPosition();
+        const int size = int(preedit.size());
+        text.insert(at, preedit);
+        QList<QTextLayout::FormatRange> moved;
+        for (QTextLayout::FormatRange range : formats) {
+            const int end = range.start + range.length;
+            if (end <= at) {
+                moved.append(range);
+            } else if (range.start >= at) {
+                range.start += size;
+                moved.append(range);
+            } else {
+                moved.append({range.start, at - range.start, range.format});
+                moved.append({at + size, end - at, range.format});
+            }
+        }
+        formats = moved + layout->formats();
+    }
+    return ColumnLayout(text, formats, doc_->defaultFont());
+}
+
+int KuvoTextView::countLines(const QTextBlock &block) const
+{
+    if (vertical_) {
+        ColumnLayout columns = columnsOf(block);
+        columns.layOut(textWidth(), optionFor(block).alignment());
+        return columns.columnCount();
+    }
+    QTextLayout scratch(block);
+    scratch.setCacheEnabled(false);
+    layLinesOut(&scratch, block);
+    return std::max(scratch.lineCount(), 1);
+}
+
+KuvoTextView::Lines KuvoTextView::layoutOf(const QTextBlock &block) const
+{
+    if (vertical_) {
+        ColumnData *data = columnDataOf(block);
+        if (!data || data->columns.laidOutLength() != textWidth()) {
+            data = new ColumnData(columnsOf(block));
+            data->columns.layOut(textWidth(), optionFor(block).alignment());
+            QTextBlock(block).setUserData(data);
+            kept_.push_back(block.blockNumber());
+            setLines(block.blockNumber(), data->columns.columnCount());
+        }
+        return {nullptr, &data->columns};
+    }
     QTextLayout *layout = block.layout();
     if (layout->lineCount() == 0 || layout->lineAt(0).width() != textWidth()) {
         // Kept layouts keep their glyphs: a shown paragraph is drawn again on
@@ -259,7 +428,7 @@ QTextLayout *KuvoTextView::layoutOf(const QTextBlock &block) const
         kept_.push_back(block.blockNumber());
         setLines(block.blockNumber(), std::max(layout->lineCount(), 1));
     }
-    return layout;
+    return {layout, nullptr};
 }
 
 qreal KuvoTextView::halfWidthPerWidth() const
@@ -387,7 +556,7 @@ void KuvoTextView::onDocumentChanged(int position, int removed, int added)
         if (inserted <= kEagerBlocks) {
             QTextBlock b = doc_->findBlockByNumber(first);
             for (int n = first; b.isValid() && n <= last; b = b.next(), ++n)
-                b.clearLayout();
+                dropLayout(b);
         } else {
             // Walking a long range costs more than the change: every laid-out
             // paragraph is one the view keeps, so those in the range go.
@@ -446,13 +615,10 @@ void KuvoTextView::idleSlice(int count)
     clock.start();
     QTextBlock block = doc_->findBlockByNumber(idleNext_);
     batching_ = true;
-    // A scratch layout counts the lines, so that counting the whole document
+    // Scratch layouts count the lines, so that counting the whole document
     // leaves no layout behind.
     for (int i = 0; i < count && block.isValid(); ++i, block = block.next()) {
-        QTextLayout scratch(block);
-        scratch.setCacheEnabled(false);
-        layLinesOut(&scratch, block);
-        setLines(block.blockNumber(), std::max(scratch.lineCount(), 1));
+        setLines(block.blockNumber(), countLines(block));
         if (count > 1 && clock.elapsed() > 10) {
             block = block.next();
             break;
@@ -485,19 +651,18 @@ void KuvoTextView::completeLayoutUpTo(int blockNumber)
 int KuvoTextView::linesPerPage() const
 {
     const qreal spacing = QFontMetricsF(doc_->defaultFont()).lineSpacing();
-    return std::max(1, int(viewport()->height() / spacing));
+    return std::max(1, int(acrossRoom() / spacing));
 }
 
 int KuvoTextView::fullyShownLines() const
 {
-    const qreal height = viewport()->height();
+    const qreal room = acrossRoom();
     int lines = 0;
-    forEachShown([&](const QTextBlock &, QTextLayout *layout, qreal top) {
-        for (int i = 0; i < layout->lineCount(); ++i) {
-            const QTextLine line = layout->lineAt(i);
-            if (top + line.y() < 0)
+    forEachShown([&](const QTextBlock &, const Lines &layout, qreal top) {
+        for (int i = 0; i < layout.count(); ++i) {
+            if (top + layout.top(i) < 0)
                 continue;
-            if (top + line.y() + line.height() > height)
+            if (top + layout.top(i) + layout.height(i) > room)
                 return false;
             ++lines;
         }
@@ -518,7 +683,7 @@ int KuvoTextView::firstVisibleLine() const
 
 void KuvoTextView::updateScrollBar() const
 {
-    QScrollBar *bar = verticalScrollBar();
+    QScrollBar *bar = vertical_ ? horizontalScrollBar() : verticalScrollBar();
     const int page = linesPerPage();
     const int total = lineCount();
     const int top = firstVisibleLine();
@@ -543,9 +708,10 @@ void KuvoTextView::setTopLine(std::int64_t line)
 void KuvoTextView::scrollContentsBy(int, int)
 {
     if (!settingScroll_) {
+        const int value = (vertical_ ? horizontalScrollBar() : verticalScrollBar())->value();
         std::int64_t before = 0;
-        topBlock_ = index_.findByLines(verticalScrollBar()->value(), &before);
-        topLineInBlock_ = int(verticalScrollBar()->value() - before);
+        topBlock_ = index_.findByLines(value, &before);
+        topLineInBlock_ = int(value - before);
     }
     viewport()->update();
 }
@@ -560,18 +726,18 @@ template <typename F> void KuvoTextView::forEachShown(F f) const
         topBlock_ = block.blockNumber();
         topLineInBlock_ = 0;
     }
-    const QTextLayout *first = layoutOf(block);
-    topLineInBlock_ = std::clamp(topLineInBlock_, 0, std::max(first->lineCount() - 1, 0));
-    qreal y = first->lineCount() ? -first->lineAt(topLineInBlock_).y() : 0;
+    const Lines first = layoutOf(block);
+    topLineInBlock_ = std::clamp(topLineInBlock_, 0, std::max(first.count() - 1, 0));
+    qreal y = first.count() ? -first.top(topLineInBlock_) : 0;
     shownFirst_ = block.blockNumber();
-    const qreal height = viewport()->height();
+    const qreal room = acrossRoom();
     for (; block.isValid(); block = block.next()) {
-        QTextLayout *layout = layoutOf(block);
+        const Lines layout = layoutOf(block);
         shownLast_ = block.blockNumber();
         if (!f(block, layout, y))
             break;
-        y += layoutHeight(layout);
-        if (y >= height)
+        y += layout.extent();
+        if (y >= room)
             break;
     }
 }
@@ -593,7 +759,7 @@ void KuvoTextView::paintEvent(QPaintEvent *event)
     selectionFormat.setForeground(palette().brush(QPalette::Active, QPalette::HighlightedText));
     const QRectF clip = event->rect();
 
-    forEachShown([&](const QTextBlock &block, QTextLayout *layout, qreal top) {
+    forEachShown([&](const QTextBlock &block, const Lines &layout, qreal top) {
         const int blockStart = block.position();
         const int blockEnd = blockStart + block.length() - 1; // before the break
         QList<QTextLayout::FormatRange> selections;
@@ -606,8 +772,10 @@ void KuvoTextView::paintEvent(QPaintEvent *event)
                 range.format.setProperty(QTextFormat::FullWidthSelection, true);
             selections.append(range);
         }
-        const QPointF offset(margin, top);
-        layout->draw(&painter, offset, selections, clip);
+        if (layout.rows)
+            layout.rows->draw(&painter, QPointF(margin, top), selections, clip);
+        else
+            layout.columns->draw(&painter, QPointF(viewport()->width() - top, margin), selections, clip);
         return true;
     });
 
@@ -632,24 +800,23 @@ QRect KuvoTextView::rectAt(int position) const
     if (caret && !preedit_.isEmpty() && block == preeditBlock_)
         relative += preeditCursor_;
 
-    const qreal margin = doc_->documentMargin();
+    // Found as (along, across), then turned into the viewport's axes.
     QRectF found;
-    forEachShown([&](const QTextBlock &b, QTextLayout *layout, qreal top) {
+    forEachShown([&](const QTextBlock &b, const Lines &layout, qreal top) {
         if (b.blockNumber() < block.blockNumber())
             return true;
         if (b == block) {
-            const QTextLine line = layout->lineAt(lineIndexOf(layout, relative, atLineEnd));
-            found = QRectF(margin + line.cursorToX(relative), top + line.y(), 1, line.height());
+            const int line = layout.lineOf(relative, atLineEnd);
+            found = QRectF(layout.offsetOf(line, relative), top + layout.top(line), 1, layout.height(line));
         }
         return false;
     });
     if (found.isNull()) {
-        const QTextLayout *layout = layoutOf(block);
-        const int index = lineIndexOf(layout, relative, atLineEnd);
-        const QTextLine line = layout->lineAt(index);
+        const Lines layout = layoutOf(block);
+        const int line = layout.lineOf(relative, atLineEnd);
         const qreal spacing = QFontMetricsF(doc_->defaultFont()).lineSpacing();
-        const std::int64_t lines = index_.prefix(block.blockNumber()).lines + index - firstVisibleLine();
-        found = QRectF(margin + line.cursorToX(relative), lines * spacing, 1, line.height());
+        const std::int64_t lines = index_.prefix(block.blockNumber()).lines + line - firstVisibleLine();
+        found = QRectF(layout.offsetOf(line, relative), lines * spacing, 1, layout.height(line));
     }
     if (caret) {
         qreal width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
@@ -657,30 +824,28 @@ QRect KuvoTextView::rectAt(int position) const
             width = std::max(width, QFontMetricsF(doc_->defaultFont()).averageCharWidth());
         found.setWidth(std::max<qreal>(width, 1));
     }
-    return found.toAlignedRect();
+    return shownRect(found).toAlignedRect();
 }
 
 int KuvoTextView::positionAt(const QPoint &point, QTextLine::CursorPosition mode) const
 {
-    const qreal margin = doc_->documentMargin();
+    const QPointF at = logicalOf(point);
     int result = -1;
     QTextBlock lastSeen;
-    forEachShown([&](const QTextBlock &block, QTextLayout *layout, qreal top) {
+    forEachShown([&](const QTextBlock &block, const Lines &layout, qreal top) {
         lastSeen = block;
-        if (point.y() >= top + layoutHeight(layout) && block.next().isValid())
+        if (at.y() >= top + layout.extent() && block.next().isValid())
             return true;
         int index = 0;
-        while (index + 1 < layout->lineCount() && point.y() >= top + layout->lineAt(index + 1).y())
+        while (index + 1 < layout.count() && at.y() >= top + layout.top(index + 1))
             ++index;
-        const QTextLine line = layout->lineAt(index);
-        result = block.position() + line.xToCursor(point.x() - margin, mode);
+        result = block.position() + layout.positionAt(index, at.x(), mode);
         return false;
     });
     if (result < 0 && lastSeen.isValid()) {
-        // Below the last line shown: the end of that line.
-        const QTextLayout *layout = layoutOf(lastSeen);
-        const QTextLine line = layout->lineAt(layout->lineCount() - 1);
-        result = lastSeen.position() + line.xToCursor(point.x() - margin, mode);
+        // Past the last line shown: that line's nearest place.
+        const Lines layout = layoutOf(lastSeen);
+        result = lastSeen.position() + layout.positionAt(layout.count() - 1, at.x(), mode);
     }
     return std::max(result, 0);
 }
@@ -698,6 +863,11 @@ int KuvoTextView::print(QPainter &painter, QPagedPaintDevice &device) const
     painter.save();
     painter.scale(scale, scale);
     painter.setPen(Qt::black);
+    if (vertical_) {
+        const int pages = printColumns(painter, device, width, height);
+        painter.restore();
+        return pages;
+    }
     int pages = 1;
     qreal y = 0;
     for (QTextBlock block = doc_->begin(); block.isValid(); block = block.next()) {
@@ -730,6 +900,30 @@ int KuvoTextView::print(QPainter &painter, QPagedPaintDevice &device) const
     return pages;
 }
 
+int KuvoTextView::printColumns(QPainter &painter, QPagedPaintDevice &device, qreal width, qreal height) const
+{
+    // Columns from the page's right edge leftwards; a column is never split
+    // across pages.
+    int pages = 1;
+    qreal x = 0;
+    for (QTextBlock block = doc_->begin(); block.isValid(); block = block.next()) {
+        ColumnLayout columns = columnsOf(block, false);
+        columns.layOut(height, optionFor(block).alignment());
+        for (int i = 0; i < columns.columnCount(); ++i) {
+            const qreal thickness = columns.column(i).thickness;
+            if (x > 0 && x + thickness > width) {
+                if (!device.newPage())
+                    return 0;
+                ++pages;
+                x = 0;
+            }
+            columns.drawColumn(&painter, i, QPointF(width - x, 0), {}, QRectF());
+            x += thickness;
+        }
+    }
+    return pages;
+}
+
 // ---- queries -------------------------------------------------------------------
 
 int KuvoTextView::displayLineOf(int position) const
@@ -737,18 +931,18 @@ int KuvoTextView::displayLineOf(int position) const
     const QTextBlock block = doc_->findBlock(position);
     if (!block.isValid())
         return std::max(lineCount() - 1, 0);
-    const QTextLayout *layout = layoutOf(block);
-    return int(index_.prefix(block.blockNumber()).lines + lineIndexOf(layout, position - block.position(), false));
+    const Lines layout = layoutOf(block);
+    return int(index_.prefix(block.blockNumber()).lines + layout.lineOf(position - block.position(), false));
 }
 
 KuvoTextView::LineRef KuvoTextView::caretLineRef() const
 {
     const QTextBlock block = cursor_.block();
-    const QTextLayout *layout = layoutOf(block);
+    const Lines layout = layoutOf(block);
     int relative = cursor_.position() - block.position();
     if (!preedit_.isEmpty() && block == preeditBlock_)
         relative += preeditCursor_;
-    return {block, lineIndexOf(layout, relative, caretAtLineEnd_)};
+    return {block, layout.lineOf(relative, caretAtLineEnd_)};
 }
 
 int KuvoTextView::caretLine() const
@@ -760,8 +954,7 @@ int KuvoTextView::caretLine() const
 qreal KuvoTextView::caretX() const
 {
     const LineRef ref = caretLineRef();
-    const QTextLayout *layout = layoutOf(ref.block);
-    return layout->lineAt(ref.line).cursorToX(cursor_.position() - ref.block.position());
+    return layoutOf(ref.block).offsetOf(ref.line, cursor_.position() - ref.block.position());
 }
 
 int KuvoTextView::positionOnLine(std::int64_t line, qreal x) const
@@ -770,9 +963,9 @@ int KuvoTextView::positionOnLine(std::int64_t line, qreal x) const
     std::int64_t before = 0;
     const int number = index_.findByLines(line, &before);
     const QTextBlock block = doc_->findBlockByNumber(number);
-    const QTextLayout *layout = layoutOf(block);
-    const int index = int(std::min<std::int64_t>(line - before, layout->lineCount() - 1));
-    return block.position() + layout->lineAt(index).xToCursor(x);
+    const Lines layout = layoutOf(block);
+    const int index = int(std::min<std::int64_t>(line - before, layout.count() - 1));
+    return block.position() + layout.positionAt(index, x);
 }
 
 // ---- caret and editing -----------------------------------------------------------
@@ -787,14 +980,14 @@ void KuvoTextView::ensureCursorVisible()
         return;
     }
     // The topmost line from which the caret's line still fits.
-    const qreal height = viewport()->height();
+    const qreal height = acrossRoom();
     QTextBlock block = caret.block;
     int line = caret.line;
     std::int64_t candidate = caretLineNumber;
     qreal used = 0;
     for (;;) {
-        const QTextLayout *layout = layoutOf(block);
-        const qreal h = layout->lineAt(std::min(line, layout->lineCount() - 1)).height();
+        const Lines layout = layoutOf(block);
+        const qreal h = layout.height(std::min(line, layout.count() - 1));
         if (used + h > height && used > 0)
             break;
         used += h;
@@ -807,7 +1000,7 @@ void KuvoTextView::ensureCursorVisible()
             block = block.previous();
             if (!block.isValid())
                 break;
-            line = layoutOf(block)->lineCount() - 1;
+            line = layoutOf(block).count() - 1;
         }
     }
     if (candidate > top)
@@ -1012,6 +1205,28 @@ bool KuvoTextView::event(QEvent *event)
 
 void KuvoTextView::keyPressEvent(QKeyEvent *event)
 {
+    if (vertical_) {
+        // The arrows turn with the text: Up and Down go along the column,
+        // Left on to the next column and Right back.
+        static constexpr std::pair<int, int> turned[] = {
+            {Qt::Key_Up, Qt::Key_Left}, {Qt::Key_Down, Qt::Key_Right},
+            {Qt::Key_Left, Qt::Key_Down}, {Qt::Key_Right, Qt::Key_Up},
+        };
+        for (const auto &[from, to] : turned) {
+            if (event->key() != from)
+                continue;
+            QKeyEvent turnedEvent(event->type(), to, event->modifiers(), event->text(), event->isAutoRepeat(),
+                                  ushort(event->count()));
+            handleKey(&turnedEvent);
+            event->setAccepted(turnedEvent.isAccepted());
+            return;
+        }
+    }
+    handleKey(event);
+}
+
+void KuvoTextView::handleKey(QKeyEvent *event)
+{
     trimLayouts();
     const int position = cursor_.position();
     const bool hasSelection = cursor_.hasSelection();
@@ -1063,13 +1278,17 @@ void KuvoTextView::keyPressEvent(QKeyEvent *event)
         case Home:
         case End: {
             const LineRef ref = caretLineRef();
-            const QTextLayout *layout = layoutOf(ref.block);
-            const QTextLine line = layout->lineAt(ref.line);
+            const Lines layout = layoutOf(ref.block);
+            const int start = ref.block.position() + layout.start(ref.line);
             if (m.which == Home) {
-                moveCursor(ref.block.position() + line.textStart(), select);
+                moveCursor(start, select);
             } else {
-                const bool wrapped = ref.line < layout->lineCount() - 1;
-                moveCursor(ref.block.position() + line.textStart() + line.textLength(), select, false, wrapped);
+                // A line ending in a line separator ends before it.
+                int end = start + layout.length(ref.line);
+                const bool wrapped = ref.line < layout.count() - 1;
+                if (wrapped && doc_->characterAt(end - 1) == QChar::LineSeparator)
+                    --end;
+                moveCursor(end, select, false, wrapped && doc_->characterAt(end) != QChar::LineSeparator);
             }
             break;
         }
@@ -1173,15 +1392,15 @@ void KuvoTextView::mouseMoveEvent(QMouseEvent *event)
         return;
     // Dragging past the top or bottom edge selects on to the line beyond it,
     // which scrolls a line per move.
-    const QPoint at = event->position().toPoint();
-    const qreal x = at.x() - doc_->documentMargin();
+    const QPoint point = event->position().toPoint();
+    const QPointF at = logicalOf(point);
     int position;
     if (at.y() < 0)
-        position = positionOnLine(std::int64_t(firstVisibleLine()) - 1, x);
-    else if (at.y() >= viewport()->height())
-        position = positionOnLine(std::int64_t(firstVisibleLine()) + fullyShownLines(), x);
+        position = positionOnLine(std::int64_t(firstVisibleLine()) - 1, at.x());
+    else if (at.y() >= acrossRoom())
+        position = positionOnLine(std::int64_t(firstVisibleLine()) + fullyShownLines(), at.x());
     else
-        position = positionAt(at);
+        position = positionAt(point);
     if (position != cursor_.position())
         moveCursor(position, true);
     event->accept();
@@ -1210,7 +1429,7 @@ void KuvoTextView::clearPreedit()
         QTextLayout *layout = preeditBlock_.layout();
         layout->setPreeditArea(-1, QString());
         layout->setFormats({});
-        preeditBlock_.clearLayout();
+        dropLayout(preeditBlock_);
     }
     preedit_.clear();
     preeditCursor_ = 0;
@@ -1248,7 +1467,7 @@ void KuvoTextView::inputMethodEvent(QInputMethodEvent *event)
         QTextLayout *layout = preeditBlock_.layout();
         layout->setPreeditArea(relative, preedit_);
         layout->setFormats(formats);
-        preeditBlock_.clearLayout();
+        dropLayout(preeditBlock_);
         layoutOf(preeditBlock_);
     }
     caretAtLineEnd_ = false;
@@ -1262,8 +1481,14 @@ QVariant KuvoTextView::inputMethodQuery(Qt::InputMethodQuery query) const
     switch (query) {
     case Qt::ImEnabled:
         return true;
-    case Qt::ImCursorRectangle:
-        return QRectF(rectAt(-1).translated(viewport()->geometry().topLeft()));
+    case Qt::ImCursorRectangle: {
+        QRect caret = rectAt(-1);
+        // In vertical writing the composition runs down the column: the
+        // candidate window opens beside it, to its right.
+        if (vertical_)
+            caret = QRect(caret.right() + 1, caret.top(), 1, caret.width());
+        return QRectF(caret.translated(viewport()->geometry().topLeft()));
+    }
     case Qt::ImFont:
         return doc_->defaultFont();
     case Qt::ImCursorPosition:
@@ -1295,6 +1520,20 @@ void KuvoTextView::focusOutEvent(QFocusEvent *event)
     blinkTimer_.stop();
     viewport()->update();
     QAbstractScrollArea::focusOutEvent(event);
+}
+
+void KuvoTextView::wheelEvent(QWheelEvent *event)
+{
+    if (!vertical_) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    // The wheel reads on: down goes to the next columns, to the left.
+    const int delta = event->angleDelta().y() ? event->angleDelta().y() : -event->angleDelta().x();
+    const int steps = -delta * QApplication::wheelScrollLines() / 120;
+    if (steps)
+        setTopLine(std::int64_t(firstVisibleLine()) + steps);
+    event->accept();
 }
 
 void KuvoTextView::timerEvent(QTimerEvent *event)

@@ -6,6 +6,12 @@
 // viewport's width. The vertical scroll bar counts display lines, which a
 // BlockIndex sums per paragraph; paragraphs not yet laid out count an
 // estimate that an idle pass replaces with the real count.
+//
+// In vertical writing the same holds with the axes turned: a display line is
+// a column (top to bottom, breaking at the viewport's height), columns run
+// from right to left, and the horizontal scroll bar counts them. Inside the
+// view, "along" is the direction of a line and "across" the one in which
+// lines follow each other.
 
 #include "documents/block_index.h"
 
@@ -26,6 +32,7 @@ class QPagedPaintDevice;
 namespace kuvo {
 
 class ViewDocumentLayout;
+class ColumnLayout;
 
 class KuvoTextView : public QAbstractScrollArea {
     Q_OBJECT
@@ -47,6 +54,10 @@ public:
     void mergeCurrentCharFormat(const QTextCharFormat &format);
     bool overwriteMode() const { return overwrite_; }
     void setOverwriteMode(bool overwrite);
+    // Vertical writing. Switching keeps the document as it is (text,
+    // selection, formats, undo history) and shows the caret.
+    bool isVertical() const { return vertical_; }
+    void setVertical(bool vertical);
     // Scrolls as little as needed to show the caret's line.
     void ensureCursorVisible();
 
@@ -129,19 +140,49 @@ protected:
     void inputMethodEvent(QInputMethodEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
     friend class ViewDocumentLayout;
 
+    // A paragraph's display lines: the lines of its QTextLayout in
+    // horizontal writing, its columns in vertical writing. Offsets along a
+    // line are from the line's start; tops across, from the paragraph's
+    // first line.
+    struct Lines {
+        QTextLayout *rows = nullptr;
+        ColumnLayout *columns = nullptr;
+        int count() const;
+        int start(int line) const;
+        int length(int line) const;
+        qreal top(int line) const;
+        qreal height(int line) const;
+        qreal extent() const;
+        int lineOf(int relative, bool atLineEnd) const;
+        qreal offsetOf(int line, int relative) const;
+        int positionAt(int line, qreal along, QTextLine::CursorPosition mode = QTextLine::CursorBetweenCharacters) const;
+    };
+
     // ---- layout
+    // The room along a line, and across the lines, in the viewport.
     qreal textWidth() const;
+    qreal acrossRoom() const;
+    // A viewport point as (along, across), and back for a rectangle.
+    QPointF logicalOf(const QPointF &viewportPoint) const;
+    QRectF shownRect(const QRectF &logical) const;
     QTextOption optionFor(const QTextBlock &block) const;
     void layLinesOut(QTextLayout *layout, const QTextBlock &block) const;
+    // The paragraph's columns with its composition text, if any.
+    ColumnLayout columnsOf(const QTextBlock &block, bool withPreedit = true) const;
+    // Display lines of a paragraph at the current width, without keeping a
+    // layout.
+    int countLines(const QTextBlock &block) const;
     // The block's own layout, laid out at the current width; its line count
     // goes into the index.
-    QTextLayout *layoutOf(const QTextBlock &block) const;
+    Lines layoutOf(const QTextBlock &block) const;
+    int printColumns(QPainter &painter, QPagedPaintDevice &device, qreal width, qreal height) const;
     // Bytes and estimated lines of the paragraphs first to last.
     std::vector<BlockCounts> estimatesOf(int first, int last) const;
     qreal halfWidthPerWidth() const;
@@ -169,6 +210,7 @@ private:
         int line = 0;
     };
     LineRef caretLineRef() const;
+    void handleKey(QKeyEvent *event);
     // Position on display line `line` (from 0) nearest to x.
     int positionOnLine(std::int64_t line, qreal x) const;
     qreal caretX() const;
@@ -188,6 +230,7 @@ private:
     ViewDocumentLayout *docLayout_ = nullptr;
     QTextCursor cursor_;
     bool overwrite_ = false;
+    bool vertical_ = false;
     bool caretAtLineEnd_ = false;
     qreal desiredX_ = -1;
 

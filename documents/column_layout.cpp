@@ -1,0 +1,388 @@
+#include "documents/column_layout.h"
+
+#include "documents/vertical_text.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace kuvo {
+
+namespace {
+
+bool isMark(char32_t c)
+{
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
+        || category == QChar::Mark_Enclosing;
+}
+
+bool isWordCharacter(const QString &text, int at)
+{
+    const QChar c = text.at(at);
+    return c.unicode() < 0x80 && (c.isLetterOrNumber() || c == u'\'' || c == u'-');
+}
+
+} // namespace
+
+ColumnLayout::ColumnLayout(const QString &text, const QList<QTextLayout::FormatRange> &formats, const QFont &base)
+    : text_(text)
+{
+    buildCells(formats, base);
+}
+
+void ColumnLayout::buildCells(const QList<QTextLayout::FormatRange> &formats, const QFont &base)
+{
+    // Style 0 is the base font; each format range brings its own.
+    auto addStyle = [this, &base](const QTextCharFormat &format) {
+        Style style;
+        style.format = format;
+        style.font = format.font().resolve(base);
+        const QFontMetricsF metrics(style.font);
+        // Full-width characters are one em wide; that is the cell of an
+        // upright character.
+        style.em = metrics.horizontalAdvance(QChar(0x6C34));
+        style.ascent = metrics.ascent();
+        style.descent = metrics.descent();
+        style.lineSpacing = metrics.lineSpacing();
+        styles_.push_back(style);
+    };
+    addStyle(QTextCharFormat());
+    std::vector<int> styleOf(std::size_t(text_.size()), 0);
+    for (const QTextLayout::FormatRange &range : formats) {
+        const int from = std::clamp(range.start, 0, int(text_.size()));
+        const int to = std::clamp(range.start + range.length, from, int(text_.size()));
+        if (from == to)
+            continue;
+        addStyle(range.format);
+        std::fill(styleOf.begin() + from, styleOf.begin() + to, int(styles_.size()) - 1);
+    }
+
+    const QList<vertical::DigitRun> digits = vertical::tateChuYokoRuns(text_);
+    auto digit = digits.begin();
+    for (int i = 0; i < text_.size();) {
+        Cell cell;
+        cell.start = i;
+        cell.style = styleOf[std::size_t(i)];
+        const Style &style = styles_[std::size_t(cell.style)];
+        if (digit != digits.end() && digit->start == i) {
+            cell.length = int(digit->length);
+            cell.kind = Kind::Digits;
+            cell.advance = style.em;
+            ++digit;
+            cells_.push_back(cell);
+            i += cell.length;
+            continue;
+        }
+        const char32_t c = text_.at(i).isHighSurrogate() && i + 1 < text_.size() && text_.at(i + 1).isLowSurrogate()
+            ? QChar::surrogateToUcs4(text_.at(i), text_.at(i + 1))
+            : text_.at(i).unicode();
+        cell.length = c > 0xFFFF ? 2 : 1;
+        i += cell.length;
+        if (isMark(c) && !cells_.empty() && cells_.back().kind != Kind::Break) {
+            // A combining mark shares its base's cell.
+            cells_.back().length += cell.length;
+            continue;
+        }
+        const QFontMetricsF metrics(style.font);
+        const QString shown = text_.mid(cell.start, cell.length);
+        switch (vertical::orientationOf(c)) {
+        case vertical::Orientation::Upright:
+            cell.kind = Kind::Upright;
+            break;
+        case vertical::Orientation::TransformedUpright:
+            cell.kind = vertical::isSmallKana(c) ? Kind::SmallKana
+                : vertical::verticalForm(c) != c   ? Kind::Form
+                                                   : Kind::Upright;
+            break;
+        case vertical::Orientation::TransformedRotated:
+            cell.kind = vertical::verticalForm(c) != c && metrics.inFontUcs4(vertical::verticalForm(c)) ? Kind::Form
+                                                                                                       : Kind::Turned;
+            break;
+        case vertical::Orientation::Rotated:
+            cell.kind = Kind::Rotated;
+            break;
+        }
+        if (c == QChar::LineSeparator) {
+            cell.kind = Kind::Break;
+            cell.advance = 0;
+        } else if (c == u'\t') {
+            cell.kind = Kind::Rotated;
+            cell.advance = 2 * style.em;
+        } else if (cell.kind == Kind::Rotated || cell.kind == Kind::Turned) {
+            cell.advance = metrics.horizontalAdvance(shown);
+        } else {
+            cell.advance = std::max(style.em, metrics.horizontalAdvance(shown));
+        }
+        cells_.push_back(cell);
+    }
+}
+
+int ColumnLayout::cellAtOrAfter(int position) const
+{
+    const auto it = std::lower_bound(cells_.begin(), cells_.end(), position,
+                                     [](const Cell &cell, int value) { return cell.start < value; });
+    return int(it - cells_.begin());
+}
+
+int ColumnLayout::columnEndCell(int column) const
+{
+    return column + 1 < columnCount() ? columnCells_[std::size_t(column) + 1] : int(cells_.size());
+}
+
+void ColumnLayout::layOut(qreal length, Qt::Alignment alignment)
+{
+    length_ = length;
+    columns_.clear();
+    columnCells_.clear();
+    const int n = int(cells_.size());
+    int first = 0;
+    qreal across = 0;
+    for (;;) {
+        int next = first;
+        qreal offset = 0;
+        bool broken = false;
+        while (next < n) {
+            Cell &cell = cells_[std::size_t(next)];
+            if (cell.kind == Kind::Break) {
+                cell.offset = offset;
+                ++next;
+                broken = true;
+                break;
+            }
+            if (next > first && offset + cell.advance > length)
+                break;
+            cell.offset = offset;
+            offset += cell.advance;
+            ++next;
+        }
+        if (!broken && next < n) {
+            // Overfull: the rules say where the column really ends.
+            const int columnStart = cells_[std::size_t(first)].start;
+            int at = int(vertical::breakBefore(text_, columnStart, cells_[std::size_t(next)].start));
+            int cut = std::max(cellAtOrAfter(at), first + 1);
+            // A word of Latin letters moves over whole when it can.
+            if (cut < n && cut > first + 1 && isWordCharacter(text_, cells_[std::size_t(cut)].start)) {
+                int start = cut;
+                while (start > first && isWordCharacter(text_, cells_[std::size_t(start) - 1].start))
+                    --start;
+                if (start > first)
+                    cut = start;
+            }
+            // Hanging marks stand below the column's end.
+            for (int i = next; i < cut; ++i) {
+                cells_[std::size_t(i)].offset = offset;
+                offset += cells_[std::size_t(i)].advance;
+            }
+            next = std::min(cut, n);
+        }
+
+        Column column;
+        column.start = first < n ? cells_[std::size_t(first)].start : int(text_.size());
+        column.length = (next < n ? cells_[std::size_t(next)].start : int(text_.size())) - column.start;
+        column.thickness = styles_.front().lineSpacing;
+        qreal used = 0;
+        for (int i = first; i < next; ++i) {
+            const Cell &cell = cells_[std::size_t(i)];
+            column.thickness = std::max(column.thickness, styles_[std::size_t(cell.style)].lineSpacing);
+            used = std::max(used, cell.offset + cell.advance);
+        }
+        const qreal room = std::max<qreal>(length - used, 0);
+        column.shift = alignment & Qt::AlignHCenter ? room / 2 : alignment & Qt::AlignRight ? room : 0;
+        column.across = across;
+        across += column.thickness;
+        columns_.push_back(column);
+        columnCells_.push_back(first);
+        // A line separator starts a column even at the end of the text.
+        if (next >= n && !broken)
+            break;
+        first = next;
+    }
+}
+
+qreal ColumnLayout::extent() const
+{
+    if (columns_.empty())
+        return 0;
+    return columns_.back().across + columns_.back().thickness;
+}
+
+int ColumnLayout::columnOf(int position, bool atColumnEnd) const
+{
+    if (columns_.empty())
+        return 0;
+    const auto it = std::upper_bound(columns_.begin(), columns_.end(), position,
+                                     [](int value, const Column &column) { return value < column.start; });
+    int index = std::max(int(it - columns_.begin()) - 1, 0);
+    if (atColumnEnd && index > 0 && position == columns_[std::size_t(index)].start)
+        --index;
+    return index;
+}
+
+qreal ColumnLayout::offsetOf(int column, int position) const
+{
+    const Column &c = columns_[std::size_t(column)];
+    const int from = columnCells_[std::size_t(column)];
+    const int to = columnEndCell(column);
+    for (int i = from; i < to; ++i) {
+        const Cell &cell = cells_[std::size_t(i)];
+        if (position <= cell.start)
+            return c.shift + cell.offset;
+        if (position < cell.start + cell.length)
+            return c.shift + cell.offset + cell.advance * (position - cell.start) / cell.length;
+    }
+    if (to > from) {
+        const Cell &last = cells_[std::size_t(to) - 1];
+        return c.shift + last.offset + (last.kind == Kind::Break ? 0 : last.advance);
+    }
+    return c.shift;
+}
+
+int ColumnLayout::positionAt(int column, qreal offset, QTextLine::CursorPosition mode) const
+{
+    const Column &c = columns_[std::size_t(column)];
+    const int from = columnCells_[std::size_t(column)];
+    const int to = columnEndCell(column);
+    const qreal along = offset - c.shift;
+    for (int i = from; i < to; ++i) {
+        const Cell &cell = cells_[std::size_t(i)];
+        if (cell.kind == Kind::Break)
+            return cell.start;
+        const qreal end = cell.offset + cell.advance;
+        if (along >= end)
+            continue;
+        if (mode == QTextLine::CursorOnCharacter)
+            return cell.start;
+        // Between the characters of a two-digit cell, too.
+        const qreal part = cell.advance / cell.length;
+        const int step = int(std::clamp((along - cell.offset + part / 2) / part, 0.0, qreal(cell.length)));
+        return cell.start + step;
+    }
+    if (to > from && mode == QTextLine::CursorOnCharacter && to < int(cells_.size()))
+        return cells_[std::size_t(to) - 1].start;
+    // Below the last cell: the column's end, which in a wrapped column is
+    // where the next begins.
+    return c.start + c.length;
+}
+
+QString ColumnLayout::shownText(const Cell &cell) const
+{
+    QString shown = text_.mid(cell.start, cell.length);
+    if (cell.kind == Kind::Form) {
+        const char32_t form = vertical::verticalForm(shown.at(0).unicode());
+        shown.replace(0, 1, QString::fromUcs4(&form, 1));
+    }
+    return shown;
+}
+
+void ColumnLayout::drawCell(QPainter *painter, const Cell &cell, const Style &style, qreal right, qreal thickness,
+                            qreal top) const
+{
+    const QString shown = shownText(cell);
+    const QFontMetricsF metrics(style.font);
+    const qreal centreX = right - thickness / 2;
+    const qreal centreY = top + cell.advance / 2;
+    // The baseline that puts the glyphs' middle at the cell's middle.
+    const qreal middle = (style.ascent - style.descent) / 2;
+    painter->setFont(style.font);
+    switch (cell.kind) {
+    case Kind::Break:
+        return;
+    case Kind::Upright:
+    case Kind::Form:
+        painter->drawText(QPointF(centreX - metrics.horizontalAdvance(shown) / 2, centreY + middle), shown);
+        return;
+    case Kind::SmallKana: {
+        // A horizontal font sets small kana low and left; vertical writing
+        // wants them high and right.
+        const qreal nudge = style.em / 8;
+        painter->drawText(QPointF(centreX - metrics.horizontalAdvance(shown) / 2 + nudge, centreY + middle - nudge),
+                          shown);
+        return;
+    }
+    case Kind::Digits: {
+        const qreal width = metrics.horizontalAdvance(shown);
+        const qreal squeeze = width > style.em ? style.em / width : 1.0;
+        painter->save();
+        painter->translate(centreX, centreY + middle);
+        painter->scale(squeeze, 1);
+        painter->drawText(QPointF(-width / 2, 0), shown);
+        painter->restore();
+        return;
+    }
+    case Kind::Turned:
+        painter->save();
+        painter->translate(centreX, centreY);
+        painter->rotate(90);
+        painter->drawText(QPointF(-metrics.horizontalAdvance(shown) / 2, middle), shown);
+        painter->restore();
+        return;
+    case Kind::Rotated:
+        if (shown == QStringLiteral("\t"))
+            return;
+        painter->save();
+        painter->translate(centreX - middle, top);
+        painter->rotate(90);
+        painter->drawText(QPointF(0, 0), shown);
+        painter->restore();
+        return;
+    }
+}
+
+void ColumnLayout::draw(QPainter *painter, const QPointF &topRight, const QList<QTextLayout::FormatRange> &overlays,
+                        const QRectF &clip) const
+{
+    for (int index = 0; index < columnCount(); ++index) {
+        const Column &column = columns_[std::size_t(index)];
+        const qreal right = topRight.x() - column.across;
+        if (clip.isValid() && (right - column.thickness > clip.right() || right < clip.left()))
+            continue;
+        drawColumn(painter, index, QPointF(right, topRight.y()), overlays, clip);
+    }
+}
+
+void ColumnLayout::drawColumn(QPainter *painter, int index, const QPointF &topRight,
+                              const QList<QTextLayout::FormatRange> &overlays, const QRectF &clip) const
+{
+    const QPen textPen = painter->pen();
+    const Column &column = columns_[std::size_t(index)];
+    const qreal right = topRight.x();
+    const qreal left = right - column.thickness;
+    const int from = columnCells_[std::size_t(index)];
+    const int to = columnEndCell(index);
+    const qreal top = topRight.y() + column.shift;
+    for (int i = from; i < to; ++i) {
+        const Cell &cell = cells_[std::size_t(i)];
+        const Style &style = styles_[std::size_t(cell.style)];
+        QTextCharFormat format = style.format;
+        for (const QTextLayout::FormatRange &overlay : overlays)
+            if (cell.start >= overlay.start && cell.start < overlay.start + overlay.length)
+                format.merge(overlay.format);
+        const QRectF box(left, top + cell.offset, column.thickness, cell.advance);
+        if (cell.kind == Kind::Break || (clip.isValid() && !box.intersects(clip)))
+            continue;
+        if (format.hasProperty(QTextFormat::BackgroundBrush))
+            painter->fillRect(box, format.background());
+        painter->setPen(format.hasProperty(QTextFormat::ForegroundBrush) ? QPen(format.foreground(), 0) : textPen);
+        drawCell(painter, cell, style, right, column.thickness, top + cell.offset);
+        if (format.underlineStyle() != QTextCharFormat::NoUnderline || format.fontUnderline()) {
+            // Under the turned baseline: the column's left side.
+            const QColor line = format.underlineColor().isValid() ? format.underlineColor() : painter->pen().color();
+            painter->fillRect(QRectF(left + 1, box.top(), 1, box.height()), line);
+        }
+    }
+    // A selected paragraph end fills the rest of its last column.
+    if (index == columnCount() - 1) {
+        const qreal end = to > from ? cells_[std::size_t(to) - 1].offset + cells_[std::size_t(to) - 1].advance : 0;
+        for (const QTextLayout::FormatRange &overlay : overlays) {
+            if (overlay.format.boolProperty(QTextFormat::FullWidthSelection))
+                painter->fillRect(QRectF(left, top + end, column.thickness,
+                                         std::max<qreal>(length_ - column.shift - end, 0)),
+                                  overlay.format.background());
+        }
+    }
+    painter->setPen(textPen);
+}
+
+} // namespace kuvo

@@ -1,0 +1,98 @@
+#pragma once
+// A paragraph set in vertical writing: characters from top to bottom,
+// columns from right to left. Each character stands as its vertical
+// orientation asks (upright, turned, in its vertical form, a small kana moved
+// to the upper right of its cell, one or two digits side by side in one
+// cell); a column breaks at the given length by the Japanese line-breaking
+// rules. Positions are those of the text given: the text itself is never
+// changed, only how it is drawn.
+
+#include <QFont>
+#include <QList>
+#include <QString>
+#include <QTextLayout>
+
+#include <vector>
+
+class QPainter;
+
+namespace kuvo {
+
+class ColumnLayout {
+public:
+    struct Column {
+        int start = 0;      // first position of the column
+        int length = 0;     // positions in it (a line separator included)
+        qreal across = 0;   // from the paragraph's right edge to the column's
+        qreal thickness = 0;
+        qreal shift = 0;    // where the first cell starts along the column (alignment)
+    };
+
+    // formats: character formats over runs of the text (later ones win);
+    // what they leave unset comes from base.
+    ColumnLayout(const QString &text, const QList<QTextLayout::FormatRange> &formats, const QFont &base);
+
+    // Cuts the text into columns of at most length along the column; a mark
+    // that may not start a column may hang past it. alignment: left is the
+    // top of the column, right its bottom.
+    void layOut(qreal length, Qt::Alignment alignment);
+    qreal laidOutLength() const { return length_; }
+
+    int columnCount() const { return int(columns_.size()); }
+    const Column &column(int i) const { return columns_[std::size_t(i)]; }
+    // The width of all columns together.
+    qreal extent() const;
+    // The column holding a position: the one it starts unless atColumnEnd
+    // asks for the end of the column before.
+    int columnOf(int position, bool atColumnEnd = false) const;
+    // How far down its column (from the column's top) a position stands.
+    qreal offsetOf(int column, int position) const;
+    // The position nearest to an offset down a column; with
+    // CursorOnCharacter, the position before the character at it.
+    int positionAt(int column, qreal offset,
+                   QTextLine::CursorPosition mode = QTextLine::CursorBetweenCharacters) const;
+
+    // Draws the columns with the paragraph's right edge at topRight.x() and
+    // the columns' top at topRight.y(). overlays (the selection) are laid
+    // over the formats; one with FullWidthSelection set fills its last
+    // column to the end. The painter's pen gives the text colour where no
+    // format does.
+    void draw(QPainter *painter, const QPointF &topRight, const QList<QTextLayout::FormatRange> &overlays,
+              const QRectF &clip) const;
+    // One column, its right edge at topRight.x().
+    void drawColumn(QPainter *painter, int column, const QPointF &topRight,
+                    const QList<QTextLayout::FormatRange> &overlays, const QRectF &clip) const;
+
+private:
+    enum class Kind { Upright, Form, SmallKana, Turned, Rotated, Digits, Break };
+    struct Cell {
+        int start = 0;
+        int length = 0;
+        int style = 0;
+        Kind kind = Kind::Upright;
+        qreal advance = 0;
+        qreal offset = 0; // from the top of its column, before the shift
+    };
+    struct Style {
+        QTextCharFormat format;
+        QFont font;
+        qreal em = 0, ascent = 0, descent = 0, lineSpacing = 0;
+    };
+
+    void buildCells(const QList<QTextLayout::FormatRange> &formats, const QFont &base);
+    // Index of the first cell starting at or after position.
+    int cellAtOrAfter(int position) const;
+    int columnEndCell(int column) const;
+    QString shownText(const Cell &cell) const;
+    void drawCell(QPainter *painter, const Cell &cell, const Style &style, qreal right, qreal thickness,
+                  qreal top) const;
+
+    QString text_;
+    std::vector<Style> styles_;
+    std::vector<Cell> cells_;
+    std::vector<Column> columns_;
+    std::vector<int> columnCells_; // first cell of each column
+    qreal length_ = -1;
+};
+
+} // namespace kuvo
