@@ -39,6 +39,8 @@ void ColumnLayout::buildCells(const QList<QTextLayout::FormatRange> &formats, co
         Style style;
         style.format = format;
         style.font = format.font().resolve(base);
+        // A painter takes only the properties a font says are set.
+        style.font.setResolveMask(QFont::AllPropertiesResolved);
         const QFontMetricsF metrics(style.font);
         // Full-width characters are one em wide; that is the cell of an
         // upright character.

@@ -117,9 +117,13 @@ void TForm2::FlipWritingDirection()
     KuvoEdit *editor = activeEditor();
     if (!editor)
         return;
+    // Hiding a focused editor hands its focus on; it gets it back.
+    const bool focused = editor->hasFocus();
     editor->hide();
     editor->SetVertical(!editor->Vertical());
     editor->show();
+    if (focused)
+        editor->setFocus();
 }
 
 void TForm2::V1Click()

@@ -378,11 +378,7 @@ QPoint KuvoEdit::CaretPos() const
         const_cast<KuvoEdit *>(this)->completeLayoutUpTo(block.blockNumber());
     // The caret itself may stand at the end of a wrapped line, shown there.
     const int y = position == cursor.position() ? caretLine() : displayLineOf(position);
-    int lineStart = 0;
-    const QTextLayout *layout = block.layout(); // laid out by the line query
-    const std::int64_t inBlock = y - blockIndex().prefix(block.blockNumber()).lines;
-    if (layout && inBlock >= 0 && inBlock < layout->lineCount())
-        lineStart = layout->lineAt(int(inBlock)).textStart();
+    const int lineStart = std::max(lineStartPosition(y) - block.position(), 0);
     const QString text = modelText(block);
     const int column = position - block.position();
     const int x = clampToInt(textByteOffset(text, column) - textByteOffset(text, lineStart));

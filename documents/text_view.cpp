@@ -236,8 +236,13 @@ void KuvoTextView::setVertical(bool vertical)
     // Columns run from right to left: the scroll bar's start is its right end.
     horizontalScrollBar()->setInvertedAppearance(vertical);
     horizontalScrollBar()->setSingleStep(1);
-    setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-    setHorizontalScrollBarPolicy(vertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    // The scroll bar over the lines keeps its policy as it changes sides.
+    const Qt::ScrollBarPolicy lines = verticalScrollBarPolicy();
+    setVerticalScrollBarPolicy(horizontalScrollBarPolicy());
+    setHorizontalScrollBarPolicy(lines);
+    // A hidden scroll area lays its bars out only when asked.
+    QEvent relayout(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(this, &relayout);
     lastWidth_ = textWidth();
     topLineInBlock_ = 0;
     // Every count changes meaning: lines become columns.
@@ -955,6 +960,15 @@ qreal KuvoTextView::caretX() const
 {
     const LineRef ref = caretLineRef();
     return layoutOf(ref.block).offsetOf(ref.line, cursor_.position() - ref.block.position());
+}
+
+int KuvoTextView::lineStartPosition(int line) const
+{
+    const std::int64_t clamped = std::clamp<std::int64_t>(line, 0, std::max(0, lineCount() - 1));
+    std::int64_t before = 0;
+    const QTextBlock block = doc_->findBlockByNumber(index_.findByLines(clamped, &before));
+    const Lines layout = layoutOf(block);
+    return block.position() + layout.start(int(std::min<std::int64_t>(clamped - before, layout.count() - 1)));
 }
 
 int KuvoTextView::positionOnLine(std::int64_t line, qreal x) const

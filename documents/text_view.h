@@ -68,6 +68,8 @@ public:
     // Display line of the caret: at the end of a wrapped line the caret
     // stays on that line (End puts it there), not at the next one's start.
     int caretLine() const;
+    // The document position where display line `line` (from 0) starts.
+    int lineStartPosition(int line) const;
     // All display lines of the document, as the scroll bar counts them.
     int lineCount() const;
     // The position nearest to a point of the viewport; with

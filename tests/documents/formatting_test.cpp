@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QScrollBar>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QComboBox>
@@ -322,9 +323,27 @@ TEST_F(FormattingTest, WritingDirectionFlipsTheActiveDocument)
     EXPECT_TRUE(Form2->V1->isEnabled());
     EXPECT_FALSE(Form2->H1->isEnabled());
 
+    a->Editor->setFocus();
+    processEvents();
+    const QRect horizontalCaret = a->Editor->rectAt(0);
     Form2->V1->trigger();
+    processEvents();
     EXPECT_TRUE(a->Editor->Vertical());
     EXPECT_TRUE(a->Editor->isVisible());
+    EXPECT_TRUE(a->Editor->hasFocus());
+    // Laid out anew in columns: the text starts at the right edge.
+    const QRect verticalCaret = a->Editor->rectAt(0);
+    EXPECT_LT(horizontalCaret.left(), a->Editor->viewport()->width() / 2);
+    EXPECT_GT(verticalCaret.left(), a->Editor->viewport()->width() / 2);
+    EXPECT_GT(verticalCaret.width(), verticalCaret.height());
+    // The document window's scroll bar, always shown, moves to the bottom.
+    EXPECT_EQ(a->Editor->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(a->Editor->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_FALSE(a->Editor->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(a->Editor->horizontalScrollBar()->isVisible());
+    const int frame = 2 * a->Editor->frameWidth();
+    EXPECT_EQ(a->Editor->viewport()->width(), a->Editor->width() - frame);
+    EXPECT_LT(a->Editor->viewport()->height(), a->Editor->height() - frame);
     EXPECT_FALSE(Form2->V1->isEnabled());
     EXPECT_TRUE(Form2->H1->isEnabled());
 
@@ -341,6 +360,8 @@ TEST_F(FormattingTest, WritingDirectionFlipsTheActiveDocument)
     // V1 flips b back.
     Form2->V1->trigger();
     EXPECT_FALSE(b->Editor->Vertical());
+    EXPECT_EQ(b->Editor->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(b->Editor->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_TRUE(a->Editor->Vertical());
     EXPECT_EQ(b->Editor->UnicodeText(), QString(kText).replace(u'\n', QStringLiteral("\r\n")));
     EXPECT_FALSE(b->Editor->Modified());

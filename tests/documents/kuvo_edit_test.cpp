@@ -843,11 +843,53 @@ TEST_F(KuvoEditTest, ImeColoursPaintTheComposition)
     EXPECT_TRUE(edit_.document()->findBlock(2).layout()->formats().isEmpty());
 }
 
-TEST_F(KuvoEditTest, VerticalIsAStoredOption)
+TEST_F(KuvoEditTest, VerticalWritingCountsColumnsAndKeepsTheDocument)
 {
+    edit_.SetFont(QFont(u"Noto Sans CJK JP"_s, 12));
+    const int paragraph = 60;
+    edit_.setPlainText(QString(paragraph, QChar(u'あ')) + u"\nxyz"_s);
+    place(3, 1);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    edit_.mergeCurrentCharFormat(bold);
+    edit_.SetModified(false);
+    place(paragraph + 2, paragraph + 1);
+    edit_.insertPlainText(u"X"_s);
+    ASSERT_TRUE(edit_.Modified());
+    place(paragraph + 3, paragraph + 2);
+
     EXPECT_FALSE(edit_.Vertical());
     edit_.SetVertical(true);
     EXPECT_TRUE(edit_.Vertical());
+    // The document is as it was: text, selection, formats, modified flag, undo.
+    EXPECT_EQ(edit_.toPlainText(), QString(paragraph, QChar(u'あ')) + u"\nXyz"_s);
+    EXPECT_EQ(edit_.textCursor().anchor(), paragraph + 2);
+    EXPECT_EQ(edit_.textCursor().position(), paragraph + 3);
+    QTextCursor probe(edit_.document());
+    probe.setPosition(2);
+    EXPECT_EQ(probe.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_TRUE(edit_.Modified());
+
+    // CaretPos counts columns as lines: along the long paragraph the column
+    // number grows by one where the byte count starts again.
+    place(0);
+    QPoint previous = edit_.CaretPos();
+    EXPECT_EQ(previous, QPoint(0, 0));
+    for (int p = 1; p <= paragraph; ++p) {
+        place(p);
+        const QPoint now = edit_.CaretPos();
+        if (now.y() == previous.y())
+            EXPECT_EQ(now.x(), previous.x() + 2) << p;
+        else
+            EXPECT_EQ(now, QPoint(0, previous.y() + 1)) << p;
+        previous = now;
+    }
+    EXPECT_GE(previous.y(), 2) << "60 characters should fill several columns of a 300 pixel high control";
+    place(paragraph + 3);
+    EXPECT_EQ(edit_.CaretPos(), QPoint(2, previous.y() + 1));
+
+    edit_.document()->undo();
+    EXPECT_EQ(edit_.toPlainText(), QString(paragraph, QChar(u'あ')) + u"\nxyz"_s);
     edit_.SetVertical(false);
     EXPECT_FALSE(edit_.Vertical());
 }
