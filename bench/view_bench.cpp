@@ -3,8 +3,9 @@
 // is shown, and opening (decoding the Shift-JIS bytes, setting up the
 // document, the first paint). Bare decoding is the yardstick of opening.
 //
-// Widgets: 0 our view, 1 QPlainTextEdit, 2 QTextEdit. Qt's rich-text widget
-// lays the whole document out; it is measured with few iterations.
+// Widgets: 0 our view, 1 QPlainTextEdit, 2 QTextEdit, 3 our view in vertical
+// writing. Qt's rich-text widget lays the whole document out; it is measured
+// with few iterations.
 
 #include "bench_support.h"
 #include "documents/text_model.h"
@@ -27,8 +28,8 @@
 
 namespace {
 
-enum Widget { OurView = 0, PlainTextEdit = 1, RichTextEdit = 2 };
-const char *const kWidgetNames[] = {"KuvoTextView", "QPlainTextEdit", "QTextEdit"};
+enum Widget { OurView = 0, PlainTextEdit = 1, RichTextEdit = 2, OurViewVertical = 3 };
+const char *const kWidgetNames[] = {"KuvoTextView", "QPlainTextEdit", "QTextEdit", "KuvoTextView vertical"};
 
 double residentMegabytes()
 {
@@ -56,6 +57,12 @@ std::unique_ptr<QAbstractScrollArea> makeWidget(int kind)
     case OurView:
         widget = std::make_unique<kuvo::KuvoTextView>();
         break;
+    case OurViewVertical: {
+        auto view = std::make_unique<kuvo::KuvoTextView>();
+        view->setVertical(true);
+        widget = std::move(view);
+        break;
+    }
     case PlainTextEdit:
         widget = std::make_unique<QPlainTextEdit>();
         break;
@@ -186,12 +193,15 @@ void BM_OpenDocumentOnly(benchmark::State &state)
     }
 }
 
-// The idle pass in one go: every paragraph's lines counted at the width.
+// The idle pass in one go: every paragraph's lines (or columns) counted at
+// the width (or height).
 void BM_CountAllLines(benchmark::State &state)
 {
+    state.SetLabel(state.range(1) ? "vertical" : "horizontal");
     for (auto _ : state) {
         state.PauseTiming();
         auto view = std::make_unique<kuvo::KuvoTextView>();
+        view->setVertical(state.range(1) != 0);
         view->resize(800, 600);
         view->show();
         view->document()->setPlainText(kuvo::bench::japaneseText(state.range(0)));
@@ -233,6 +243,8 @@ BENCHMARK(BM_TypeAndRepaint)
     ->Args({PlainTextEdit, k10K})
     ->Args({PlainTextEdit, k50M})
     ->Args({RichTextEdit, k10K})
+    ->Args({OurViewVertical, k10K})
+    ->Args({OurViewVertical, k50M})
     ->Unit(benchmark::kMicrosecond);
 // Qt's rich-text widget re-lays out so much per keystroke that a few
 // keystrokes are enough.
@@ -257,4 +269,4 @@ BENCHMARK(BM_Open)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Open)->Args({RichTextEdit, k10M})->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenDocumentOnly)->Arg(k10M)->Arg(k50M)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CountAllLines)->Arg(k10M)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountAllLines)->Args({k10M, 0})->Args({k10M, 1})->Iterations(1)->Unit(benchmark::kMillisecond);

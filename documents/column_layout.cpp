@@ -35,7 +35,8 @@ ColumnLayout::ColumnLayout(const QString &text, const QList<QTextLayout::FormatR
 void ColumnLayout::buildCells(const QList<QTextLayout::FormatRange> &formats, const QFont &base)
 {
     // Style 0 is the base font; each format range brings its own.
-    auto addStyle = [this, &base](const QTextCharFormat &format) {
+    std::vector<QFontMetricsF> metricsOf;
+    auto addStyle = [this, &base, &metricsOf](const QTextCharFormat &format) {
         Style style;
         style.format = format;
         style.font = format.font().resolve(base);
@@ -49,6 +50,7 @@ void ColumnLayout::buildCells(const QList<QTextLayout::FormatRange> &formats, co
         style.descent = metrics.descent();
         style.lineSpacing = metrics.lineSpacing();
         styles_.push_back(style);
+        metricsOf.push_back(metrics);
     };
     addStyle(QTextCharFormat());
     std::vector<int> styleOf(std::size_t(text_.size()), 0);
@@ -57,8 +59,13 @@ void ColumnLayout::buildCells(const QList<QTextLayout::FormatRange> &formats, co
         const int to = std::clamp(range.start + range.length, from, int(text_.size()));
         if (from == to)
             continue;
-        addStyle(range.format);
-        std::fill(styleOf.begin() + from, styleOf.begin() + to, int(styles_.size()) - 1);
+        // Runs of one format share a style: measuring a font costs.
+        int style = int(std::find_if(styles_.begin(), styles_.end(),
+                                     [&range](const Style &known) { return known.format == range.format; })
+                        - styles_.begin());
+        if (style == int(styles_.size()))
+            addStyle(range.format);
+        std::fill(styleOf.begin() + from, styleOf.begin() + to, style);
     }
 
     const QList<vertical::DigitRun> digits = vertical::tateChuYokoRuns(text_);
@@ -72,6 +79,7 @@ void ColumnLayout::buildCells(const QList<QTextLayout::FormatRange> &formats, co
             cell.length = int(digit->length);
             cell.kind = Kind::Digits;
             cell.advance = style.em;
+            cell.width = metricsOf[std::size_t(cell.style)].horizontalAdvance(text_.mid(i, cell.length));
             ++digit;
             cells_.push_back(cell);
             i += cell.length;
@@ -87,8 +95,7 @@ void ColumnLayout::buildCells(const QList<QTextLayout::FormatRange> &formats, co
             cells_.back().length += cell.length;
             continue;
         }
-        const QFontMetricsF metrics(style.font);
-        const QString shown = text_.mid(cell.start, cell.length);
+        const QFontMetricsF &metrics = metricsOf[std::size_t(cell.style)];
         switch (vertical::orientationOf(c)) {
         case vertical::Orientation::Upright:
             cell.kind = Kind::Upright;
@@ -106,6 +113,9 @@ void ColumnLayout::buildCells(const QList<QTextLayout::FormatRange> &formats, co
             cell.kind = Kind::Rotated;
             break;
         }
+        // Full-width characters, the most of a Japanese text, are one em wide.
+        const bool fullWidth = c >= 0x3000 && c < 0xFF00 && cell.kind == Kind::Upright;
+        cell.width = fullWidth ? style.em : metrics.horizontalAdvance(shownText(cell));
         if (c == QChar::LineSeparator) {
             cell.kind = Kind::Break;
             cell.advance = 0;
@@ -113,9 +123,9 @@ void ColumnLayout::buildCells(const QList<QTextLayout::FormatRange> &formats, co
             cell.kind = Kind::Rotated;
             cell.advance = 2 * style.em;
         } else if (cell.kind == Kind::Rotated || cell.kind == Kind::Turned) {
-            cell.advance = metrics.horizontalAdvance(shown);
+            cell.advance = cell.width;
         } else {
-            cell.advance = std::max(style.em, metrics.horizontalAdvance(shown));
+            cell.advance = std::max(style.em, cell.width);
         }
         cells_.push_back(cell);
     }
@@ -282,34 +292,32 @@ void ColumnLayout::drawCell(QPainter *painter, const Cell &cell, const Style &st
                             qreal top) const
 {
     const QString shown = shownText(cell);
-    const QFontMetricsF metrics(style.font);
     const qreal centreX = right - thickness / 2;
     const qreal centreY = top + cell.advance / 2;
     // The baseline that puts the glyphs' middle at the cell's middle.
     const qreal middle = (style.ascent - style.descent) / 2;
-    painter->setFont(style.font);
+    if (painter->font() != style.font)
+        painter->setFont(style.font);
     switch (cell.kind) {
     case Kind::Break:
         return;
     case Kind::Upright:
     case Kind::Form:
-        painter->drawText(QPointF(centreX - metrics.horizontalAdvance(shown) / 2, centreY + middle), shown);
+        painter->drawText(QPointF(centreX - cell.width / 2, centreY + middle), shown);
         return;
     case Kind::SmallKana: {
         // A horizontal font sets small kana low and left; vertical writing
         // wants them high and right.
         const qreal nudge = style.em / 8;
-        painter->drawText(QPointF(centreX - metrics.horizontalAdvance(shown) / 2 + nudge, centreY + middle - nudge),
-                          shown);
+        painter->drawText(QPointF(centreX - cell.width / 2 + nudge, centreY + middle - nudge), shown);
         return;
     }
     case Kind::Digits: {
-        const qreal width = metrics.horizontalAdvance(shown);
-        const qreal squeeze = width > style.em ? style.em / width : 1.0;
+        const qreal squeeze = cell.width > style.em ? style.em / cell.width : 1.0;
         painter->save();
         painter->translate(centreX, centreY + middle);
         painter->scale(squeeze, 1);
-        painter->drawText(QPointF(-width / 2, 0), shown);
+        painter->drawText(QPointF(-cell.width / 2, 0), shown);
         painter->restore();
         return;
     }
@@ -317,7 +325,7 @@ void ColumnLayout::drawCell(QPainter *painter, const Cell &cell, const Style &st
         painter->save();
         painter->translate(centreX, centreY);
         painter->rotate(90);
-        painter->drawText(QPointF(-metrics.horizontalAdvance(shown) / 2, middle), shown);
+        painter->drawText(QPointF(-cell.width / 2, middle), shown);
         painter->restore();
         return;
     case Kind::Rotated:

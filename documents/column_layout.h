@@ -71,6 +71,7 @@ private:
         int style = 0;
         Kind kind = Kind::Upright;
         qreal advance = 0;
+        qreal width = 0;  // of what is drawn, set horizontally
         qreal offset = 0; // from the top of its column, before the shift
     };
     struct Style {
@@ -83,6 +84,7 @@ private:
     // Index of the first cell starting at or after position.
     int cellAtOrAfter(int position) const;
     int columnEndCell(int column) const;
+    // What a cell draws: its text, or the vertical form of it.
     QString shownText(const Cell &cell) const;
     void drawCell(QPainter *painter, const Cell &cell, const Style &style, qreal right, qreal thickness,
                   qreal top) const;

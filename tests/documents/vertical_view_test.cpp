@@ -21,6 +21,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -270,6 +271,33 @@ TEST_F(VerticalViewTest, MouseClickDragAndDoubleClickSelect)
     mouse(QEvent::MouseButtonRelease, inTower, Qt::NoButton);
     mouse(QEvent::MouseButtonDblClick, inTower, Qt::LeftButton);
     EXPECT_EQ(view_.textCursor().selectedText(), u"タワー"_s);
+}
+
+TEST_F(VerticalViewTest, DraggingPastTheLeftEdgeAndTheWheelScrollOnToLaterColumns)
+{
+    QString text;
+    for (int i = 0; i < 100; ++i)
+        text += u"行 %1\n"_s.arg(i);
+    setText(text);
+    mouse(QEvent::MouseButtonPress, view_.rectAt(0).center(), Qt::LeftButton);
+    const QPoint pastLeft(-5, 10);
+    for (int i = 0; i < 5; ++i)
+        mouse(QEvent::MouseMove, pastLeft, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, pastLeft, Qt::NoButton);
+    EXPECT_EQ(view_.firstVisibleLine(), 5);
+    EXPECT_EQ(view_.textCursor().anchor(), 0);
+    // The caret is in the leftmost column, shown whole.
+    const QRect caret = view_.rectAt(view_.textCursor().position());
+    EXPECT_GE(caret.left(), 0);
+    EXPECT_LT(caret.left() - caret.width(), 0);
+
+    // The wheel turned towards the reader reads on, to the left.
+    const int before = view_.firstVisibleLine();
+    QWheelEvent wheel(QPointF(50, 50), view_.viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view_.viewport(), &wheel);
+    EXPECT_EQ(view_.firstVisibleLine(), before + QApplication::wheelScrollLines());
+    EXPECT_EQ(view_.horizontalScrollBar()->value(), view_.firstVisibleLine());
 }
 
 TEST_F(VerticalViewTest, SelectionIsPaintedAlongTheColumn)
