@@ -7,6 +7,7 @@
 #include "documents/kuvo_edit.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <benchmark/benchmark.h>
 
@@ -64,7 +65,25 @@ void BM_CountersAfterAChange(benchmark::State &state)
     }
 }
 
+// The editor's Font set for the whole text, until what is shown is painted
+// again: every character's own format takes the font (an undoable step).
+void BM_SetFont(benchmark::State &state)
+{
+    kuvo::KuvoEdit &editor = kuvo::bench::sharedEditor(QStringLiteral("font %1").arg(state.range(0)), [&state] {
+        return kuvo::bench::japaneseText(state.range(0));
+    });
+    QImage image(editor.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    QFont fonts[2] = {editor.Font(), editor.Font()};
+    fonts[1].setPointSizeF(fonts[0].pointSizeF() + 2);
+    int i = 0;
+    for (auto _ : state) {
+        editor.SetFont(fonts[++i % 2]);
+        editor.viewport()->render(&image);
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_SetFont)->Arg(10'000)->Arg(50'000'000)->Iterations(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypedCharacter)->Arg(10'000)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CountersAfterAChange)->Arg(10'000)->Arg(1'000'000)->Arg(10'000'000)->Iterations(300)->Unit(benchmark::kMicrosecond);

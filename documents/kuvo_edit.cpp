@@ -425,8 +425,14 @@ void KuvoEdit::applyToWholeText(const QTextCharFormat &format)
     all.beginEditBlock();
     all.select(QTextCursor::Document);
     all.mergeCharFormat(format);
-    // An empty paragraph shows and types in its block's character format.
-    all.mergeBlockCharFormat(format);
+    // An empty paragraph shows and types in its block's character format;
+    // elsewhere the characters' own formats rule.
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        if (block.length() == 1) {
+            QTextCursor empty(block);
+            empty.mergeBlockCharFormat(format);
+        }
+    }
     // With a selection the merge above already covered it; without one this
     // is the format of what is typed next.
     if (!textCursor().hasSelection())

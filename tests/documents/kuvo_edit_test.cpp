@@ -391,6 +391,24 @@ TEST_F(KuvoEditTest, FontChangeWhileEditingIsOneUndoStepAndKeepsModified)
     EXPECT_EQ(familyAt(6), u"DejaVu Serif"_s);
 }
 
+TEST_F(KuvoEditTest, FontReachesWhatIsTypedInEmptyParagraphsAndAtParagraphStarts)
+{
+    edit_.setPlainText(u"abc\n\ndef\n"_s);
+    edit_.SetFont(QFont(u"DejaVu Serif"_s, 17));
+    auto typedFamily = [&](int at) {
+        place(at);
+        typeKey(edit_, Qt::Key_Z, u"z"_s);
+        QTextCursor c(edit_.document());
+        c.setPosition(at + 1);
+        return std::make_pair(c.charFormat().font().family(), c.charFormat().font().pointSize());
+    };
+    const auto expected = std::make_pair(u"DejaVu Serif"_s, 17);
+    EXPECT_EQ(typedFamily(4), expected);  // the empty paragraph
+    EXPECT_EQ(typedFamily(6), expected);  // the start of "def"
+    EXPECT_EQ(typedFamily(11), expected); // the empty last paragraph
+    EXPECT_EQ(typedFamily(0), expected);  // the document's start
+}
+
 TEST_F(KuvoEditTest, FontColourForTheWholeTextAndTheNextTyped)
 {
     edit_.Lines()->LoadFromFile(fixture("rtf/japanese.rtf"));
