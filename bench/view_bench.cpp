@@ -8,6 +8,7 @@
 // with few iterations.
 
 #include "bench_support.h"
+#include "documents/kuvo_edit.h"
 #include "documents/text_model.h"
 #include "documents/text_view.h"
 #include "platform/sjis.h"
@@ -17,6 +18,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -177,6 +179,44 @@ void BM_Open(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
+// Opening as the editor does it: the file read, decoded and set into the
+// editor, the first paint. Run alone (--benchmark_filter=BM_OpenFile), rss_MB
+// is the program's resident memory after opening.
+void BM_OpenFile(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.txt"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(fileBytes(state.range(0))) != fileBytes(state.range(0)).size()) {
+            state.SkipWithError("cannot write the file");
+            return;
+        }
+    }
+    const double rssBefore = residentMegabytes();
+    double rssOpen = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto editor = std::make_unique<kuvo::KuvoEdit>();
+        editor->resize(800, 600);
+        editor->show();
+        QImage image(editor->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        QApplication::processEvents();
+        state.ResumeTiming();
+
+        editor->Lines()->LoadFromFile(path);
+        editor->viewport()->render(&image);
+
+        state.PauseTiming();
+        rssOpen = residentMegabytes();
+        editor.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rss_MB"] = rssOpen;
+    state.counters["rss_added_MB"] = rssOpen - rssBefore;
+    state.SetBytesProcessed(state.iterations() * fileBytes(state.range(0)).size());
+}
+
 // The floor under every widget: Qt's document model built from the text,
 // with no layout and nothing painted.
 void BM_OpenDocumentOnly(benchmark::State &state)
@@ -268,5 +308,6 @@ BENCHMARK(BM_Open)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Open)->Args({RichTextEdit, k10M})->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenFile)->Arg(k10M)->Arg(k50M)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenDocumentOnly)->Arg(k10M)->Arg(k50M)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountAllLines)->Args({k10M, 0})->Args({k10M, 1})->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include "documents/text_model.h"
 #include "platform/atomic_file.h"
 #include "platform/errors.h"
+#include "platform/memory.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -146,25 +147,29 @@ bool parseDecimal(QStringView text, int &value)
 
 void KuvoEditLines::LoadFromFile(const QString &path)
 {
-    const QByteArray bytes = readWholeFile(path);
-
     QTextDocument *doc = edit_.document();
-    edit_.moveCursor(QTextCursor::Start);
-    bool loaded = false;
-    if (!edit_.PlainText() && LooksLikeRtf(bytes)) {
-        loaded = ReadRtf(bytes, *doc);
-        if (loaded) {
-            edit_.lastLoadValid_ = true;
-            edit_.setTextCursor(QTextCursor(doc));
+    {
+        const QByteArray bytes = readWholeFile(path);
+        edit_.moveCursor(QTextCursor::Start);
+        bool loaded = false;
+        if (!edit_.PlainText() && LooksLikeRtf(bytes)) {
+            loaded = ReadRtf(bytes, *doc);
+            if (loaded) {
+                edit_.lastLoadValid_ = true;
+                edit_.setTextCursor(QTextCursor(doc));
+            }
         }
-    }
-    if (!loaded) {
-        const sjis::DecodeReport report = sjis::decodeReport(bytes);
-        edit_.lastLoadValid_ = report.invalidBytes == 0;
-        edit_.replaceWithPlainText(normalizeLineBreaks(report.text));
+        if (!loaded) {
+            const sjis::DecodeReport report = sjis::decodeReport(bytes);
+            edit_.lastLoadValid_ = report.invalidBytes == 0;
+            edit_.replaceWithPlainText(normalizeLineBreaks(report.text));
+        }
     }
     doc->clearUndoRedoStacks();
     doc->setModified(false);
+    // The file's bytes and the passing copies of its text are gone; a big
+    // file leaves that memory with the program unless it is handed back.
+    releaseFreedMemory();
 }
 
 void KuvoEditLines::SaveToFile(const QString &path) const
@@ -234,20 +239,22 @@ void KuvoEdit::setPlainText(const QString &text)
     // which stays the format of what is typed next.
     const QTextCharFormat format = textCursor().charFormat();
     const bool undoEnabled = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
     QTextCursor all(doc);
     all.beginEditBlock();
-    doc->setPlainText(text);
-    doc->setUndoRedoEnabled(false);
-    if (!text.isEmpty()) {
-        all.select(QTextCursor::Document);
-        all.setCharFormat(format);
-    }
-    all.endEditBlock();
-    doc->setUndoRedoEnabled(undoEnabled);
-    doc->setModified(false);
+    doc->clear();
+    // Inserted in its format at once: formatting it afterwards would walk
+    // the whole text a second time.
+    all.insertText(text, format);
+    // The caret goes to the start before the change is announced: the
+    // change handlers ask for its line, which at the end of a big text would
+    // mean laying the whole text out first.
     QTextCursor start(doc);
     start.setCharFormat(format);
     setTextCursor(start);
+    all.endEditBlock();
+    doc->setUndoRedoEnabled(undoEnabled);
+    doc->setModified(false);
 }
 
 void KuvoEdit::insertPlainText(const QString &text)

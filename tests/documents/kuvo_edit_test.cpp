@@ -158,6 +158,24 @@ TEST_F(KuvoEditTest, MeasuresTheNewTextInItsChangeSignal)
     EXPECT_FALSE(edit_.Modified());
 }
 
+TEST_F(KuvoEditTest, NewTextAnnouncesTheCaretAtItsStartWithoutLayingItAllOut)
+{
+    // What a document window's change handler asks while a big file is set.
+    QString text;
+    for (int i = 0; i < 20000; ++i)
+        text += u"段落 %1 の文\n"_s.arg(i);
+    std::vector<QPoint> seen;
+    QObject::connect(&edit_, &KuvoEdit::Change, [&] { seen.push_back(edit_.CaretPos()); });
+    edit_.setPlainText(text);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), QPoint(0, 0));
+    EXPECT_EQ(edit_.textCursor().position(), 0);
+    EXPECT_FALSE(edit_.textCursor().hasSelection());
+    // Only the idle pass counts the rest.
+    EXPECT_FALSE(edit_.isLayoutComplete());
+    EXPECT_EQ(edit_.toPlainText(), text);
+}
+
 TEST_F(KuvoEditTest, SelectionInBytes)
 {
     // Bytes: a 0, b 1, CR LF 2-3, 日 4-5, 本 6-7, c 8; characters a0 b1 \n2 日3 本4 c5
