@@ -88,6 +88,27 @@ protected:
     }
 
     QString pathIn(const QString &name) const { return dir_.filePath(name); }
+
+    // Walks the caret through the first paragraph, `length` double-byte
+    // characters long: the line number only grows, by one at each wrap,
+    // where the column starts again at 0; otherwise each character moves
+    // the column by 2. Returns the paragraph's last line.
+    int walkCaretPos(int length)
+    {
+        place(0);
+        QPoint previous = edit_.CaretPos();
+        EXPECT_EQ(previous, QPoint(0, 0));
+        for (int p = 1; p <= length; ++p) {
+            place(p);
+            const QPoint now = edit_.CaretPos();
+            if (now.y() == previous.y())
+                EXPECT_EQ(now.x(), previous.x() + 2) << p;
+            else
+                EXPECT_EQ(now, QPoint(0, previous.y() + 1)) << p;
+            previous = now;
+        }
+        return previous.y();
+    }
     void place(int position, int anchor = -1)
     {
         QTextCursor c = edit_.textCursor();
@@ -227,21 +248,7 @@ TEST_F(KuvoEditTest, CaretPosCountsWrappedLines)
     const int paragraph = 60;
     edit_.setPlainText(QString(paragraph, QChar(u'あ')) + u"\nxyz"_s);
 
-    // Along the long paragraph the line number only grows, by one at each
-    // wrap, where the column starts again at 0; otherwise each double-byte
-    // character moves the column by 2.
-    QPoint previous = edit_.CaretPos();
-    EXPECT_EQ(previous, QPoint(0, 0));
-    for (int p = 1; p <= paragraph; ++p) {
-        place(p);
-        const QPoint now = edit_.CaretPos();
-        if (now.y() == previous.y())
-            EXPECT_EQ(now.x(), previous.x() + 2) << p;
-        else
-            EXPECT_EQ(now, QPoint(0, previous.y() + 1)) << p;
-        previous = now;
-    }
-    const int lastLine = previous.y();
+    const int lastLine = walkCaretPos(paragraph);
     EXPECT_GE(lastLine, 2) << "the paragraph should wrap in a 400 pixel wide control";
 
     place(paragraph + 1); // start of "xyz"
@@ -906,23 +913,11 @@ TEST_F(KuvoEditTest, VerticalWritingCountsColumnsAndKeepsTheDocument)
     EXPECT_EQ(probe.charFormat().fontWeight(), QFont::Bold);
     EXPECT_TRUE(edit_.Modified());
 
-    // CaretPos counts columns as lines: along the long paragraph the column
-    // number grows by one where the byte count starts again.
-    place(0);
-    QPoint previous = edit_.CaretPos();
-    EXPECT_EQ(previous, QPoint(0, 0));
-    for (int p = 1; p <= paragraph; ++p) {
-        place(p);
-        const QPoint now = edit_.CaretPos();
-        if (now.y() == previous.y())
-            EXPECT_EQ(now.x(), previous.x() + 2) << p;
-        else
-            EXPECT_EQ(now, QPoint(0, previous.y() + 1)) << p;
-        previous = now;
-    }
-    EXPECT_GE(previous.y(), 2) << "60 characters should fill several columns of a 300 pixel high control";
+    // CaretPos counts columns as lines.
+    const int lastColumn = walkCaretPos(paragraph);
+    EXPECT_GE(lastColumn, 2) << "60 characters should fill several columns of a 300 pixel high control";
     place(paragraph + 3);
-    EXPECT_EQ(edit_.CaretPos(), QPoint(2, previous.y() + 1));
+    EXPECT_EQ(edit_.CaretPos(), QPoint(2, lastColumn + 1));
 
     edit_.document()->undo();
     EXPECT_EQ(edit_.toPlainText(), QString(paragraph, QChar(u'あ')) + u"\nxyz"_s);

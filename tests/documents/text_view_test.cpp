@@ -3,6 +3,7 @@
 // document is laid out only where it is shown.
 
 #include "documents/text_view.h"
+#include "view_fixture.h"
 #include "documents/text_model.h"
 
 #include <QApplication>
@@ -31,47 +32,16 @@ using namespace Qt::StringLiterals;
 namespace kuvo {
 namespace {
 
-class TextViewTest : public ::testing::Test {
+class TextViewTest : public ViewFixture {
 protected:
     void SetUp() override
     {
         QFont font(u"DejaVu Sans"_s);
         font.setPixelSize(14);
-        view_.document()->setDefaultFont(font);
-        view_.resize(320, 240);
-        view_.show();
-        QApplication::processEvents();
+        showWith(font, QSize(320, 240));
     }
 
-    void setText(const QString &text)
-    {
-        view_.document()->setPlainText(text);
-        QApplication::processEvents();
-    }
-
-    qreal margin() const { return view_.document()->documentMargin(); }
     qreal textWidth() const { return view_.viewport()->width() - 2 * margin(); }
-
-    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString &text = {})
-    {
-        QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
-        QApplication::sendEvent(&view_, &event);
-    }
-
-    void setPosition(int position, int anchor = -1)
-    {
-        QTextCursor cursor(view_.document());
-        cursor.setPosition(anchor < 0 ? position : anchor);
-        cursor.setPosition(position, QTextCursor::KeepAnchor);
-        view_.setTextCursor(cursor);
-    }
-
-    void mouse(QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
-    {
-        QMouseEvent event(type, QPointF(at), view_.viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons,
-                          Qt::NoModifier);
-        QApplication::sendEvent(view_.viewport(), &event);
-    }
 
     // Positions of the paragraph where a new display line starts, told by
     // where the caret is drawn.
@@ -83,8 +53,6 @@ protected:
                 starts.push_back(p);
         return starts;
     }
-
-    KuvoTextView view_;
 };
 
 const QString kLong = u"吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。The quick brown fox jumps "

@@ -3,6 +3,7 @@
 // the mouse, the selection, composition and printing.
 
 #include "documents/text_view.h"
+#include "view_fixture.h"
 #include "platform/sjis.h"
 
 #include <QApplication>
@@ -47,55 +48,24 @@ bool isDark(QRgb c)
     return qGray(c) < 128;
 }
 
-class VerticalViewTest : public ::testing::Test {
+class VerticalViewTest : public ViewFixture {
 protected:
     void SetUp() override
     {
-        QFont font(u"Noto Sans CJK JP"_s);
-        font.setPixelSize(20);
-        view_.document()->setDefaultFont(font);
         QPalette palette = view_.palette();
         palette.setColor(QPalette::Base, Qt::white);
         palette.setColor(QPalette::Text, Qt::black);
         palette.setColor(QPalette::Highlight, QColor(0, 0, 200));
         palette.setColor(QPalette::HighlightedText, Qt::white);
         view_.setPalette(palette);
-        view_.resize(300, 240);
         view_.setVertical(true);
-        view_.show();
-        QApplication::processEvents();
+        QFont font(u"Noto Sans CJK JP"_s);
+        font.setPixelSize(20);
+        showWith(font, QSize(300, 240));
     }
 
-    void setText(const QString &text)
-    {
-        view_.document()->setPlainText(text);
-        QApplication::processEvents();
-    }
-
-    qreal margin() const { return view_.document()->documentMargin(); }
     qreal columnLength() const { return view_.viewport()->height() - 2 * margin(); }
     qreal em() const { return QFontMetricsF(view_.document()->defaultFont()).horizontalAdvance(QChar(0x6C34)); }
-
-    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString &text = {})
-    {
-        QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
-        QApplication::sendEvent(&view_, &event);
-    }
-
-    void setPosition(int position, int anchor = -1)
-    {
-        QTextCursor cursor(view_.document());
-        cursor.setPosition(anchor < 0 ? position : anchor);
-        cursor.setPosition(position, QTextCursor::KeepAnchor);
-        view_.setTextCursor(cursor);
-    }
-
-    void mouse(QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
-    {
-        QMouseEvent event(type, QPointF(at), view_.viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons,
-                          Qt::NoModifier);
-        QApplication::sendEvent(view_.viewport(), &event);
-    }
 
     // Positions of the paragraph where a new column starts, told by where
     // the caret is drawn: further left than the position before.
@@ -115,8 +85,6 @@ protected:
         view_.viewport()->render(&image);
         return image;
     }
-
-    KuvoTextView view_;
 };
 
 const QString kLong = u"吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗いじめじめした所でニャー"
