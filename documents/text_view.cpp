@@ -1047,6 +1047,17 @@ void KuvoTextView::moveCursor(int position, bool select, bool keepX, bool atLine
     cursor_.setPosition(position, select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
     caretAtLineEnd_ = atLineEnd;
     cursorChanged(keepX);
+    if (select && !selecting_)
+        offerSelection();
+}
+
+void KuvoTextView::offerSelection() const
+{
+    // The X11 primary selection: what is selected can be pasted elsewhere
+    // with the middle button.
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection() && cursor_.hasSelection())
+        clipboard->setText(cursor_.selection().toPlainText(), QClipboard::Selection);
 }
 
 namespace {
@@ -1141,6 +1152,17 @@ void KuvoTextView::selectWordAt(int position)
     cursor_.setPosition(block.position() + end, QTextCursor::KeepAnchor);
     caretAtLineEnd_ = false;
     cursorChanged(false);
+    offerSelection();
+}
+
+void KuvoTextView::selectParagraphAt(int position)
+{
+    const QTextBlock block = doc_->findBlock(position);
+    cursor_.setPosition(block.position());
+    cursor_.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+    caretAtLineEnd_ = false;
+    cursorChanged(false);
+    offerSelection();
 }
 
 void KuvoTextView::insertTyped(const QString &text)
@@ -1202,6 +1224,7 @@ void KuvoTextView::selectAll()
 {
     cursor_.select(QTextCursor::Document);
     editDone();
+    offerSelection();
 }
 
 bool KuvoTextView::event(QEvent *event)
@@ -1390,13 +1413,35 @@ void KuvoTextView::handleKey(QKeyEvent *event)
 
 void KuvoTextView::mousePressEvent(QMouseEvent *event)
 {
+    const QPoint at = event->position().toPoint();
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
+        // Pastes the primary selection where clicked.
+        const QString text = clipboard->text(QClipboard::Selection);
+        if (!text.isEmpty()) {
+            setFocus(Qt::MouseFocusReason);
+            moveCursor(positionAt(at), false);
+            cursor_.insertText(normalizeLineBreaks(text));
+            editDone();
+        }
+        event->accept();
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
     setFocus(Qt::MouseFocusReason);
+    // A third click soon after a double-click, where it was: the paragraph.
+    if (doubleClicked_.isValid() && !doubleClicked_.hasExpired(QApplication::doubleClickInterval())
+        && (at - doubleClickAt_).manhattanLength() <= QApplication::startDragDistance()) {
+        doubleClicked_.invalidate();
+        selectParagraphAt(positionAt(at, QTextLine::CursorOnCharacter));
+        event->accept();
+        return;
+    }
     selecting_ = true;
-    moveCursor(positionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+    moveCursor(positionAt(at), event->modifiers() & Qt::ShiftModifier);
     event->accept();
 }
 
@@ -1422,6 +1467,8 @@ void KuvoTextView::mouseMoveEvent(QMouseEvent *event)
 
 void KuvoTextView::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (selecting_)
+        offerSelection();
     selecting_ = false;
     event->accept();
 }
@@ -1432,6 +1479,8 @@ void KuvoTextView::mouseDoubleClickEvent(QMouseEvent *event)
         return;
     selectWordAt(positionAt(event->position().toPoint(), QTextLine::CursorOnCharacter));
     selecting_ = false;
+    doubleClicked_.start();
+    doubleClickAt_ = event->position().toPoint();
     event->accept();
 }
 

@@ -17,6 +17,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -220,6 +221,8 @@ private:
     int nextWordStart(int position) const;
     int previousWordStart(int position) const;
     void selectWordAt(int position);
+    void selectParagraphAt(int position);
+    void offerSelection() const;
     void insertTyped(const QString &text);
     // After an edit command: the caret at its new place, shown.
     void editDone();
@@ -253,6 +256,8 @@ private:
     QBasicTimer blinkTimer_;
     bool caretOn_ = true;
     bool selecting_ = false;
+    QElapsedTimer doubleClicked_;
+    QPoint doubleClickAt_;
 
     QString preedit_;
     int preeditCursor_ = 0;

@@ -14,6 +14,8 @@
 #include "support/app_fixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QComboBox>
@@ -100,6 +102,19 @@ TEST_F(DocumentTest, NewNumbersByTheWindowCountAndUpdatesTreePanelsAndCommands)
         EXPECT_EQ(panel(p), u"0"_qs);
     EXPECT_EQ(panel(kPanelCaption), QString());
     EXPECT_EQ(panel(kPanelFiles), u"0 Files"_qs);
+}
+
+TEST_F(DocumentTest, RightClickOnTheTextOpensThePopUpMenuThere)
+{
+    TForm1 *w = NewDocument();
+    processEvents();
+    const QPoint at(30, 20);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, w->Editor->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(w->Editor->viewport(), &click);
+    EXPECT_TRUE(Form2->PM1->isVisible());
+    EXPECT_LE((Form2->PM1->pos() - w->Editor->viewport()->mapToGlobal(at)).manhattanLength(), 2);
+    Form2->PM1->hide();
+    w->Editor->SetModified(false);
 }
 
 TEST_F(DocumentTest, SaveQuestionAnswers)

@@ -273,6 +273,41 @@ TEST_F(TextViewTest, MouseDragSelectsAndDoubleClickSelectsAWord)
         mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
         EXPECT_EQ(view_.textCursor().selectedText(), c.word) << "at " << c.clickBetween;
     }
+
+    // A third click at the place of a double-click: the whole paragraph.
+    const QPoint at = view_.rectAt(12).center();
+    mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
+    mouse(QEvent::MouseButtonDblClick, at, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
+    mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
+    EXPECT_EQ(view_.textCursor().selectedText(), u"今日は東京タワーへ行く"_s);
+    // A fourth click is a click again.
+    mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
+    EXPECT_FALSE(view_.textCursor().hasSelection());
+}
+
+TEST_F(TextViewTest, SelectionIsOfferedAsThePrimarySelectionAndTheMiddleButtonPastesIt)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection()) {
+        // The run under an X server asks for it; elsewhere there is none.
+        ASSERT_FALSE(qEnvironmentVariableIsSet("KUVO_EXPECT_PRIMARY_SELECTION"));
+        GTEST_SKIP() << "this platform has no primary selection";
+    }
+    view_.resize(600, 240);
+    setText(u"abc def\n"_s);
+    mouse(QEvent::MouseButtonPress, view_.rectAt(4).center(), Qt::LeftButton);
+    mouse(QEvent::MouseMove, view_.rectAt(7).center(), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, view_.rectAt(7).center(), Qt::NoButton);
+    EXPECT_EQ(clipboard->text(QClipboard::Selection), u"def"_s);
+    QMouseEvent middle(QEvent::MouseButtonPress, QPointF(view_.rectAt(8).center()),
+                       view_.viewport()->mapToGlobal(QPointF(view_.rectAt(8).center())), Qt::MiddleButton,
+                       Qt::MiddleButton, Qt::NoModifier);
+    QApplication::sendEvent(view_.viewport(), &middle);
+    EXPECT_EQ(view_.document()->toPlainText(), u"abc def\ndef"_s);
 }
 
 TEST_F(TextViewTest, DraggingPastTheBottomScrollsAndSelectsOn)
