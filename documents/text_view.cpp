@@ -56,8 +56,9 @@ public:
         const qreal extent = view_->layoutOf(block).extent();
         const qreal spacing = QFontMetricsF(document()->defaultFont()).lineSpacing();
         const qreal top = view_->index_.prefix(block.blockNumber()).lines * spacing;
-        const QRectF rect(0, top, view_->textWidth(), extent);
-        return view_->isVertical() ? QRectF(top, 0, extent, view_->textWidth()) : rect;
+        if (view_->isVertical())
+            return {top, 0, extent, view_->textWidth()};
+        return {0, top, view_->textWidth(), extent};
     }
 
 protected:
