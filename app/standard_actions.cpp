@@ -38,8 +38,7 @@ EditState editStateOf(QWidget *w)
              !plain->document()->isEmpty(), plain->document()->isUndoAvailable()};
     } else if (auto *view = qobject_cast<KuvoTextView *>(w)) {
         // The editor's view is always editable.
-        s = {true, false, view->textCursor().hasSelection(), !view->document()->isEmpty(),
-             view->document()->isUndoAvailable()};
+        s = {true, false, view->hasSelectedText(), !view->isEmpty(), view->isUndoAvailable()};
     }
     return s;
 }
@@ -111,7 +110,7 @@ void StandardActions::watchFocus(QWidget *now)
         connect(view, &KuvoTextView::textChanged, this, &StandardActions::update);
         // The document is not the watched widget, so this stays connected
         // after the focus moves on; once is enough, and update is harmless.
-        connect(view->document(), &QTextDocument::undoAvailable, this, &StandardActions::update,
+        connect(view->documentSoFar(), &QTextDocument::undoAvailable, this, &StandardActions::update,
                 Qt::UniqueConnection);
     }
     update();

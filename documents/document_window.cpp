@@ -164,6 +164,9 @@ void TForm1::FormActivate()
 
 void TForm1::EditorChange()
 {
+    // A file still going in is counted when it is all in (that is a change too).
+    if (Editor->isAppending())
+        return;
     const QPoint caret = Editor->CaretPos();
     const QString size = QString::number(Editor->TextLength());
     Form2->Status->Panels(kPanelColumn)->setText(QString::number(caret.x()));

@@ -145,9 +145,21 @@ bool parseDecimal(QStringView text, int &value)
 
 // ---- lines ---------------------------------------------------------------
 
+namespace {
+
+// A text longer than this shows its first part at once and takes the rest in
+// in the background (the first part ends at the first line break after
+// kFirstPart characters).
+constexpr qsizetype kAllAtOnce = 1024 * 1024;
+constexpr qsizetype kFirstPart = 64 * 1024;
+
+} // namespace
+
 void KuvoEditLines::LoadFromFile(const QString &path)
 {
     QTextDocument *doc = edit_.document();
+    QString text;
+    qsizetype cut = -1;
     {
         const QByteArray bytes = readWholeFile(path);
         edit_.moveCursor(QTextCursor::Start);
@@ -162,11 +174,17 @@ void KuvoEditLines::LoadFromFile(const QString &path)
         if (!loaded) {
             const sjis::DecodeReport report = sjis::decodeReport(bytes);
             edit_.lastLoadValid_ = report.invalidBytes == 0;
-            edit_.replaceWithPlainText(normalizeLineBreaks(report.text));
+            text = normalizeLineBreaks(report.text);
+            cut = text.size() > kAllAtOnce ? text.indexOf(u'\n', kFirstPart) : -1;
+            edit_.replaceWithPlainText(cut < 0 ? text : text.first(cut));
         }
     }
     doc->clearUndoRedoStacks();
     doc->setModified(false);
+    // The first screens are there to be shown; the rest follows while the
+    // program runs on, and before anything reads or changes the text.
+    if (cut >= 0)
+        edit_.appendInBackground(std::move(text), cut, edit_.baseCharFormat());
     // The file's bytes and the passing copies of its text are gone; a big
     // file leaves that memory with the program unless it is handed back.
     releaseFreedMemory();
@@ -215,7 +233,13 @@ KuvoEdit::KuvoEdit(QWidget *owner)
     connect(document(), &QTextDocument::contentsChange, this, [this] { plainValid_ = false; });
     // The view's counts are brought up to date right after contentsChange,
     // before textChanged: a Change handler measures the new text.
-    connect(this, &KuvoTextView::textChanged, this, &KuvoEdit::Change);
+    // A big file's text going in in the background changes the text once,
+    // when it is all in.
+    connect(this, &KuvoTextView::textChanged, this, [this] {
+        if (!isAppending())
+            emit Change();
+    });
+    connect(this, &KuvoTextView::appendingFinished, this, &KuvoEdit::Change);
 }
 
 KuvoEdit::~KuvoEdit() = default;
@@ -410,7 +434,7 @@ int KuvoEdit::FindText(const QString &text, int start, int length, unsigned opti
 
 QFont KuvoEdit::Font() const
 {
-    return document()->defaultFont();
+    return documentSoFar()->defaultFont();
 }
 
 QTextCharFormat KuvoEdit::baseCharFormat() const
@@ -489,12 +513,13 @@ void KuvoEdit::SetParagraphAlignment(Qt::Alignment alignment)
 
 bool KuvoEdit::Modified() const
 {
-    return document()->isModified();
+    // Text still going in leaves the flag as it is.
+    return documentSoFar()->isModified();
 }
 
 void KuvoEdit::SetModified(bool modified)
 {
-    document()->setModified(modified);
+    documentSoFar()->setModified(modified);
 }
 
 void KuvoEdit::Print(const QString &title, QPrinter &printer)

@@ -164,8 +164,70 @@ KuvoTextView::~KuvoTextView()
     }
 }
 
+QTextDocument *KuvoTextView::document() const
+{
+    finishAppending();
+    return doc_;
+}
+
+QTextCursor KuvoTextView::textCursor() const
+{
+    finishAppending();
+    return cursor_;
+}
+
+void KuvoTextView::appendInBackground(QString text, qsizetype from, const QTextCharFormat &format)
+{
+    finishAppending();
+    if (from >= text.size())
+        return;
+    pending_ = std::move(text);
+    pendingAt_ = std::max<qsizetype>(from, 0);
+    pendingFormat_ = format;
+    appendTimer_.start(0, this);
+}
+
+void KuvoTextView::finishAppending() const
+{
+    while (appendSlice(true)) {
+    }
+}
+
+bool KuvoTextView::appendSlice(bool whole) const
+{
+    if (pending_.isEmpty() || !doc_)
+        return false;
+    qsizetype end = pending_.size();
+    if (!whole && pendingAt_ + kAppendSlice < end) {
+        // Up to a line break: the slices join as the whole text would.
+        const qsizetype lineBreak = pending_.indexOf(u'\n', pendingAt_ + kAppendSlice);
+        if (lineBreak >= 0)
+            end = lineBreak;
+    }
+    const bool modified = doc_->isModified();
+    const bool undo = doc_->isUndoRedoEnabled();
+    doc_->setUndoRedoEnabled(false);
+    QTextCursor at(doc_);
+    at.movePosition(QTextCursor::End);
+    at.insertText(QStringView(pending_).sliced(pendingAt_, end - pendingAt_).toString(), pendingFormat_);
+    doc_->setUndoRedoEnabled(undo);
+    doc_->setModified(modified);
+    pendingAt_ = end;
+    if (pendingAt_ < pending_.size())
+        return true;
+    pending_ = QString();
+    pendingAt_ = 0;
+    appendTimer_.stop();
+    emit const_cast<KuvoTextView *>(this)->appendingFinished();
+    return false;
+}
+
 void KuvoTextView::setDocument(QTextDocument *document)
 {
+    // Text meant for the old document stays out of the new one.
+    pending_ = QString();
+    pendingAt_ = 0;
+    appendTimer_.stop();
     if (doc_) {
         disconnect(doc_, nullptr, this, nullptr);
         if (docLayout_)
@@ -213,12 +275,14 @@ void KuvoTextView::setTextCursor(const QTextCursor &cursor)
 
 void KuvoTextView::setCurrentCharFormat(const QTextCharFormat &format)
 {
+    finishAppending();
     // With a selection, the selection takes it; without, what is typed next.
     cursor_.setCharFormat(format);
 }
 
 void KuvoTextView::mergeCurrentCharFormat(const QTextCharFormat &format)
 {
+    finishAppending();
     cursor_.mergeCharFormat(format);
 }
 
@@ -499,7 +563,9 @@ std::vector<BlockCounts> KuvoTextView::estimatesOf(int first, int last) const
         return BlockCounts{bytes, std::max<std::int64_t>(1, std::int64_t(lines))};
     };
     const QTextBlock firstBlock = doc_->findBlockByNumber(first);
-    if (last - first < kEagerBlocks) {
+    // The raw text below is the whole document's: worth it only for a range
+    // that is most of it (a document opened), not for a slice appended.
+    if (last - first < kEagerBlocks || 2 * (last - first + 1) < doc_->blockCount()) {
         QTextBlock b = firstBlock;
         for (int n = first; b.isValid() && n <= last; b = b.next(), ++n)
             counts.push_back(estimate(blockBytes(b)));
@@ -860,6 +926,7 @@ int KuvoTextView::positionAt(const QPoint &point, QTextLine::CursorPosition mode
 
 int KuvoTextView::print(QPainter &painter, QPagedPaintDevice &device) const
 {
+    finishAppending();
     // Laid out in the screen's units, as the view is, then scaled to the
     // device's resolution.
     const qreal scale = qreal(device.logicalDpiY()) / qreal(std::max(logicalDpiY(), 1));
@@ -1184,18 +1251,21 @@ void KuvoTextView::editDone()
 
 void KuvoTextView::undo()
 {
+    finishAppending();
     doc_->undo(&cursor_);
     editDone();
 }
 
 void KuvoTextView::redo()
 {
+    finishAppending();
     doc_->redo(&cursor_);
     editDone();
 }
 
 void KuvoTextView::cut()
 {
+    finishAppending();
     if (!cursor_.hasSelection())
         return;
     copy();
@@ -1205,6 +1275,7 @@ void KuvoTextView::cut()
 
 void KuvoTextView::copy()
 {
+    finishAppending();
     if (!cursor_.hasSelection())
         return;
     auto *data = new QMimeData;
@@ -1214,6 +1285,7 @@ void KuvoTextView::copy()
 
 void KuvoTextView::paste()
 {
+    finishAppending();
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     if (!data || !data->hasText())
         return;
@@ -1223,6 +1295,7 @@ void KuvoTextView::paste()
 
 void KuvoTextView::selectAll()
 {
+    finishAppending();
     cursor_.select(QTextCursor::Document);
     editDone();
     offerSelection();
@@ -1265,6 +1338,7 @@ void KuvoTextView::keyPressEvent(QKeyEvent *event)
 
 void KuvoTextView::handleKey(QKeyEvent *event)
 {
+    finishAppending();
     trimLayouts();
     const int position = cursor_.position();
     const bool hasSelection = cursor_.hasSelection();
@@ -1414,6 +1488,7 @@ void KuvoTextView::handleKey(QKeyEvent *event)
 
 void KuvoTextView::mousePressEvent(QMouseEvent *event)
 {
+    finishAppending();
     const QPoint at = event->position().toPoint();
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
@@ -1476,6 +1551,7 @@ void KuvoTextView::mouseReleaseEvent(QMouseEvent *event)
 
 void KuvoTextView::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    finishAppending();
     if (event->button() != Qt::LeftButton)
         return;
     selectWordAt(positionAt(event->position().toPoint(), QTextLine::CursorOnCharacter));
@@ -1502,6 +1578,7 @@ void KuvoTextView::clearPreedit()
 
 void KuvoTextView::inputMethodEvent(QInputMethodEvent *event)
 {
+    finishAppending();
     clearPreedit();
     if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
         if (event->replacementLength() > 0) {
@@ -1605,6 +1682,8 @@ void KuvoTextView::timerEvent(QTimerEvent *event)
     if (event->timerId() == blinkTimer_.timerId()) {
         caretOn_ = !caretOn_;
         viewport()->update(rectAt(-1).adjusted(-1, -1, 1, 1));
+    } else if (event->timerId() == appendTimer_.timerId()) {
+        appendSlice(false);
     } else if (event->timerId() == idleTimer_.timerId()) {
         trimLayouts();
         idleSlice(kIdleChunk);

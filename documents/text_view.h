@@ -42,11 +42,13 @@ public:
     ~KuvoTextView() override;
 
     // The view starts with a document of its own. A document set here is not
-    // taken over; the view installs its own document layout on it.
-    QTextDocument *document() const { return doc_; }
+    // taken over; the view installs its own document layout on it. The
+    // document and the caret are whole: text still being appended in the
+    // background goes in first.
+    QTextDocument *document() const;
     void setDocument(QTextDocument *document);
 
-    QTextCursor textCursor() const { return cursor_; }
+    QTextCursor textCursor() const;
     void setTextCursor(const QTextCursor &cursor);
     // The format of what is typed next (the caret's, until it moves); with a
     // selection, setting or merging formats the selection.
@@ -55,6 +57,26 @@ public:
     void mergeCurrentCharFormat(const QTextCharFormat &format);
     bool overwriteMode() const { return overwrite_; }
     void setOverwriteMode(bool overwrite);
+    // Appends text from index `from` (a line break) on at the end of the
+    // document while the event loop runs, a slice at a time, so that what is
+    // there already is shown at once. The appended text takes format, adds
+    // nothing to the undo history and leaves the modified flag as it is.
+    // Asking for the document or the caret, any input and any edit command
+    // append the rest at once first. Meant for a text just set, with nothing
+    // to undo.
+    void appendInBackground(QString text, qsizetype from, const QTextCharFormat &format);
+    bool isAppending() const { return !pending_.isEmpty(); }
+    // The document as it stands while text is still being appended: for what
+    // does not read its text (its signals, its modified flag, its font).
+    QTextDocument *documentSoFar() const { return doc_; }
+    // Characters appended per slice (a slice ends at a line break).
+    static constexpr qsizetype kAppendSlice = 128 * 1024;
+    // What the edit commands need to know, without waiting for the text
+    // still being appended: nothing can be selected or undone before it is in.
+    bool hasSelectedText() const { return cursor_.hasSelection(); }
+    bool isUndoAvailable() const { return doc_->isUndoAvailable(); }
+    bool isEmpty() const { return doc_->isEmpty(); }
+
     // Vertical writing. Switching keeps the document as it is (text,
     // selection, formats, undo history) and shows the caret.
     bool isVertical() const { return vertical_; }
@@ -88,7 +110,11 @@ public:
     // Brought up to date by the document layout's documentChanged, which Qt
     // calls right after emitting contentsChange: a contentsChange handler
     // still sees the old counts, a contentsChanged (textChanged) one the new.
-    const BlockIndex &blockIndex() const { return index_; }
+    const BlockIndex &blockIndex() const
+    {
+        finishAppending();
+        return index_;
+    }
     // True when every paragraph's line count is the real one for the
     // current width and fonts (no estimate left, idle pass finished).
     bool isLayoutComplete() const { return idleNext_ < 0; }
@@ -126,11 +152,16 @@ public slots:
     void selectAll();
 
 signals:
+    // The text given to appendInBackground is all in.
+    void appendingFinished();
     void cursorPositionChanged();
     // After every change of the document's text or formats.
     void textChanged();
 
 protected:
+    // Appends what appendInBackground still holds, at once.
+    void finishAppending() const;
+
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -249,6 +280,14 @@ private:
     mutable int topLineInBlock_ = 0;
     mutable bool settingScroll_ = false;
     bool batching_ = false; // counts change in a run: the scroll bar follows once
+
+    // Text appendInBackground still has to append, from pendingAt_ on.
+    mutable QString pending_;
+    mutable qsizetype pendingAt_ = 0;
+    QTextCharFormat pendingFormat_;
+    mutable QBasicTimer appendTimer_;
+    // Appends the next slice (all when whole); true while more remains.
+    bool appendSlice(bool whole) const;
 
     QBasicTimer idleTimer_;
     int idleNext_ = -1; // first paragraph the idle pass still has to count, -1 none

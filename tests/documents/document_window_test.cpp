@@ -117,6 +117,37 @@ TEST_F(DocumentTest, RightClickOnTheTextOpensThePopUpMenuThere)
     w->Editor->SetModified(false);
 }
 
+TEST_F(DocumentTest, ABigFileOpensAtOnceAndIsCountedAndSavedWhole)
+{
+    QString text;
+    for (int i = 0; text.size() < 1'500'000; ++i)
+        text += u"%1 行目：吾輩は猫である。\r\n"_qs.arg(i);
+    const QByteArray bytes = sjis::encode(text).bytes;
+    const QString path = file(u"big.txt"_qs, bytes);
+    questions_.answerFile([&](const FileDialogRequest &) { return FileDialogAnswer{true, path, 1}; });
+    Form2->O1->trigger();
+    TForm1 *w = active();
+    ASSERT_NE(w, nullptr);
+    // Opening, showing, activating and painting the window took nothing
+    // beyond the first screens.
+    processEvents();
+    w->Editor->viewport()->repaint();
+    w->FormActivate(); // the window activated again, as by a click
+    EXPECT_TRUE(w->Editor->isAppending());
+    EXPECT_FALSE(w->Editor->Modified());
+    for (int i = 0; i < 10'000 && w->Editor->isAppending(); ++i)
+        processEvents();
+    ASSERT_FALSE(w->Editor->isAppending());
+    EXPECT_EQ(panel(kPanelBytes), QString::number(bytes.size()));
+    EXPECT_FALSE(w->Editor->Modified());
+
+    // Saved at once after opening: every byte.
+    w->Editor->Lines()->LoadFromFile(path);
+    ASSERT_TRUE(w->Editor->isAppending());
+    Form2->Save1->trigger();
+    EXPECT_EQ(readBytes(path), bytes);
+}
+
 TEST_F(DocumentTest, SaveQuestionAnswers)
 {
     struct Case {

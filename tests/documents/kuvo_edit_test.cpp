@@ -7,6 +7,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QFile>
 #include <QInputMethodEvent>
@@ -195,6 +196,83 @@ TEST_F(KuvoEditTest, NewTextAnnouncesTheCaretAtItsStartWithoutLayingItAllOut)
     // Only the idle pass counts the rest.
     EXPECT_FALSE(edit_.isLayoutComplete());
     EXPECT_EQ(edit_.toPlainText(), text);
+}
+
+// A Shift-JIS file big enough to be taken in in the background.
+QByteArray bigFileBytes()
+{
+    QString text;
+    for (int i = 0; text.size() < 1'500'000; ++i)
+        text += u"%1 行目：吾輩は猫である。名前はまだ無い。ｶﾅ abc\r\n"_s.arg(i);
+    return sjis::encode(text).bytes;
+}
+
+TEST_F(KuvoEditTest, ABigFileShowsItsStartAtOnceAndIsWholeBeforeAnythingReadsIt)
+{
+    const QByteArray bytes = bigFileBytes();
+    const QString path = pathIn(u"big.txt"_s);
+    writeBytes(path, bytes);
+    std::vector<int> changes;
+    QObject::connect(&edit_, &KuvoEdit::Change, [&] { changes.push_back(edit_.TextLength()); });
+
+    edit_.Lines()->LoadFromFile(path);
+    ASSERT_TRUE(edit_.isAppending());
+    EXPECT_LT(edit_.documentSoFar()->characterCount(), 200'000);
+    EXPECT_FALSE(edit_.Modified());
+    // Reading the text takes the rest in first: the bytes are the file's.
+    EXPECT_EQ(edit_.Text(), bytes);
+    EXPECT_FALSE(edit_.isAppending());
+    EXPECT_FALSE(edit_.Modified());
+    EXPECT_FALSE(edit_.document()->isUndoAvailable());
+    ASSERT_FALSE(changes.empty());
+    EXPECT_EQ(changes.back(), bytes.size());
+
+    // Left alone, the program takes it in by itself, slice by slice.
+    changes.clear();
+    edit_.Lines()->LoadFromFile(path);
+    ASSERT_TRUE(edit_.isAppending());
+    const std::size_t before = changes.size();
+    for (int i = 0; i < 10'000 && edit_.isAppending(); ++i)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(edit_.isAppending());
+    EXPECT_EQ(changes.size(), before + 1) << "one change when the whole text is in";
+    EXPECT_EQ(changes.back(), bytes.size());
+    EXPECT_EQ(edit_.Text(), bytes);
+    EXPECT_FALSE(edit_.Modified());
+}
+
+TEST_F(KuvoEditTest, InputWhileABigFileGoesInWaitsForAllOfIt)
+{
+    const QByteArray bytes = bigFileBytes();
+    const QString path = pathIn(u"big.txt"_s);
+    writeBytes(path, bytes);
+    edit_.Lines()->LoadFromFile(path);
+    ASSERT_TRUE(edit_.isAppending());
+    // Ctrl+End goes to the real end, and what is typed there is one undo step.
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+    QApplication::sendEvent(&edit_, &end);
+    EXPECT_FALSE(edit_.isAppending());
+    typeKey(edit_, Qt::Key_X, u"x"_s);
+    EXPECT_EQ(edit_.Text(), bytes + "x");
+    EXPECT_TRUE(edit_.Modified());
+    edit_.document()->undo();
+    EXPECT_EQ(edit_.Text(), bytes);
+    EXPECT_FALSE(edit_.document()->isUndoAvailable());
+
+    // The counters and find see the whole text.
+    edit_.Lines()->LoadFromFile(path);
+    ASSERT_TRUE(edit_.isAppending());
+    EXPECT_EQ(edit_.TextLength(), bytes.size());
+    edit_.Lines()->LoadFromFile(path);
+    ASSERT_TRUE(edit_.isAppending());
+    const QByteArray last = bytes.mid(bytes.lastIndexOf("\r\n", bytes.size() - 3) + 2);
+    const QString lastLine = sjis::decodeReport(last).text.trimmed();
+    EXPECT_EQ(edit_.FindText(lastLine, 0, int(bytes.size()), stMatchCase), bytes.size() - last.size());
+
+    // Loading another text drops nothing into it from the first.
+    edit_.Lines()->LoadFromFile(path);
+    edit_.setPlainText(u"short"_s);
+    EXPECT_EQ(edit_.Text(), QByteArray("short"));
 }
 
 TEST_F(KuvoEditTest, SelectionInBytes)
