@@ -66,9 +66,13 @@ void BM_CountersAfterAChange(benchmark::State &state)
 }
 
 // The editor's Font set for the whole text, until what is shown is painted
-// again: every character's own format takes the font (an undoable step).
+// again (second argument 0; the other paragraphs take it in the background),
+// or until every character's own format has it (1). Each setting starts with
+// the one before finished.
 void BM_SetFont(benchmark::State &state)
 {
+    const bool whole = state.range(1) != 0;
+    state.SetLabel(whole ? "every character" : "shown text painted");
     kuvo::KuvoEdit &editor = kuvo::bench::sharedEditor(QStringLiteral("font %1").arg(state.range(0)), [&state] {
         return kuvo::bench::japaneseText(state.range(0));
     });
@@ -77,13 +81,24 @@ void BM_SetFont(benchmark::State &state)
     fonts[1].setPointSizeF(fonts[0].pointSizeF() + 2);
     int i = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        benchmark::DoNotOptimize(editor.document()); // the setting before, finished
+        state.ResumeTiming();
         editor.SetFont(fonts[++i % 2]);
         editor.viewport()->render(&image);
+        if (whole)
+            benchmark::DoNotOptimize(editor.document());
     }
 }
 
 } // namespace
 
-BENCHMARK(BM_SetFont)->Arg(10'000)->Arg(50'000'000)->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetFont)
+    ->Args({10'000, 0})
+    ->Args({50'000'000, 0})
+    ->Args({10'000, 1})
+    ->Args({50'000'000, 1})
+    ->Iterations(4)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypedCharacter)->Arg(10'000)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CountersAfterAChange)->Arg(10'000)->Arg(1'000'000)->Arg(10'000'000)->Iterations(300)->Unit(benchmark::kMicrosecond);

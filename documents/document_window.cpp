@@ -165,7 +165,7 @@ void TForm1::FormActivate()
 void TForm1::EditorChange()
 {
     // A file still going in is counted when it is all in (that is a change too).
-    if (Editor->isAppending())
+    if (Editor->hasBackgroundWork())
         return;
     const QPoint caret = Editor->CaretPos();
     const QString size = QString::number(Editor->TextLength());

@@ -236,10 +236,10 @@ KuvoEdit::KuvoEdit(QWidget *owner)
     // A big file's text going in in the background changes the text once,
     // when it is all in.
     connect(this, &KuvoTextView::textChanged, this, [this] {
-        if (!isAppending())
+        if (!hasBackgroundWork())
             emit Change();
     });
-    connect(this, &KuvoTextView::appendingFinished, this, &KuvoEdit::Change);
+    connect(this, &KuvoTextView::backgroundWorkFinished, this, &KuvoEdit::Change);
 }
 
 KuvoEdit::~KuvoEdit() = default;
@@ -449,30 +449,14 @@ QTextCharFormat KuvoEdit::baseCharFormat() const
 void KuvoEdit::applyToWholeText(const QTextCharFormat &format)
 {
     QTextDocument *doc = document();
-    const bool modified = doc->isModified();
     const bool nothingToUndo = doc->availableUndoSteps() == 0 && doc->availableRedoSteps() == 0;
-
-    QTextCursor all(doc);
-    all.beginEditBlock();
-    all.select(QTextCursor::Document);
-    all.mergeCharFormat(format);
-    // An empty paragraph shows and types in its block's character format;
-    // elsewhere the characters' own formats rule.
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        if (block.length() == 1) {
-            QTextCursor empty(block);
-            empty.mergeBlockCharFormat(format);
-        }
-    }
-    // With a selection the merge above already covered it; without one this
-    // is the format of what is typed next.
+    // With a selection the merge covers it; without one this is the format
+    // of what is typed next.
     if (!textCursor().hasSelection())
         mergeCurrentCharFormat(format);
-    all.endEditBlock();
-
-    if (nothingToUndo)
-        doc->clearUndoRedoStacks();
-    doc->setModified(modified);
+    // The shown paragraphs at once, the others in the background: one undo
+    // step (none on a document with nothing to undo), Modified kept.
+    mergeFormatInBackground(format, !nothingToUndo);
 }
 
 void KuvoEdit::SetFont(const QFont &font)

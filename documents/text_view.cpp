@@ -166,31 +166,122 @@ KuvoTextView::~KuvoTextView()
 
 QTextDocument *KuvoTextView::document() const
 {
-    finishAppending();
+    finishBackgroundWork();
     return doc_;
 }
 
 QTextCursor KuvoTextView::textCursor() const
 {
-    finishAppending();
+    finishBackgroundWork();
     return cursor_;
 }
 
 void KuvoTextView::appendInBackground(QString text, qsizetype from, const QTextCharFormat &format)
 {
-    finishAppending();
+    finishBackgroundWork();
     if (from >= text.size())
         return;
     pending_ = std::move(text);
     pendingAt_ = std::max<qsizetype>(from, 0);
     pendingFormat_ = format;
-    appendTimer_.start(0, this);
+    backgroundTimer_.start(0, this);
 }
 
-void KuvoTextView::finishAppending() const
+void KuvoTextView::finishBackgroundWork() const
 {
-    while (appendSlice(true)) {
+    while (backgroundSlice(true)) {
     }
+}
+
+bool KuvoTextView::backgroundSlice(bool whole) const
+{
+    if (!hasBackgroundWork())
+        return false;
+    // A merge never starts while text is still being appended (it finishes
+    // that first), so one of the two at a time.
+    const bool more = !pending_.isEmpty() ? appendSlice(whole) : mergeSlice(whole);
+    if (!more) {
+        backgroundTimer_.stop();
+        emit const_cast<KuvoTextView *>(this)->backgroundWorkFinished();
+    }
+    return more;
+}
+
+void KuvoTextView::mergeFormatInBackground(const QTextCharFormat &format, bool undoable)
+{
+    finishBackgroundWork();
+    mergeFormat_ = format;
+    mergeUndoable_ = undoable;
+    mergeModified_ = doc_->isModified();
+    // The shown paragraphs (and the caret's) now, as the start of the step.
+    forEachShown([](const QTextBlock &, const Lines &, qreal) { return true; });
+    const int last = doc_->blockCount() - 1;
+    mergeDoneFirst_ = std::clamp(std::min(shownFirst_, cursor_.blockNumber()), 0, last);
+    mergeDoneLast_ = std::clamp(std::max(shownLast_, cursor_.blockNumber()), mergeDoneFirst_, last);
+    if (last < kMergeSlice) { // small enough for one go
+        mergeDoneFirst_ = 0;
+        mergeDoneLast_ = last;
+    }
+    mergeNext_ = 0;
+    mergeInto(mergeDoneFirst_, mergeDoneLast_, false);
+    if (mergeDoneFirst_ == 0 && mergeDoneLast_ == last) {
+        mergeNext_ = -1;
+        emit backgroundWorkFinished();
+        return;
+    }
+    backgroundTimer_.start(0, this);
+}
+
+void KuvoTextView::mergeInto(int first, int last, bool joined) const
+{
+    const bool undo = doc_->isUndoRedoEnabled();
+    if (!mergeUndoable_)
+        doc_->setUndoRedoEnabled(false);
+    QTextCursor range(doc_->findBlockByNumber(first));
+    if (joined && mergeUndoable_)
+        range.joinPreviousEditBlock();
+    else
+        range.beginEditBlock();
+    const QTextBlock lastBlock = doc_->findBlockByNumber(last);
+    range.setPosition(lastBlock.position() + lastBlock.length() - 1, QTextCursor::KeepAnchor);
+    range.mergeCharFormat(mergeFormat_);
+    // An empty paragraph shows and types in its own character format;
+    // elsewhere the characters' formats rule.
+    for (QTextBlock block = doc_->findBlockByNumber(first); block.isValid() && block.blockNumber() <= last;
+         block = block.next()) {
+        if (block.length() == 1) {
+            QTextCursor empty(block);
+            empty.mergeBlockCharFormat(mergeFormat_);
+        }
+    }
+    range.endEditBlock();
+    doc_->setUndoRedoEnabled(undo);
+    doc_->setModified(mergeModified_);
+}
+
+bool KuvoTextView::mergeSlice(bool whole) const
+{
+    if (mergeNext_ < 0 || !doc_)
+        return false;
+    const int count = doc_->blockCount();
+    // Moves past the part done at once; false when nothing is left.
+    auto next = [&] {
+        if (mergeNext_ >= mergeDoneFirst_ && mergeNext_ <= mergeDoneLast_)
+            mergeNext_ = mergeDoneLast_ + 1;
+        if (mergeNext_ >= count)
+            mergeNext_ = -1;
+        return mergeNext_ >= 0;
+    };
+    while (next()) {
+        int last = whole ? count - 1 : std::min(count - 1, mergeNext_ + kMergeSlice - 1);
+        if (mergeNext_ < mergeDoneFirst_)
+            last = std::min(last, mergeDoneFirst_ - 1);
+        mergeInto(mergeNext_, last, true);
+        mergeNext_ = last + 1;
+        if (!whole)
+            return next();
+    }
+    return false;
 }
 
 bool KuvoTextView::appendSlice(bool whole) const
@@ -217,17 +308,16 @@ bool KuvoTextView::appendSlice(bool whole) const
         return true;
     pending_ = QString();
     pendingAt_ = 0;
-    appendTimer_.stop();
-    emit const_cast<KuvoTextView *>(this)->appendingFinished();
     return false;
 }
 
 void KuvoTextView::setDocument(QTextDocument *document)
 {
-    // Text meant for the old document stays out of the new one.
+    // Work meant for the old document stays out of the new one.
     pending_ = QString();
     pendingAt_ = 0;
-    appendTimer_.stop();
+    mergeNext_ = -1;
+    backgroundTimer_.stop();
     if (doc_) {
         disconnect(doc_, nullptr, this, nullptr);
         if (docLayout_)
@@ -275,14 +365,14 @@ void KuvoTextView::setTextCursor(const QTextCursor &cursor)
 
 void KuvoTextView::setCurrentCharFormat(const QTextCharFormat &format)
 {
-    finishAppending();
+    finishBackgroundWork();
     // With a selection, the selection takes it; without, what is typed next.
     cursor_.setCharFormat(format);
 }
 
 void KuvoTextView::mergeCurrentCharFormat(const QTextCharFormat &format)
 {
-    finishAppending();
+    finishBackgroundWork();
     cursor_.mergeCharFormat(format);
 }
 
@@ -926,7 +1016,7 @@ int KuvoTextView::positionAt(const QPoint &point, QTextLine::CursorPosition mode
 
 int KuvoTextView::print(QPainter &painter, QPagedPaintDevice &device) const
 {
-    finishAppending();
+    finishBackgroundWork();
     // Laid out in the screen's units, as the view is, then scaled to the
     // device's resolution.
     const qreal scale = qreal(device.logicalDpiY()) / qreal(std::max(logicalDpiY(), 1));
@@ -1251,21 +1341,21 @@ void KuvoTextView::editDone()
 
 void KuvoTextView::undo()
 {
-    finishAppending();
+    finishBackgroundWork();
     doc_->undo(&cursor_);
     editDone();
 }
 
 void KuvoTextView::redo()
 {
-    finishAppending();
+    finishBackgroundWork();
     doc_->redo(&cursor_);
     editDone();
 }
 
 void KuvoTextView::cut()
 {
-    finishAppending();
+    finishBackgroundWork();
     if (!cursor_.hasSelection())
         return;
     copy();
@@ -1275,7 +1365,7 @@ void KuvoTextView::cut()
 
 void KuvoTextView::copy()
 {
-    finishAppending();
+    finishBackgroundWork();
     if (!cursor_.hasSelection())
         return;
     auto *data = new QMimeData;
@@ -1285,7 +1375,7 @@ void KuvoTextView::copy()
 
 void KuvoTextView::paste()
 {
-    finishAppending();
+    finishBackgroundWork();
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     if (!data || !data->hasText())
         return;
@@ -1295,7 +1385,7 @@ void KuvoTextView::paste()
 
 void KuvoTextView::selectAll()
 {
-    finishAppending();
+    finishBackgroundWork();
     cursor_.select(QTextCursor::Document);
     editDone();
     offerSelection();
@@ -1338,7 +1428,7 @@ void KuvoTextView::keyPressEvent(QKeyEvent *event)
 
 void KuvoTextView::handleKey(QKeyEvent *event)
 {
-    finishAppending();
+    finishBackgroundWork();
     trimLayouts();
     const int position = cursor_.position();
     const bool hasSelection = cursor_.hasSelection();
@@ -1488,7 +1578,7 @@ void KuvoTextView::handleKey(QKeyEvent *event)
 
 void KuvoTextView::mousePressEvent(QMouseEvent *event)
 {
-    finishAppending();
+    finishBackgroundWork();
     const QPoint at = event->position().toPoint();
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
@@ -1551,7 +1641,7 @@ void KuvoTextView::mouseReleaseEvent(QMouseEvent *event)
 
 void KuvoTextView::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    finishAppending();
+    finishBackgroundWork();
     if (event->button() != Qt::LeftButton)
         return;
     selectWordAt(positionAt(event->position().toPoint(), QTextLine::CursorOnCharacter));
@@ -1578,7 +1668,7 @@ void KuvoTextView::clearPreedit()
 
 void KuvoTextView::inputMethodEvent(QInputMethodEvent *event)
 {
-    finishAppending();
+    finishBackgroundWork();
     clearPreedit();
     if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
         if (event->replacementLength() > 0) {
@@ -1682,8 +1772,8 @@ void KuvoTextView::timerEvent(QTimerEvent *event)
     if (event->timerId() == blinkTimer_.timerId()) {
         caretOn_ = !caretOn_;
         viewport()->update(rectAt(-1).adjusted(-1, -1, 1, 1));
-    } else if (event->timerId() == appendTimer_.timerId()) {
-        appendSlice(false);
+    } else if (event->timerId() == backgroundTimer_.timerId()) {
+        backgroundSlice(false);
     } else if (event->timerId() == idleTimer_.timerId()) {
         trimLayouts();
         idleSlice(kIdleChunk);

@@ -65,12 +65,22 @@ public:
     // append the rest at once first. Meant for a text just set, with nothing
     // to undo.
     void appendInBackground(QString text, qsizetype from, const QTextCharFormat &format);
-    bool isAppending() const { return !pending_.isEmpty(); }
+    // Merges format into every character and into the own formats of the
+    // empty paragraphs (which show and type in them): the shown paragraphs
+    // at once, the others in slices while the event loop runs, finished
+    // first like an append. undoable: one undo step with what the caller
+    // did in its own edit block just before (joined to it); otherwise
+    // outside the undo history. The modified flag stays as it is.
+    void mergeFormatInBackground(const QTextCharFormat &format, bool undoable);
+    // Text still being appended or formats still being merged.
+    bool hasBackgroundWork() const { return !pending_.isEmpty() || mergeNext_ >= 0; }
     // The document as it stands while text is still being appended: for what
     // does not read its text (its signals, its modified flag, its font).
     QTextDocument *documentSoFar() const { return doc_; }
-    // Characters appended per slice (a slice ends at a line break).
+    // Characters appended per slice (a slice ends at a line break), and
+    // paragraphs given a format per slice.
     static constexpr qsizetype kAppendSlice = 128 * 1024;
+    static constexpr int kMergeSlice = 8 * 1024;
     // What the edit commands need to know, without waiting for the text
     // still being appended: nothing can be selected or undone before it is in.
     bool hasSelectedText() const { return cursor_.hasSelection(); }
@@ -112,7 +122,7 @@ public:
     // still sees the old counts, a contentsChanged (textChanged) one the new.
     const BlockIndex &blockIndex() const
     {
-        finishAppending();
+        finishBackgroundWork();
         return index_;
     }
     // True when every paragraph's line count is the real one for the
@@ -152,15 +162,17 @@ public slots:
     void selectAll();
 
 signals:
-    // The text given to appendInBackground is all in.
-    void appendingFinished();
+    // The text given to appendInBackground is all in, the format given to
+    // mergeFormatInBackground everywhere.
+    void backgroundWorkFinished();
     void cursorPositionChanged();
     // After every change of the document's text or formats.
     void textChanged();
 
 protected:
-    // Appends what appendInBackground still holds, at once.
-    void finishAppending() const;
+    // Does what appendInBackground and mergeFormatInBackground still have to
+    // do, at once.
+    void finishBackgroundWork() const;
 
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -285,9 +297,21 @@ private:
     mutable QString pending_;
     mutable qsizetype pendingAt_ = 0;
     QTextCharFormat pendingFormat_;
-    mutable QBasicTimer appendTimer_;
+    mutable QBasicTimer backgroundTimer_;
     // Appends the next slice (all when whole); true while more remains.
     bool appendSlice(bool whole) const;
+    // The merge still to do: paragraphs from mergeNext_ on (-1: none), but
+    // not those done at once (mergeDoneFirst_ to mergeDoneLast_).
+    mutable int mergeNext_ = -1;
+    int mergeDoneFirst_ = 0, mergeDoneLast_ = -1;
+    QTextCharFormat mergeFormat_;
+    bool mergeUndoable_ = false;
+    bool mergeModified_ = false;
+    // Merges into paragraphs first to last (joined to the undo step before
+    // unless it is the first part).
+    void mergeInto(int first, int last, bool joined) const;
+    bool mergeSlice(bool whole) const;
+    bool backgroundSlice(bool whole) const;
 
     QBasicTimer idleTimer_;
     int idleNext_ = -1; // first paragraph the idle pass still has to count, -1 none

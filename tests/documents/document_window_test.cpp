@@ -133,17 +133,17 @@ TEST_F(DocumentTest, ABigFileOpensAtOnceAndIsCountedAndSavedWhole)
     processEvents();
     w->Editor->viewport()->repaint();
     w->FormActivate(); // the window activated again, as by a click
-    EXPECT_TRUE(w->Editor->isAppending());
+    EXPECT_TRUE(w->Editor->hasBackgroundWork());
     EXPECT_FALSE(w->Editor->Modified());
-    for (int i = 0; i < 10'000 && w->Editor->isAppending(); ++i)
+    for (int i = 0; i < 10'000 && w->Editor->hasBackgroundWork(); ++i)
         processEvents();
-    ASSERT_FALSE(w->Editor->isAppending());
+    ASSERT_FALSE(w->Editor->hasBackgroundWork());
     EXPECT_EQ(panel(kPanelBytes), QString::number(bytes.size()));
     EXPECT_FALSE(w->Editor->Modified());
 
     // Saved at once after opening: every byte.
     w->Editor->Lines()->LoadFromFile(path);
-    ASSERT_TRUE(w->Editor->isAppending());
+    ASSERT_TRUE(w->Editor->hasBackgroundWork());
     Form2->Save1->trigger();
     EXPECT_EQ(readBytes(path), bytes);
 }

@@ -216,12 +216,12 @@ TEST_F(KuvoEditTest, ABigFileShowsItsStartAtOnceAndIsWholeBeforeAnythingReadsIt)
     QObject::connect(&edit_, &KuvoEdit::Change, [&] { changes.push_back(edit_.TextLength()); });
 
     edit_.Lines()->LoadFromFile(path);
-    ASSERT_TRUE(edit_.isAppending());
+    ASSERT_TRUE(edit_.hasBackgroundWork());
     EXPECT_LT(edit_.documentSoFar()->characterCount(), 200'000);
     EXPECT_FALSE(edit_.Modified());
     // Reading the text takes the rest in first: the bytes are the file's.
     EXPECT_EQ(edit_.Text(), bytes);
-    EXPECT_FALSE(edit_.isAppending());
+    EXPECT_FALSE(edit_.hasBackgroundWork());
     EXPECT_FALSE(edit_.Modified());
     EXPECT_FALSE(edit_.document()->isUndoAvailable());
     ASSERT_FALSE(changes.empty());
@@ -230,11 +230,11 @@ TEST_F(KuvoEditTest, ABigFileShowsItsStartAtOnceAndIsWholeBeforeAnythingReadsIt)
     // Left alone, the program takes it in by itself, slice by slice.
     changes.clear();
     edit_.Lines()->LoadFromFile(path);
-    ASSERT_TRUE(edit_.isAppending());
+    ASSERT_TRUE(edit_.hasBackgroundWork());
     const std::size_t before = changes.size();
-    for (int i = 0; i < 10'000 && edit_.isAppending(); ++i)
+    for (int i = 0; i < 10'000 && edit_.hasBackgroundWork(); ++i)
         QCoreApplication::processEvents();
-    EXPECT_FALSE(edit_.isAppending());
+    EXPECT_FALSE(edit_.hasBackgroundWork());
     EXPECT_EQ(changes.size(), before + 1) << "one change when the whole text is in";
     EXPECT_EQ(changes.back(), bytes.size());
     EXPECT_EQ(edit_.Text(), bytes);
@@ -247,11 +247,11 @@ TEST_F(KuvoEditTest, InputWhileABigFileGoesInWaitsForAllOfIt)
     const QString path = pathIn(u"big.txt"_s);
     writeBytes(path, bytes);
     edit_.Lines()->LoadFromFile(path);
-    ASSERT_TRUE(edit_.isAppending());
+    ASSERT_TRUE(edit_.hasBackgroundWork());
     // Ctrl+End goes to the real end, and what is typed there is one undo step.
     QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
     QApplication::sendEvent(&edit_, &end);
-    EXPECT_FALSE(edit_.isAppending());
+    EXPECT_FALSE(edit_.hasBackgroundWork());
     typeKey(edit_, Qt::Key_X, u"x"_s);
     EXPECT_EQ(edit_.Text(), bytes + "x");
     EXPECT_TRUE(edit_.Modified());
@@ -261,10 +261,10 @@ TEST_F(KuvoEditTest, InputWhileABigFileGoesInWaitsForAllOfIt)
 
     // The counters and find see the whole text.
     edit_.Lines()->LoadFromFile(path);
-    ASSERT_TRUE(edit_.isAppending());
+    ASSERT_TRUE(edit_.hasBackgroundWork());
     EXPECT_EQ(edit_.TextLength(), bytes.size());
     edit_.Lines()->LoadFromFile(path);
-    ASSERT_TRUE(edit_.isAppending());
+    ASSERT_TRUE(edit_.hasBackgroundWork());
     const QByteArray last = bytes.mid(bytes.lastIndexOf("\r\n", bytes.size() - 3) + 2);
     const QString lastLine = sjis::decodeReport(last).text.trimmed();
     EXPECT_EQ(edit_.FindText(lastLine, 0, int(bytes.size()), stMatchCase), bytes.size() - last.size());
@@ -510,6 +510,48 @@ TEST_F(KuvoEditTest, FontReachesWhatIsTypedInEmptyParagraphsAndAtParagraphStarts
     EXPECT_EQ(typedFamily(6), expected);  // the start of "def"
     EXPECT_EQ(typedFamily(11), expected); // the empty last paragraph
     EXPECT_EQ(typedFamily(0), expected);  // the document's start
+}
+
+TEST_F(KuvoEditTest, FontOnABigTextReachesTheShownTextAtOnceAndTheRestBeforeAnythingReadsIt)
+{
+    edit_.SetFont(QFont(u"DejaVu Serif"_s, 11));
+    QString text;
+    for (int i = 0; i < 3 * KuvoTextView::kMergeSlice; ++i)
+        text += i % 7 ? u"段落 %1\n"_s.arg(i) : u"\n"_s;
+    edit_.setPlainText(text);
+    QCoreApplication::processEvents(); // painted: the start is shown
+    typeKey(edit_, Qt::Key_X, u"x"_s);
+    edit_.SetModified(false);
+    int changes = 0;
+    QObject::connect(&edit_, &KuvoEdit::Change, [&] { ++changes; });
+
+    edit_.SetFont(QFont(u"DejaVu Sans Mono"_s, 15));
+    ASSERT_TRUE(edit_.hasBackgroundWork());
+    auto familyAt = [](QTextDocument *doc, int position) {
+        QTextCursor c(doc);
+        c.setPosition(position);
+        return c.charFormat().font().family();
+    };
+    QTextDocument *soFar = edit_.documentSoFar();
+    EXPECT_EQ(familyAt(soFar, 2), u"DejaVu Sans Mono"_s) << "the shown text at once";
+    EXPECT_EQ(familyAt(soFar, soFar->characterCount() - 2), u"DejaVu Serif"_s) << "the end still to come";
+    EXPECT_EQ(changes, 0);
+
+    // Reading the document finishes it: every character, every empty
+    // paragraph's own format, one undo step, Modified kept, one change.
+    QTextDocument *doc = edit_.document();
+    EXPECT_FALSE(edit_.hasBackgroundWork());
+    EXPECT_EQ(changes, 1);
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        const QString family = block.length() == 1 ? block.charFormat().font().family()
+                                                   : familyAt(doc, block.position() + 1);
+        ASSERT_EQ(family, u"DejaVu Sans Mono"_s) << "paragraph " << block.blockNumber();
+    }
+    EXPECT_FALSE(edit_.Modified());
+    doc->undo();
+    EXPECT_EQ(familyAt(doc, doc->characterCount() - 2), u"DejaVu Serif"_s);
+    EXPECT_EQ(familyAt(doc, 3), u"DejaVu Serif"_s);
+    EXPECT_EQ(edit_.toPlainText(), u"x"_s + text) << "the typing stays: it is the step before";
 }
 
 TEST_F(KuvoEditTest, FontColourForTheWholeTextAndTheNextTyped)
