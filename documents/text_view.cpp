@@ -263,24 +263,27 @@ bool KuvoTextView::mergeSlice(bool whole) const
 {
     if (mergeNext_ < 0 || !doc_)
         return false;
-    const int count = doc_->blockCount();
-    // Moves past the part done at once; false when nothing is left.
-    auto next = [&] {
-        if (mergeNext_ >= mergeDoneFirst_ && mergeNext_ <= mergeDoneLast_)
-            mergeNext_ = mergeDoneLast_ + 1;
-        if (mergeNext_ >= count)
-            mergeNext_ = -1;
-        return mergeNext_ >= 0;
-    };
-    while (next()) {
-        int last = whole ? count - 1 : std::min(count - 1, mergeNext_ + kMergeSlice - 1);
-        if (mergeNext_ < mergeDoneFirst_)
-            last = std::min(last, mergeDoneFirst_ - 1);
-        mergeInto(mergeNext_, last, true);
-        mergeNext_ = last + 1;
+    // The merged paragraphs grow from the shown ones outwards, a slice after
+    // them and one before in turn: what is near the view is done first.
+    const int last = doc_->blockCount() - 1;
+    auto done = [&] { return mergeDoneFirst_ == 0 && mergeDoneLast_ >= last; };
+    while (!done()) {
+        if (mergeDoneLast_ < last && (mergeNext_ % 2 == 0 || mergeDoneFirst_ == 0)) {
+            const int to = whole ? last : std::min(last, mergeDoneLast_ + kMergeSlice);
+            mergeInto(mergeDoneLast_ + 1, to, true);
+            mergeDoneLast_ = to;
+        } else {
+            const int from = whole ? 0 : std::max(0, mergeDoneFirst_ - kMergeSlice);
+            mergeInto(from, mergeDoneFirst_ - 1, true);
+            mergeDoneFirst_ = from;
+        }
+        ++mergeNext_;
         if (!whole)
-            return next();
+            break;
     }
+    if (!done())
+        return true;
+    mergeNext_ = -1;
     return false;
 }
 

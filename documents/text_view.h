@@ -67,8 +67,8 @@ public:
     void appendInBackground(QString text, qsizetype from, const QTextCharFormat &format);
     // Merges format into every character and into the own formats of the
     // empty paragraphs (which show and type in them): the shown paragraphs
-    // at once, the others in slices while the event loop runs, finished
-    // first like an append. undoable: one undo step with what the caller
+    // at once, the others in slices outwards from them while the event loop
+    // runs, finished first like an append. undoable: one undo step with what the caller
     // did in its own edit block just before (joined to it); otherwise
     // outside the undo history. The modified flag stays as it is.
     void mergeFormatInBackground(const QTextCharFormat &format, bool undoable);
@@ -300,10 +300,10 @@ private:
     mutable QBasicTimer backgroundTimer_;
     // Appends the next slice (all when whole); true while more remains.
     bool appendSlice(bool whole) const;
-    // The merge still to do: paragraphs from mergeNext_ on (-1: none), but
-    // not those done at once (mergeDoneFirst_ to mergeDoneLast_).
+    // A merge going on (-1: none; otherwise counts its slices), and the
+    // paragraphs it has done (mergeDoneFirst_ to mergeDoneLast_).
     mutable int mergeNext_ = -1;
-    int mergeDoneFirst_ = 0, mergeDoneLast_ = -1;
+    mutable int mergeDoneFirst_ = 0, mergeDoneLast_ = -1;
     QTextCharFormat mergeFormat_;
     bool mergeUndoable_ = false;
     bool mergeModified_ = false;

@@ -522,6 +522,9 @@ TEST_F(KuvoEditTest, FontOnABigTextReachesTheShownTextAtOnceAndTheRestBeforeAnyt
     QCoreApplication::processEvents(); // painted: the start is shown
     typeKey(edit_, Qt::Key_X, u"x"_s);
     edit_.SetModified(false);
+    // The view in the middle of the text.
+    const int middle = edit_.document()->findBlockByNumber(edit_.document()->blockCount() / 2 + 1).position();
+    place(middle);
     int changes = 0;
     QObject::connect(&edit_, &KuvoEdit::Change, [&] { ++changes; });
 
@@ -533,9 +536,17 @@ TEST_F(KuvoEditTest, FontOnABigTextReachesTheShownTextAtOnceAndTheRestBeforeAnyt
         return c.charFormat().font().family();
     };
     QTextDocument *soFar = edit_.documentSoFar();
-    EXPECT_EQ(familyAt(soFar, 2), u"DejaVu Sans Mono"_s) << "the shown text at once";
+    EXPECT_EQ(familyAt(soFar, middle + 1), u"DejaVu Sans Mono"_s) << "the shown text at once";
+    EXPECT_EQ(familyAt(soFar, 2), u"DejaVu Serif"_s) << "the start still to come";
     EXPECT_EQ(familyAt(soFar, soFar->characterCount() - 2), u"DejaVu Serif"_s) << "the end still to come";
     EXPECT_EQ(changes, 0);
+    // A slice later, the paragraphs right after the shown ones have it too
+    // (the pass works outwards from the view), the end not yet.
+    QCoreApplication::processEvents();
+    const int belowShown = edit_.positionAt(QPoint(5, edit_.viewport()->height() - 2));
+    EXPECT_EQ(familyAt(soFar, soFar->findBlock(belowShown).next().next().position() + 1), u"DejaVu Sans Mono"_s);
+    EXPECT_EQ(familyAt(soFar, soFar->characterCount() - 2), u"DejaVu Serif"_s);
+    ASSERT_TRUE(edit_.hasBackgroundWork());
 
     // Reading the document finishes it: every character, every empty
     // paragraph's own format, one undo step, Modified kept, one change.
