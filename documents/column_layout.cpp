@@ -4,6 +4,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStaticText>
 
 #include <algorithm>
 
@@ -288,10 +289,23 @@ QString ColumnLayout::shownText(const Cell &cell) const
     return shown;
 }
 
-void ColumnLayout::drawCell(QPainter *painter, const Cell &cell, const Style &style, qreal right, qreal thickness,
+void ColumnLayout::drawCell(QPainter *painter, int index, const Style &style, qreal right, qreal thickness,
                             qreal top) const
 {
-    const QString shown = shownText(cell);
+    const Cell &cell = cells_[std::size_t(index)];
+    if (cell.kind == Kind::Break || text_.at(cell.start) == u'\t')
+        return;
+    // Each cell's text is shaped once and kept: a shown paragraph is drawn
+    // on every repaint.
+    if (statics_.empty())
+        statics_.resize(cells_.size());
+    QStaticText &shown = statics_[std::size_t(index)];
+    if (shown.text().isEmpty()) {
+        shown.setTextFormat(Qt::PlainText);
+        shown.setText(shownText(cell));
+    }
+    // A static text is placed by its top left: the baseline less the ascent.
+    auto drawAt = [&](QPointF baseline) { painter->drawStaticText(baseline - QPointF(0, style.ascent), shown); };
     const qreal centreX = right - thickness / 2;
     const qreal centreY = top + cell.advance / 2;
     // The baseline that puts the glyphs' middle at the cell's middle.
@@ -303,13 +317,13 @@ void ColumnLayout::drawCell(QPainter *painter, const Cell &cell, const Style &st
         return;
     case Kind::Upright:
     case Kind::Form:
-        painter->drawText(QPointF(centreX - cell.width / 2, centreY + middle), shown);
+        drawAt(QPointF(centreX - cell.width / 2, centreY + middle));
         return;
     case Kind::SmallKana: {
         // A horizontal font sets small kana low and left; vertical writing
         // wants them high and right.
         const qreal nudge = style.em / 8;
-        painter->drawText(QPointF(centreX - cell.width / 2 + nudge, centreY + middle - nudge), shown);
+        drawAt(QPointF(centreX - cell.width / 2 + nudge, centreY + middle - nudge));
         return;
     }
     case Kind::Digits: {
@@ -317,7 +331,7 @@ void ColumnLayout::drawCell(QPainter *painter, const Cell &cell, const Style &st
         painter->save();
         painter->translate(centreX, centreY + middle);
         painter->scale(squeeze, 1);
-        painter->drawText(QPointF(-cell.width / 2, 0), shown);
+        drawAt(QPointF(-cell.width / 2, 0));
         painter->restore();
         return;
     }
@@ -325,16 +339,14 @@ void ColumnLayout::drawCell(QPainter *painter, const Cell &cell, const Style &st
         painter->save();
         painter->translate(centreX, centreY);
         painter->rotate(90);
-        painter->drawText(QPointF(-cell.width / 2, middle), shown);
+        drawAt(QPointF(-cell.width / 2, middle));
         painter->restore();
         return;
     case Kind::Rotated:
-        if (shown == QStringLiteral("\t"))
-            return;
         painter->save();
         painter->translate(centreX - middle, top);
         painter->rotate(90);
-        painter->drawText(QPointF(0, 0), shown);
+        drawAt(QPointF(0, 0));
         painter->restore();
         return;
     }
@@ -375,7 +387,7 @@ void ColumnLayout::drawColumn(QPainter *painter, int index, const QPointF &topRi
         if (format.hasProperty(QTextFormat::BackgroundBrush))
             painter->fillRect(box, format.background());
         painter->setPen(format.hasProperty(QTextFormat::ForegroundBrush) ? QPen(format.foreground(), 0) : textPen);
-        drawCell(painter, cell, style, right, column.thickness, top + cell.offset);
+        drawCell(painter, i, style, right, column.thickness, top + cell.offset);
         if (format.underlineStyle() != QTextCharFormat::NoUnderline || format.fontUnderline()) {
             // Under the turned baseline: the column's left side.
             const QColor line = format.underlineColor().isValid() ? format.underlineColor() : painter->pen().color();

@@ -9,6 +9,7 @@
 
 #include <QFont>
 #include <QList>
+#include <QStaticText>
 #include <QString>
 #include <QTextLayout>
 
@@ -86,7 +87,7 @@ private:
     int columnEndCell(int column) const;
     // What a cell draws: its text, or the vertical form of it.
     QString shownText(const Cell &cell) const;
-    void drawCell(QPainter *painter, const Cell &cell, const Style &style, qreal right, qreal thickness,
+    void drawCell(QPainter *painter, int index, const Style &style, qreal right, qreal thickness,
                   qreal top) const;
 
     QString text_;
@@ -94,6 +95,7 @@ private:
     std::vector<Cell> cells_;
     std::vector<Column> columns_;
     std::vector<int> columnCells_; // first cell of each column
+    mutable std::vector<QStaticText> statics_; // each cell's text, shaped when first drawn
     qreal length_ = -1;
 };
 
