@@ -212,7 +212,6 @@ void KuvoTextView::mergeFormatInBackground(const QTextCharFormat &format, bool u
     finishBackgroundWork();
     mergeFormat_ = format;
     mergeUndoable_ = undoable;
-    mergeModified_ = doc_->isModified();
     // The shown paragraphs (and the caret's) now, as the start of the step.
     forEachShown([](const QTextBlock &, const Lines &, qreal) { return true; });
     const int last = doc_->blockCount() - 1;
@@ -234,6 +233,7 @@ void KuvoTextView::mergeFormatInBackground(const QTextCharFormat &format, bool u
 
 void KuvoTextView::mergeInto(int first, int last, bool joined) const
 {
+    const bool modified = doc_->isModified();
     const bool undo = doc_->isUndoRedoEnabled();
     if (!mergeUndoable_)
         doc_->setUndoRedoEnabled(false);
@@ -256,7 +256,7 @@ void KuvoTextView::mergeInto(int first, int last, bool joined) const
     }
     range.endEditBlock();
     doc_->setUndoRedoEnabled(undo);
-    doc_->setModified(mergeModified_);
+    doc_->setModified(modified);
 }
 
 bool KuvoTextView::mergeSlice(bool whole) const

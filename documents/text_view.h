@@ -306,7 +306,6 @@ private:
     mutable int mergeDoneFirst_ = 0, mergeDoneLast_ = -1;
     QTextCharFormat mergeFormat_;
     bool mergeUndoable_ = false;
-    bool mergeModified_ = false;
     // Merges into paragraphs first to last (joined to the undo step before
     // unless it is the first part).
     void mergeInto(int first, int last, bool joined) const;
