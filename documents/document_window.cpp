@@ -164,7 +164,8 @@ void TForm1::FormActivate()
 
 void TForm1::EditorChange()
 {
-    // A file still going in is counted when it is all in (that is a change too).
+    // While a big file goes in or a font reaches every paragraph, the counts
+    // wait for the change that comes when that is done.
     if (Editor->hasBackgroundWork())
         return;
     const QPoint caret = Editor->CaretPos();

@@ -233,8 +233,8 @@ KuvoEdit::KuvoEdit(QWidget *owner)
     connect(document(), &QTextDocument::contentsChange, this, [this] { plainValid_ = false; });
     // The view's counts are brought up to date right after contentsChange,
     // before textChanged: a Change handler measures the new text.
-    // A big file's text going in in the background changes the text once,
-    // when it is all in.
+    // Background work (a big file going in, a font reaching every
+    // paragraph) is one change, when it is done.
     connect(this, &KuvoTextView::textChanged, this, [this] {
         if (!hasBackgroundWork())
             emit Change();

@@ -68,21 +68,21 @@ public:
     // Merges format into every character and into the own formats of the
     // empty paragraphs (which show and type in them): the shown paragraphs
     // at once, the others in slices outwards from them while the event loop
-    // runs, finished first like an append. undoable: one undo step with what the caller
-    // did in its own edit block just before (joined to it); otherwise
-    // outside the undo history. The modified flag stays as it is.
+    // runs, finished first like an append. undoable: the whole merge is one
+    // undo step; otherwise it stays outside the undo history. The modified
+    // flag stays as it is.
     void mergeFormatInBackground(const QTextCharFormat &format, bool undoable);
     // Text still being appended or formats still being merged.
     bool hasBackgroundWork() const { return !pending_.isEmpty() || mergeNext_ >= 0; }
-    // The document as it stands while text is still being appended: for what
+    // The document as it stands while background work goes on: for what
     // does not read its text (its signals, its modified flag, its font).
     QTextDocument *documentSoFar() const { return doc_; }
     // Characters appended per slice (a slice ends at a line break), and
     // paragraphs given a format per slice.
     static constexpr qsizetype kAppendSlice = 128 * 1024;
     static constexpr int kMergeSlice = 8 * 1024;
-    // What the edit commands need to know, without waiting for the text
-    // still being appended: nothing can be selected or undone before it is in.
+    // What the edit commands need to know, without waiting for background
+    // work: no input (so no selection or edit) comes before it is done.
     bool hasSelectedText() const { return cursor_.hasSelection(); }
     bool isUndoAvailable() const { return doc_->isUndoAvailable(); }
     bool isEmpty() const { return doc_->isEmpty(); }
