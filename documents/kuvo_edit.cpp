@@ -5,6 +5,7 @@
 #include "platform/atomic_file.h"
 #include "platform/errors.h"
 #include "platform/memory.h"
+#include "platform/str_to_int.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -112,33 +113,6 @@ QList<QInputMethodEvent::Attribute> recolourComposition(const QString &preedit,
         i = j;
     }
     return result;
-}
-
-// Optional sign and decimal digits, nothing else, within 32 signed bits.
-bool parseDecimal(QStringView text, int &value)
-{
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    if (i == text.size())
-        return false;
-    qint64 magnitude = 0;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9')
-            return false;
-        magnitude = magnitude * 10 + (c - u'0');
-        if (magnitude > qint64(INT_MAX) + 1)
-            return false;
-    }
-    const qint64 signedValue = negative ? -magnitude : magnitude;
-    if (signedValue > INT_MAX)
-        return false;
-    value = int(signedValue);
-    return true;
 }
 
 } // namespace
@@ -541,7 +515,7 @@ void KuvoEdit::replaceWithPlainText(const QString &text)
 int KuvoEdit::GetIntValue() const
 {
     int value = 0;
-    return parseDecimal(plain(), value) ? value : 0;
+    return TryDecimalToInt(plain(), value) ? value : 0;
 }
 
 void KuvoEdit::SetIntValue(int value)

@@ -106,6 +106,29 @@ int lineIndexOf(const QTextLayout *layout, int relative, bool atLineEnd)
     return index;
 }
 
+// Background work changes the document without touching its modified flag
+// and, unless it is recorded, outside its undo history.
+class QuietEdit {
+public:
+    QuietEdit(QTextDocument *doc, bool recorded)
+        : doc_(doc), modified_(doc->isModified()), undo_(doc->isUndoRedoEnabled())
+    {
+        if (!recorded)
+            doc_->setUndoRedoEnabled(false);
+    }
+    ~QuietEdit()
+    {
+        doc_->setUndoRedoEnabled(undo_);
+        doc_->setModified(modified_);
+    }
+    QuietEdit(const QuietEdit &) = delete;
+    QuietEdit &operator=(const QuietEdit &) = delete;
+
+private:
+    QTextDocument *doc_;
+    bool modified_, undo_;
+};
+
 // A paragraph's columns in vertical writing live with the paragraph, as its
 // QTextLayout does.
 struct ColumnData : QTextBlockUserData {
@@ -233,10 +256,7 @@ void KuvoTextView::mergeFormatInBackground(const QTextCharFormat &format, bool u
 
 void KuvoTextView::mergeInto(int first, int last, bool joined) const
 {
-    const bool modified = doc_->isModified();
-    const bool undo = doc_->isUndoRedoEnabled();
-    if (!mergeUndoable_)
-        doc_->setUndoRedoEnabled(false);
+    const QuietEdit quiet(doc_, mergeUndoable_);
     QTextCursor range(doc_->findBlockByNumber(first));
     if (joined && mergeUndoable_)
         range.joinPreviousEditBlock();
@@ -255,8 +275,6 @@ void KuvoTextView::mergeInto(int first, int last, bool joined) const
         }
     }
     range.endEditBlock();
-    doc_->setUndoRedoEnabled(undo);
-    doc_->setModified(modified);
 }
 
 bool KuvoTextView::mergeSlice(bool whole) const
@@ -298,14 +316,12 @@ bool KuvoTextView::appendSlice(bool whole) const
         if (lineBreak >= 0)
             end = lineBreak;
     }
-    const bool modified = doc_->isModified();
-    const bool undo = doc_->isUndoRedoEnabled();
-    doc_->setUndoRedoEnabled(false);
-    QTextCursor at(doc_);
-    at.movePosition(QTextCursor::End);
-    at.insertText(QStringView(pending_).sliced(pendingAt_, end - pendingAt_).toString(), pendingFormat_);
-    doc_->setUndoRedoEnabled(undo);
-    doc_->setModified(modified);
+    {
+        const QuietEdit quiet(doc_, false);
+        QTextCursor at(doc_);
+        at.movePosition(QTextCursor::End);
+        at.insertText(QStringView(pending_).sliced(pendingAt_, end - pendingAt_).toString(), pendingFormat_);
+    }
     pendingAt_ = end;
     if (pendingAt_ < pending_.size())
         return true;
@@ -1123,24 +1139,24 @@ qreal KuvoTextView::caretX() const
     return layoutOf(ref.block).offsetOf(ref.line, cursor_.position() - ref.block.position());
 }
 
+KuvoTextView::LineRef KuvoTextView::lineRefOf(std::int64_t line) const
+{
+    line = std::clamp<std::int64_t>(line, 0, std::max(0, lineCount() - 1));
+    std::int64_t before = 0;
+    const QTextBlock block = doc_->findBlockByNumber(index_.findByLines(line, &before));
+    return {block, int(std::min<std::int64_t>(line - before, layoutOf(block).count() - 1))};
+}
+
 int KuvoTextView::lineStartPosition(int line) const
 {
-    const std::int64_t clamped = std::clamp<std::int64_t>(line, 0, std::max(0, lineCount() - 1));
-    std::int64_t before = 0;
-    const QTextBlock block = doc_->findBlockByNumber(index_.findByLines(clamped, &before));
-    const Lines layout = layoutOf(block);
-    return block.position() + layout.start(int(std::min<std::int64_t>(clamped - before, layout.count() - 1)));
+    const LineRef ref = lineRefOf(line);
+    return ref.block.position() + layoutOf(ref.block).start(ref.line);
 }
 
 int KuvoTextView::positionOnLine(std::int64_t line, qreal x) const
 {
-    line = std::clamp<std::int64_t>(line, 0, std::max(0, lineCount() - 1));
-    std::int64_t before = 0;
-    const int number = index_.findByLines(line, &before);
-    const QTextBlock block = doc_->findBlockByNumber(number);
-    const Lines layout = layoutOf(block);
-    const int index = int(std::min<std::int64_t>(line - before, layout.count() - 1));
-    return block.position() + layout.positionAt(index, x);
+    const LineRef ref = lineRefOf(line);
+    return ref.block.position() + layoutOf(ref.block).positionAt(ref.line, x);
 }
 
 // ---- caret and editing -----------------------------------------------------------

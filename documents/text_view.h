@@ -256,6 +256,8 @@ private:
         int line = 0;
     };
     LineRef caretLineRef() const;
+    // The paragraph and its line holding display line `line` (clamped).
+    LineRef lineRefOf(std::int64_t line) const;
     void handleKey(QKeyEvent *event);
     // Position on display line `line` (from 0) nearest to x.
     int positionOnLine(std::int64_t line, qreal x) const;

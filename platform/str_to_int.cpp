@@ -59,6 +59,14 @@ bool TryStrToInt(QStringView text, int &value)
     return true;
 }
 
+bool TryDecimalToInt(QStringView text, int &value)
+{
+    const QStringView number = text.startsWith(u'+') || text.startsWith(u'-') ? text.sliced(1) : text;
+    if (number.startsWith(u'$') || number.startsWith(u"0x", Qt::CaseInsensitive))
+        return false;
+    return TryStrToInt(text, value);
+}
+
 int StrToIntDef(QStringView text, int fallback)
 {
     int value = 0;

@@ -13,6 +13,9 @@ namespace kuvo {
 // for any other text.
 bool TryStrToInt(QStringView text, int &value);
 
+// TryStrToInt for decimal digits only: a hexadecimal text is not a number here.
+bool TryDecimalToInt(QStringView text, int &value);
+
 // TryStrToInt's value, or fallback when the text is not such a number.
 int StrToIntDef(QStringView text, int fallback);
 

@@ -798,7 +798,8 @@ TEST_F(KuvoEditTest, IntValueReadsADecimalText)
         {u"-5"_s, -5},       {u"+7"_s, 7},         {u"007"_s, 7},
         {u"2147483647"_s, 2147483647},             {u"-2147483648"_s, -2147483647 - 1},
         {u"2147483648"_s, 0}, {u" 5"_s, 0},        {u"5\n"_s, 0},
-        {u"$1F"_s, 0},       {u"１２"_s, 0},        {u"-"_s, 0},
+        {u"$1F"_s, 0},       {u"0x1F"_s, 0},       {u"-$1"_s, 0},
+        {u"１２"_s, 0},       {u"-"_s, 0},
     };
     for (const auto &c : cases) {
         edit_.setPlainText(c.text);
