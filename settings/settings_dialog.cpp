@@ -59,6 +59,13 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, int x, int
     return l;
 }
 
+QPushButton *button(QWidget *parent, const char *name, const QString &caption, int x, int y, int w)
+{
+    auto *b = named(new QPushButton(caption, parent), name);
+    b->setGeometry(x, y, w, kButtonHeight);
+    return b;
+}
+
 QGroupBox *group(QWidget *parent, const char *name, const QString &title, QRect bounds)
 {
     auto *g = named(new QGroupBox(title, parent), name);
@@ -91,16 +98,13 @@ void TForm5::buildBasicPage()
     GroupBox1 = group(TabSheet1, "GroupBox1", QStringLiteral("起動時に読み込む辞書ファイル&&終了時の保存先"),
                       {8, 4, 472, 52});
     Edit1 = edit(GroupBox1, "Edit1", 10, 22, 318);
-    Button5 = named(new QPushButton(QStringLiteral("参照"), GroupBox1), "Button5");
-    Button5->setGeometry(334, 21, 62, kButtonHeight);
-    Button1 = named(new QPushButton(QStringLiteral("適用"), GroupBox1), "Button1");
-    Button1->setGeometry(402, 21, 62, kButtonHeight);
+    Button5 = button(GroupBox1, "Button5", QStringLiteral("参照"), 334, 21, 62);
+    Button1 = button(GroupBox1, "Button1", QStringLiteral("適用"), 402, 21, 62);
 
     GroupBox2 = group(TabSheet1, "GroupBox2", QStringLiteral("エディタの基本Font設定"), {8, 60, 472, 52});
     Label1 = label(GroupBox2, "Label1", QStringLiteral("FontColor"), 10, 22, 60);
     Edit2 = edit(GroupBox2, "Edit2", 72, 22, 110);
-    Button10 = named(new QPushButton(QStringLiteral("色参照"), GroupBox2), "Button10");
-    Button10->setGeometry(188, 21, 62, kButtonHeight);
+    Button10 = button(GroupBox2, "Button10", QStringLiteral("色参照"), 188, 21, 62);
     Label2 = label(GroupBox2, "Label2", QStringLiteral("Size"), 272, 22, 30);
     ComboBox2 = named(new QComboBox(GroupBox2), "ComboBox2");
     ComboBox2->setEditable(false);
@@ -109,8 +113,7 @@ void TForm5::buildBasicPage()
     ComboBox2->setCurrentIndex(-1); // a new list has no selection until FormCreate gives one
     ComboBox2->setMaxVisibleItems(12);
     ComboBox2->setGeometry(304, 22, 64, kEditHeight);
-    Button2 = named(new QPushButton(QStringLiteral("適用"), GroupBox2), "Button2");
-    Button2->setGeometry(402, 21, 62, kButtonHeight);
+    Button2 = button(GroupBox2, "Button2", QStringLiteral("適用"), 402, 21, 62);
 
     auto *line = named(new QFrame(TabSheet1), "Bevel1");
     line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
@@ -133,10 +136,8 @@ void TForm5::buildWallpaperPage()
                       QStringLiteral("壁紙のあるファイルパスを指定してください。※ビットマップ(*.bmp)のみ可能です"),
                       {8, 4, 472, 60});
     Edit3 = edit(GroupBox3, "Edit3", 10, 26, 300);
-    Button9 = named(new QPushButton(QStringLiteral("参照"), GroupBox3), "Button9");
-    Button9->setGeometry(316, 25, 62, kButtonHeight);
-    Button6 = named(new QPushButton(QStringLiteral("壁紙に設定"), GroupBox3), "Button6");
-    Button6->setGeometry(384, 25, 80, kButtonHeight);
+    Button9 = button(GroupBox3, "Button9", QStringLiteral("参照"), 316, 25, 62);
+    Button6 = button(GroupBox3, "Button6", QStringLiteral("壁紙に設定"), 384, 25, 80);
 
     addOkCancel(TabSheet2, Button7, "Button7", &TForm5::Button7Click, Button8, "Button8", &TForm5::Button8Click);
 
@@ -179,14 +180,11 @@ void TForm5::buildColourPage()
         s.box = group(TabSheet3, s.boxName, s.title, {s.x, 4, 232, 108});
         s.textLabel = label(s.box, s.textLabelName, QStringLiteral("文字色"), 10, 22, 40);
         s.textEdit = edit(s.box, s.textEditName, 52, 22, 88);
-        s.textButton = named(new QPushButton(QStringLiteral("文字色参照"), s.box), s.textButtonName);
-        s.textButton->setGeometry(146, 21, 78, kButtonHeight);
+        s.textButton = button(s.box, s.textButtonName, QStringLiteral("文字色参照"), 146, 21, 78);
         s.backLabel = label(s.box, s.backLabelName, QStringLiteral("背景色"), 10, 50, 40);
         s.backEdit = edit(s.box, s.backEditName, 52, 50, 88);
-        s.backButton = named(new QPushButton(QStringLiteral("背景色参照"), s.box), s.backButtonName);
-        s.backButton->setGeometry(146, 49, 78, kButtonHeight);
-        s.apply = named(new QPushButton(QStringLiteral("適用"), s.box), s.applyName);
-        s.apply->setGeometry(146, 78, 78, kButtonHeight);
+        s.backButton = button(s.box, s.backButtonName, QStringLiteral("背景色参照"), 146, 49, 78);
+        s.apply = button(s.box, s.applyName, QStringLiteral("適用"), 146, 78, 78);
     }
 
     addOkCancel(TabSheet3, Button17, "Button17", &TForm5::Button17Click, Button18, "Button18",
