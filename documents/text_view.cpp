@@ -1224,12 +1224,15 @@ void KuvoTextView::moveCursor(int position, bool select, bool keepX, bool atLine
     cursor_.setPosition(position, select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
     caretAtLineEnd_ = atLineEnd;
     cursorChanged(keepX);
+    // Keys held with Shift move on before the selection is worth copying
+    // (a long one costs): it is offered once they stop.
     if (select && !selecting_)
-        offerSelection();
+        selectionTimer_.start(200, this);
 }
 
-void KuvoTextView::offerSelection() const
+void KuvoTextView::offerSelection()
 {
+    selectionTimer_.stop();
     // The X11 primary selection: what is selected can be pasted elsewhere
     // with the middle button.
     QClipboard *clipboard = QGuiApplication::clipboard();
@@ -1791,6 +1794,8 @@ void KuvoTextView::timerEvent(QTimerEvent *event)
     if (event->timerId() == blinkTimer_.timerId()) {
         caretOn_ = !caretOn_;
         viewport()->update(rectAt(-1).adjusted(-1, -1, 1, 1));
+    } else if (event->timerId() == selectionTimer_.timerId()) {
+        offerSelection();
     } else if (event->timerId() == backgroundTimer_.timerId()) {
         backgroundSlice(false);
     } else if (event->timerId() == idleTimer_.timerId()) {

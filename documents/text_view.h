@@ -50,9 +50,8 @@ public:
 
     QTextCursor textCursor() const;
     void setTextCursor(const QTextCursor &cursor);
-    // The format of what is typed next (the caret's, until it moves); with a
-    // selection, setting or merging formats the selection.
-    QTextCharFormat currentCharFormat() const { return cursor_.charFormat(); }
+    // Set or merge the format of what is typed next (the caret's, until it
+    // moves); with a selection, the selection's.
     void setCurrentCharFormat(const QTextCharFormat &format);
     void mergeCurrentCharFormat(const QTextCharFormat &format);
     bool overwriteMode() const { return overwrite_; }
@@ -267,7 +266,7 @@ private:
     int previousWordStart(int position) const;
     void selectWordAt(int position);
     void selectParagraphAt(int position);
-    void offerSelection() const;
+    void offerSelection();
     void insertTyped(const QString &text);
     // After an edit command: the caret at its new place, shown.
     void editDone();
@@ -318,6 +317,7 @@ private:
     int idleNext_ = -1; // first paragraph the idle pass still has to count, -1 none
 
     QBasicTimer blinkTimer_;
+    QBasicTimer selectionTimer_;
     bool caretOn_ = true;
     bool selecting_ = false;
     QElapsedTimer doubleClicked_;

@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -308,6 +309,15 @@ TEST_F(TextViewTest, SelectionIsOfferedAsThePrimarySelectionAndTheMiddleButtonPa
                        Qt::MiddleButton, Qt::NoModifier);
     QApplication::sendEvent(view_.viewport(), &middle);
     EXPECT_EQ(view_.document()->toPlainText(), u"abc def\ndef"_s);
+
+    // Selected by keys: offered once the keys stop.
+    setPosition(0);
+    press(Qt::Key_End, Qt::ShiftModifier);
+    QElapsedTimer waited;
+    waited.start();
+    while (clipboard->text(QClipboard::Selection) != u"abc def"_s && waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(clipboard->text(QClipboard::Selection), u"abc def"_s);
 }
 
 TEST_F(TextViewTest, DraggingPastTheBottomScrollsAndSelectsOn)
