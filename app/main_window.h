@@ -24,6 +24,7 @@ class QTreeWidget;
 namespace kuvo {
 
 class StandardActions;
+class TForm1;
 class TControlBar;
 class TCoolBar;
 class TStatusBar;
@@ -106,6 +107,8 @@ public:
     int MDIChildCount() const;
     QMdiSubWindow *MDIChildren(int index) const;
     QMdiSubWindow *ActiveMDIChild() const;
+    // The active child as a document window, or null.
+    TForm1 *ActiveDocument() const;
 
     // The second tool bar's font indicators: the face and the size in points.
     void ShowFontInIndicators(const QFont &font);

@@ -82,7 +82,7 @@ void TForm2::ListBox1Click()
     QListWidgetItem *item = ListBox1->currentItem();
     if (!item || !item->isSelected())
         return;
-    auto *document = qobject_cast<TForm1 *>(ActiveMDIChild());
+    TForm1 *document = ActiveDocument();
     if (!document)
         return;
     document->Editor->Lines()->Add(item->text());

@@ -3,8 +3,14 @@
 
 #include "app/main_window.h"
 #include "documents/document_commands.h"
+#include "documents/document_window.h"
 
 namespace kuvo {
+
+TForm1 *TForm2::ActiveDocument() const
+{
+    return qobject_cast<TForm1 *>(ActiveMDIChild());
+}
 
 void TForm2::New1Click() { NewDocument(); }
 void TForm2::ToolButton1Click() { New1Click(); }

@@ -15,7 +15,7 @@ namespace {
 
 KuvoEdit *activeEditor()
 {
-    auto *document = qobject_cast<TForm1 *>(Form2->ActiveMDIChild());
+    TForm1 *document = Form2->ActiveDocument();
     return document ? document->Editor : nullptr;
 }
 

@@ -13,14 +13,14 @@ namespace kuvo {
 
 void TForm2::Print1Click()
 {
-    if (!qobject_cast<TForm1 *>(ActiveMDIChild()))
+    if (!ActiveDocument())
         return;
     if (!Printer)
         Printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (!questions().printDialog(this, *Printer))
         return;
     // The dialog may have changed the active document: look it up again.
-    if (auto *document = qobject_cast<TForm1 *>(ActiveMDIChild()))
+    if (TForm1 *document = ActiveDocument())
         document->Editor->Print(QString(), *Printer);
 }
 
