@@ -341,8 +341,9 @@ TEST_F(MainWindowTest, AboutBoxOpensOnlyWebAddressesFromTheSettings)
         AboutBox->Label1Click();
         setShellHandler({});
         ASSERT_EQ(opened.size(), c.opens ? 1 : 0);
-        if (c.opens)
+        if (c.opens) {
             EXPECT_EQ(opened.first().toString(), c.setting.isNull() ? TAboutBox::HomePage() : c.setting);
+        }
     }
 }
 
