@@ -5,6 +5,7 @@
 #include "app/status_panels.h"
 #include "documents/kuvo_edit.h"
 #include "explorer/tree_nodes.h"
+#include "platform/atomic_file.h"
 #include "platform/colors.h"
 #include "platform/error_box.h"
 #include "platform/find_dialog.h"
@@ -263,7 +264,8 @@ bool TForm1::WriteDocument(const QString &path)
         if (MessageBoxA(this, message, QStringLiteral("ファイル保存の確認"), MB_OKCANCEL | MB_ICONWARNING) != IDOK)
             return false;
     }
-    Editor->Lines()->SaveToFile(path);
+    // The bytes just encoded and asked about are the ones written.
+    writeFileAtomically(path, encoded.bytes);
     if (overUnfaithfulSource)
         UnfaithfulSource.clear();
     return true;
