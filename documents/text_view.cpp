@@ -1,6 +1,7 @@
 #include "documents/text_view.h"
 
 #include "documents/column_layout.h"
+#include "documents/line_breaker.h"
 #include "documents/text_model.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 namespace kuvo {
 
@@ -129,16 +131,16 @@ private:
     bool modified_, undo_;
 };
 
-// A paragraph's columns in vertical writing live with the paragraph, as its
-// QTextLayout does.
-struct ColumnData : QTextBlockUserData {
-    explicit ColumnData(ColumnLayout layout) : columns(std::move(layout)) {}
-    ColumnLayout columns;
+// What the view keeps with a laid-out paragraph besides its QTextLayout: the
+// width it was laid out at and, in vertical writing, its columns.
+struct LaidOut : QTextBlockUserData {
+    qreal length = -1;
+    std::optional<ColumnLayout> columns;
 };
 
-ColumnData *columnDataOf(const QTextBlock &block)
+LaidOut *laidOutOf(const QTextBlock &block)
 {
-    return static_cast<ColumnData *>(block.userData());
+    return static_cast<LaidOut *>(block.userData());
 }
 
 // Makes a changed paragraph be laid out again when next needed.
@@ -521,10 +523,94 @@ QTextOption KuvoTextView::optionFor(const QTextBlock &block) const
     return option;
 }
 
-void KuvoTextView::layLinesOut(QTextLayout *layout, const QTextBlock &block) const
+FontAdvances *KuvoTextView::simpleFontOf(const QTextBlock &block) const
 {
+    // Right-to-left letters are not simple characters; a paragraph set right
+    // to left is not simple either. (Asking a paragraph for its layout or
+    // its direction would cost a layout object or a walk of its text.)
+    const Qt::LayoutDirection direction = block.blockFormat().layoutDirection();
+    if (direction == Qt::RightToLeft
+        || (direction == Qt::LayoutDirectionAuto && doc_->defaultTextOption().textDirection() == Qt::RightToLeft)
+        || (block == preeditBlock_ && !preedit_.isEmpty()))
+        return nullptr;
+    // One character format for the whole paragraph, and nothing in it that
+    // moves characters apart or off the baseline.
+    QTextBlock::iterator it = block.begin();
+    const int formatIndex = it.atEnd() ? block.charFormatIndex() : it.fragment().charFormatIndex();
+    for (; !it.atEnd(); ++it)
+        if (it.fragment().charFormatIndex() != formatIndex)
+            return nullptr;
+    if (doc_->defaultFont() != advancesFont_) {
+        advancesFont_ = doc_->defaultFont();
+        advancesOf_.clear();
+    }
+    FontAdvances *&advances = advancesOf_[formatIndex];
+    if (!advances) {
+        const QTextCharFormat format = doc_->allFormats().value(formatIndex).toCharFormat();
+        if (format.hasProperty(QTextFormat::FontLetterSpacing) || format.hasProperty(QTextFormat::FontWordSpacing)
+            || format.hasProperty(QTextFormat::FontStretch)
+            || format.verticalAlignment() != QTextCharFormat::AlignNormal)
+            return nullptr;
+        advances = &FontAdvances::of(format.font().resolve(doc_->defaultFont()));
+    }
+    return advances;
+}
+
+bool KuvoTextView::layLinesAtBreaks(QTextLayout *layout, const QTextBlock &block, qreal width,
+                                    const std::vector<int> &starts) const
+{
+    // The lines take exactly the counted breaks: no width limits them (each
+    // holds as many glyphs as its characters make), and alignment places them.
+    constexpr qreal kUnlimited = 1e7;
+    QTextOption option = optionFor(block);
+    const Qt::Alignment alignment = option.alignment();
+    option.setAlignment(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::WrapAnywhere);
+    layout->setTextOption(option);
+    const int length = block.length() - 1;
+    bool exact = true;
+    qreal y = 0;
+    layout->beginLayout();
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        QTextLine line = layout->createLine();
+        if (!line.isValid()) {
+            exact = false;
+            break;
+        }
+        const int target = (i + 1 < starts.size() ? starts[i + 1] : length) - starts[i];
+        int columns = target;
+        line.setNumColumns(std::max(columns, 1), kUnlimited);
+        // Ligatures make fewer glyphs than characters: ask again for the rest.
+        for (int tries = 0; tries < 8 && line.textLength() != target; ++tries) {
+            columns += target - line.textLength();
+            if (columns < 1)
+                break;
+            line.setNumColumns(columns, kUnlimited);
+        }
+        if (line.textStart() != starts[i] || line.textLength() != target) {
+            exact = false;
+            break;
+        }
+        const qreal room = width - line.naturalTextWidth();
+        const qreal x = alignment & Qt::AlignHCenter ? room / 2 : alignment & Qt::AlignRight ? room : 0;
+        line.setPosition(QPointF(std::max<qreal>(x, 0), y));
+        y += line.height();
+    }
+    if (exact && layout->createLine().isValid())
+        exact = false;
+    layout->endLayout();
+    return exact;
+}
+
+void KuvoTextView::layLinesOut(QTextLayout *layout, const QTextBlock &block, qreal width) const
+{
+    if (FontAdvances *advances = simpleFontOf(block)) {
+        bool simple = false;
+        breakLines(block.text(), *advances, width, doc_->defaultTextOption().tabStopDistance(), &breaks_, &simple);
+        if (simple && layLinesAtBreaks(layout, block, width, breaks_))
+            return;
+    }
     layout->setTextOption(optionFor(block));
-    const qreal width = textWidth();
     qreal y = 0;
     layout->beginLayout();
     for (;;) {
@@ -579,31 +665,43 @@ int KuvoTextView::countLines(const QTextBlock &block) const
         columns.layOut(textWidth(), optionFor(block).alignment());
         return columns.columnCount();
     }
+    if (FontAdvances *advances = simpleFontOf(block)) {
+        bool simple = false;
+        const int lines = breakLines(block.text(), *advances, textWidth(),
+                                     doc_->defaultTextOption().tabStopDistance(), nullptr, &simple);
+        if (simple)
+            return lines;
+    }
     QTextLayout scratch(block);
     scratch.setCacheEnabled(false);
-    layLinesOut(&scratch, block);
+    layLinesOut(&scratch, block, textWidth());
     return std::max(scratch.lineCount(), 1);
 }
 
 KuvoTextView::Lines KuvoTextView::layoutOf(const QTextBlock &block) const
 {
+    LaidOut *data = laidOutOf(block);
     if (vertical_) {
-        ColumnData *data = columnDataOf(block);
-        if (!data || data->columns.laidOutLength() != textWidth()) {
-            data = new ColumnData(columnsOf(block));
-            data->columns.layOut(textWidth(), optionFor(block).alignment());
+        if (!data || !data->columns || data->length != textWidth()) {
+            data = new LaidOut;
+            data->length = textWidth();
+            data->columns.emplace(columnsOf(block));
+            data->columns->layOut(textWidth(), optionFor(block).alignment());
             QTextBlock(block).setUserData(data);
             kept_.push_back(block.blockNumber());
-            setLines(block.blockNumber(), data->columns.columnCount());
+            setLines(block.blockNumber(), data->columns->columnCount());
         }
-        return {nullptr, &data->columns};
+        return {nullptr, &*data->columns};
     }
     QTextLayout *layout = block.layout();
-    if (layout->lineCount() == 0 || layout->lineAt(0).width() != textWidth()) {
+    if (layout->lineCount() == 0 || !data || data->length != textWidth()) {
         // Kept layouts keep their glyphs: a shown paragraph is drawn again on
         // every repaint. kKeptLayouts bounds what that costs.
         layout->setCacheEnabled(true);
-        layLinesOut(layout, block);
+        layLinesOut(layout, block, textWidth());
+        data = new LaidOut;
+        data->length = textWidth();
+        QTextBlock(block).setUserData(data);
         kept_.push_back(block.blockNumber());
         setLines(block.blockNumber(), std::max(layout->lineCount(), 1));
     }
@@ -1055,15 +1153,7 @@ int KuvoTextView::print(QPainter &painter, QPagedPaintDevice &device) const
     for (QTextBlock block = doc_->begin(); block.isValid(); block = block.next()) {
         QTextLayout layout(block);
         layout.setCacheEnabled(true);
-        layout.setTextOption(optionFor(block));
-        layout.beginLayout();
-        for (;;) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(width);
-        }
-        layout.endLayout();
+        layLinesOut(&layout, block, width);
         for (int i = 0; i < layout.lineCount(); ++i) {
             const QTextLine line = layout.lineAt(i);
             if (y > 0 && y + line.height() > height) {

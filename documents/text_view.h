@@ -18,6 +18,7 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -34,6 +35,7 @@ namespace kuvo {
 
 class ViewDocumentLayout;
 class ColumnLayout;
+class FontAdvances;
 
 class KuvoTextView : public QAbstractScrollArea {
     Q_OBJECT
@@ -218,7 +220,16 @@ private:
     QPointF logicalOf(const QPointF &viewportPoint) const;
     QRectF shownRect(const QRectF &logical) const;
     QTextOption optionFor(const QTextBlock &block) const;
-    void layLinesOut(QTextLayout *layout, const QTextBlock &block) const;
+    // A paragraph's lines at width: at the counted breaks where the cheap
+    // rules apply (so that count and picture agree), else as Qt breaks them.
+    void layLinesOut(QTextLayout *layout, const QTextBlock &block, qreal width) const;
+    // The font cache of a paragraph the cheap rules can count (one format,
+    // left to right, no composition), or null.
+    FontAdvances *simpleFontOf(const QTextBlock &block) const;
+    // Lays the lines out at the given starts; false when Qt cannot set them
+    // there exactly.
+    bool layLinesAtBreaks(QTextLayout *layout, const QTextBlock &block, qreal width,
+                          const std::vector<int> &starts) const;
     // The paragraph's columns with its composition text, if any.
     ColumnLayout columnsOf(const QTextBlock &block, bool withPreedit = true) const;
     // Display lines of a paragraph at the current width, without keeping a
@@ -284,6 +295,10 @@ private:
     qreal desiredX_ = -1;
 
     mutable BlockIndex index_;
+    // Font caches by character format, for the document's default font.
+    mutable QFont advancesFont_;
+    mutable QHash<int, FontAdvances *> advancesOf_;
+    mutable std::vector<int> breaks_;
     qreal lastWidth_ = -1;
     // Block numbers whose layouts the view laid out, oldest first.
     mutable std::vector<int> kept_;

@@ -1,0 +1,81 @@
+#pragma once
+// Where a paragraph's display lines break, found without shaping it: each
+// character's advance comes from a per-font cache, and the breaks follow the
+// Japanese line-breaking rules (no closing mark, small kana or prolonged
+// sound mark starts a line, no opening bracket ends one; a word of Latin
+// letters moves over whole; spaces hang at the end of a line). The view lays
+// its painted lines out at exactly these breaks, so a paragraph counted here
+// and the same paragraph drawn always have the same lines.
+//
+// The cheap count cannot be exact where shaping decides more than single
+// characters' advances: scripts that join or reorder their letters, control
+// characters, and a word too long for a line (ligatures inside it). Such
+// paragraphs are reported as not simple; the view shapes them fully.
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QStringView>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace kuvo {
+
+// The advances of single characters in one font, each measured once (shaped
+// on its own, so a character the font lacks takes its fallback font's) and
+// kept for the life of the program.
+class FontAdvances {
+public:
+    explicit FontAdvances(const QFont &font);
+
+    // The cache of a font; fonts equal in every property share one.
+    static FontAdvances &of(const QFont &font);
+
+    const QFont &font() const { return font_; }
+    const QFontMetricsF &metrics() const { return metrics_; }
+    qreal advance(char32_t c)
+    {
+        if (c < 0x10000) {
+            auto &page = pages_[c >> 8];
+            if (page) {
+                const float known = (*page)[c & 0xFF];
+                if (known >= 0)
+                    return known;
+            }
+        }
+        return measure(c);
+    }
+    // A short text shaped as a whole (a run of digits set in one cell).
+    qreal advanceOf(const QString &text);
+
+private:
+    qreal measure(char32_t c);
+
+    QFont font_;
+    QFontMetricsF metrics_;
+    // Basic Multilingual Plane in pages of 256, -1 where not yet measured.
+    std::array<std::unique_ptr<std::array<float, 256>>, 256> pages_;
+    QHash<char32_t, qreal> astral_;
+    QHash<QString, qreal> texts_;
+};
+
+struct LineBreaks {
+    // Where each display line starts (the first at 0); never empty.
+    std::vector<int> starts;
+    // False when the paragraph needs full shaping to be laid out right.
+    bool simple = true;
+};
+
+// The lines of a paragraph of text set in one font, at most width wide;
+// tabs stop every tabStop. Counting only (starts == nullptr) allocates nothing.
+int breakLines(QStringView text, FontAdvances &font, qreal width, qreal tabStop, std::vector<int> *starts,
+               bool *simple);
+LineBreaks breakLines(QStringView text, FontAdvances &font, qreal width, qreal tabStop);
+
+// Whether the rules above can set the character alone: false for scripts
+// that shape letters together, bidirectional text and control characters.
+bool isSimpleCharacter(char32_t c);
+
+} // namespace kuvo

@@ -1,0 +1,220 @@
+// The cheap line count against the lines the view really lays out and paints,
+// over paragraphs where the two could part: kinsoku marks at the wrap edge,
+// Latin words, tabs, spaces, half-width kana, mixed fonts, a character wider
+// than the view, separators, alignments; horizontal and vertical.
+
+#include "documents/line_breaker.h"
+#include "documents/vertical_text.h"
+#include "view_fixture.h"
+
+#include <QTextBlock>
+#include <QTextLayout>
+
+namespace kuvo {
+namespace {
+
+struct Case {
+    const char *name;
+    QString text;
+};
+
+const QList<Case> &cases()
+{
+    static const QList<Case> table = {
+        {"kanji only", QStringLiteral("吾輩猫名前無何処生見当記憶薄暗所泣事始人間者見聞").repeated(3)},
+        {"closing marks at the edge", QStringLiteral("あいうえおかきくけこ。」、あいうえおかきくけこさしすせそ」」。たちつてと").repeated(2)},
+        {"small kana and long vowel", QStringLiteral("ちょっとまってくださいね。コーヒーショップでチョコレートケーキを食べましょう。ァ").repeated(3)},
+        {"opening brackets", QStringLiteral("あいうえおかきくけ「こさしすせそ（たちつてと【なにぬねの『はひふへほ").repeated(2)},
+        {"Latin words", QStringLiteral("The quick brown fox jumps over the lazy dog while internationalization waits. ")
+                            .repeated(3)},
+        {"a word longer than the line",
+         QStringLiteral("Pneumonoultramicroscopicsilicovolcanoconiosis_and_more_and_more_letters 語")},
+        {"tabs", QStringLiteral("名前\t値\tcolumn\t\tend\tあいうえお\tかきくけこ\tLatin text\t").repeated(3)},
+        {"spaces at the edge", QStringLiteral("ab cd  ef   gh    ij     kl      mn       op        qr").repeated(3)},
+        {"half-width kana", QStringLiteral("ｶﾀｶﾅﾃﾞｶｲﾀﾌﾞﾝｼｮｳﾃﾞｽ｡ｺﾚﾊﾃｽﾄﾃﾞｽ､ｵﾜﾘ｣").repeated(3)},
+        {"mixed script", QStringLiteral("KUVOは2026年12月15日に公開、100本を超える（予定）。ASCII and 漢字 mixed: OK!")
+                             .repeated(2)},
+        {"line separators", QStringLiteral("一行目\u2028二行目はとても長い文章でできていて折り返すはずです\u2028")},
+        {"marks and astral", QStringLiteral("か\u3099き\u3099く\u3099😀𠮷野家の𠮷😀ノ\u0301ート").repeated(3)},
+        {"empty", QString()},
+    };
+    return table;
+}
+
+// A paragraph that needs full shaping: its count must still match.
+const QString kArabic = QStringLiteral("مرحبا بالعالم هذا نص طويل بعض الشيء للاختبار ").repeated(3);
+
+class LineBreakerTest : public ViewFixture {
+protected:
+    void SetUp() override { showWith(QFont(QStringLiteral("Noto Sans CJK JP"), 12), QSize(240, 400)); }
+
+    // Every paragraph's lines as the idle pass counts them, then as the view
+    // lays them out for painting: they must be the same.
+    void expectCountsMatchPaintedLines(const char *what)
+    {
+        SCOPED_TRACE(what);
+        view_.completeLayout();
+        const int blocks = view_.documentSoFar()->blockCount();
+        std::vector<std::int64_t> counted(static_cast<std::size_t>(blocks));
+        for (int i = 0; i < blocks; ++i)
+            counted[std::size_t(i)] = view_.blockIndex().at(i).lines;
+        const int total = view_.lineCount();
+        for (QTextBlock block = view_.document()->begin(); block.isValid(); block = block.next()) {
+            view_.displayLineOf(block.position()); // lays the paragraph out as it is painted
+            EXPECT_EQ(view_.blockIndex().at(block.blockNumber()).lines, counted[std::size_t(block.blockNumber())])
+                << "paragraph " << block.blockNumber() << ": " << block.text().left(40).toStdString();
+        }
+        EXPECT_EQ(view_.lineCount(), total);
+    }
+};
+
+TEST_F(LineBreakerTest, CountedLinesAreThePaintedLinesAtEveryWidthAndAlignment)
+{
+    QStringList paragraphs;
+    for (const Case &c : cases())
+        paragraphs << c.text;
+    paragraphs << kArabic;
+    setText(paragraphs.join(u'\n'));
+    // Mixed fonts: a larger run inside one paragraph, a bold run in another.
+    QTextCharFormat big;
+    big.setFontPointSize(20);
+    QTextCursor cursor(view_.document()->findBlockByNumber(1));
+    cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, 5);
+    cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor, 6);
+    cursor.mergeCharFormat(big);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    cursor = QTextCursor(view_.document()->findBlockByNumber(9));
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    cursor.mergeCharFormat(bold);
+
+    for (const Qt::Alignment alignment : {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight}) {
+        QTextCursor all(view_.document());
+        all.select(QTextCursor::Document);
+        QTextBlockFormat format;
+        format.setAlignment(alignment);
+        all.mergeBlockFormat(format);
+        for (const bool vertical : {false, true}) {
+            view_.setVertical(vertical);
+            for (const int width : {12, 97, 240, 333}) {
+                view_.resize(vertical ? QSize(400, width) : QSize(width, 400));
+                QApplication::processEvents();
+                const std::string what = std::string(vertical ? "vertical" : "horizontal") + " at "
+                    + std::to_string(width) + " aligned " + std::to_string(int(alignment));
+                expectCountsMatchPaintedLines(what.c_str());
+            }
+        }
+    }
+}
+
+// The painted lines where the cheap rules set them: within the width, no
+// kinsoku mark at the wrong end, no Latin word split.
+TEST_F(LineBreakerTest, RulesHoldOnThePaintedLines)
+{
+    const QFontMetricsF metrics(view_.document()->defaultFont());
+    auto hasWordWiderThan = [&metrics](const QString &text, qreal width) {
+        for (const QString &word : text.split(u' '))
+            if (metrics.horizontalAdvance(word) > width)
+                return true;
+        return false;
+    };
+    for (const Case &c : cases()) {
+        setText(c.text);
+        for (const int viewWidth : {105, 188, 248}) {
+            view_.resize(viewWidth, 400);
+            QApplication::processEvents();
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(viewWidth));
+            const qreal width = view_.viewport()->width() - 2 * margin();
+            view_.displayLineOf(0); // lays the paragraph out as it is painted
+            const QTextLayout *layout = view_.document()->firstBlock().layout();
+            const LineBreaks breaks = breakLines(c.text, FontAdvances::of(view_.document()->defaultFont()), width, 80);
+            if (!breaks.simple) {
+                EXPECT_TRUE(hasWordWiderThan(c.text, width));
+                continue;
+            }
+            ASSERT_EQ(std::size_t(layout->lineCount()), breaks.starts.size());
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                EXPECT_EQ(line.textStart(), breaks.starts[std::size_t(i)]);
+                // One character may stand alone on a line wider than the view;
+                // spaces and tabs hang past its end.
+                int inked = line.textStart() + line.textLength();
+                while (inked > line.textStart() && c.text.at(inked - 1).isSpace())
+                    --inked;
+                if (inked - line.textStart() > 1)
+                    EXPECT_LE(line.cursorToX(inked) - line.x(), width + 0.01) << "line " << i;
+                if (i == 0)
+                    continue;
+                const int start = line.textStart();
+                const QChar first = c.text.at(start), last = c.text.at(start - 1);
+                EXPECT_FALSE(vertical::mayNotStartLine(first.unicode())) << "line " << i;
+                EXPECT_FALSE(vertical::mayNotEndLine(last.unicode())) << "line " << i;
+                EXPECT_FALSE(first.isLetterOrNumber() && first.unicode() < 0x80 && last.isLetterOrNumber()
+                             && last.unicode() < 0x80)
+                    << "line " << i << " splits a word";
+            }
+        }
+    }
+}
+
+// Where no rule moves a break, the cheap breaks are Qt's own: a text of
+// kanji breaks after as many characters as fit, exactly as Qt breaks it.
+TEST_F(LineBreakerTest, PlainKanjiBreaksWhereQtBreaks)
+{
+    const QString text = cases().first().text;
+    const QFont font = view_.document()->defaultFont();
+    for (const qreal width : {15.0, 50.0, 97.0, 200.5, 240.0, 333.0}) {
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        std::vector<int> qtStarts;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            qtStarts.push_back(line.textStart());
+        }
+        layout.endLayout();
+        EXPECT_EQ(breakLines(text, FontAdvances::of(font), width, 80).starts, qtStarts) << width;
+    }
+}
+
+TEST_F(LineBreakerTest, CharactersThatNeedShapingAreNotSimple)
+{
+    FontAdvances &advances = FontAdvances::of(view_.document()->defaultFont());
+    const struct {
+        QString text;
+        bool simple;
+    } rows[] = {
+        {QStringLiteral("日本語とLatin、ｶﾀｶﾅ、😀、𠮷"), true},
+        {kArabic, false},
+        {QStringLiteral("שלום"), false},
+        {QStringLiteral("नमस्ते"), false},
+        {QStringLiteral("a\u200Db"), false}, // a joiner
+        {QStringLiteral("a\u0001b"), false}, // a control character
+        {QStringLiteral("👍\U0001F3FD"), false}, // a skin tone joins its emoji
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(breakLines(row.text, advances, 1000, 80).simple, row.simple) << row.text.toStdString();
+}
+
+// The caret's line counter and the line the caret is drawn on, right after
+// the counts were made by the idle pass and nothing was laid out.
+TEST_F(LineBreakerTest, CaretLineIsTheDrawnLineAtTheEnd)
+{
+    QStringList paragraphs;
+    for (int i = 0; i < 300; ++i)
+        paragraphs << cases()[i % cases().size()].text;
+    setText(paragraphs.join(u'\n'));
+    view_.completeLayout();
+    const int counted = view_.lineCount();
+    QTextCursor end(view_.document());
+    end.movePosition(QTextCursor::End);
+    view_.setTextCursor(end);
+    QApplication::processEvents();
+    EXPECT_EQ(view_.caretLine(), counted - 1);
+    EXPECT_EQ(view_.lineCount(), counted);
+    // The line drawn where the caret is starts where the counted last line does.
+    const QRect caret = view_.rectAt(end.position());
+    EXPECT_EQ(view_.positionAt(QPoint(0, caret.center().y())), view_.lineStartPosition(counted - 1));
+}
+
+} // namespace
+} // namespace kuvo
