@@ -1,5 +1,6 @@
 #include "documents/column_layout.h"
 
+#include "documents/line_breaker.h"
 #include "documents/vertical_text.h"
 
 #include <QFontMetricsF>
@@ -35,23 +36,25 @@ ColumnLayout::ColumnLayout(const QString &text, const QList<QTextLayout::FormatR
 
 void ColumnLayout::buildCells(const QList<QTextLayout::FormatRange> &formats, const QFont &base)
 {
-    // Style 0 is the base font; each format range brings its own.
-    std::vector<QFontMetricsF> metricsOf;
-    auto addStyle = [this, &base, &metricsOf](const QTextCharFormat &format) {
+    // Style 0 is the base font; each format range brings its own. Fonts are
+    // measured once for the program (a document has few).
+    std::vector<FontAdvances *> advancesOf;
+    auto addStyle = [this, &base, &advancesOf](const QTextCharFormat &format) {
         Style style;
         style.format = format;
         style.font = format.font().resolve(base);
         // A painter takes only the properties a font says are set.
         style.font.setResolveMask(QFont::AllPropertiesResolved);
-        const QFontMetricsF metrics(style.font);
+        FontAdvances &advances = FontAdvances::of(style.font);
+        const QFontMetricsF &metrics = advances.metrics();
         // Full-width characters are one em wide; that is the cell of an
         // upright character.
-        style.em = metrics.horizontalAdvance(QChar(0x6C34));
+        style.em = advances.advance(0x6C34);
         style.ascent = metrics.ascent();
         style.descent = metrics.descent();
         style.lineSpacing = metrics.lineSpacing();
         styles_.push_back(style);
-        metricsOf.push_back(metrics);
+        advancesOf.push_back(&advances);
     };
     addStyle(QTextCharFormat());
     std::vector<int> styleOf(std::size_t(text_.size()), 0);
@@ -80,7 +83,7 @@ void ColumnLayout::buildCells(const QList<QTextLayout::FormatRange> &formats, co
             cell.length = int(digit->length);
             cell.kind = Kind::Digits;
             cell.advance = style.em;
-            cell.width = metricsOf[std::size_t(cell.style)].horizontalAdvance(text_.mid(i, cell.length));
+            cell.width = advancesOf[std::size_t(cell.style)]->advanceOf(text_.mid(i, cell.length));
             ++digit;
             cells_.push_back(cell);
             i += cell.length;
@@ -96,7 +99,7 @@ void ColumnLayout::buildCells(const QList<QTextLayout::FormatRange> &formats, co
             cells_.back().length += cell.length;
             continue;
         }
-        const QFontMetricsF &metrics = metricsOf[std::size_t(cell.style)];
+        FontAdvances &advances = *advancesOf[std::size_t(cell.style)];
         switch (vertical::orientationOf(c)) {
         case vertical::Orientation::Upright:
             cell.kind = Kind::Upright;
@@ -107,8 +110,8 @@ void ColumnLayout::buildCells(const QList<QTextLayout::FormatRange> &formats, co
                                                    : Kind::Upright;
             break;
         case vertical::Orientation::TransformedRotated:
-            cell.kind = vertical::verticalForm(c) != c && metrics.inFontUcs4(vertical::verticalForm(c)) ? Kind::Form
-                                                                                                       : Kind::Turned;
+            cell.kind = vertical::verticalForm(c) != c && advances.hasGlyph(vertical::verticalForm(c)) ? Kind::Form
+                                                                                                         : Kind::Turned;
             break;
         case vertical::Orientation::Rotated:
             cell.kind = Kind::Rotated;
@@ -116,7 +119,7 @@ void ColumnLayout::buildCells(const QList<QTextLayout::FormatRange> &formats, co
         }
         // Full-width characters, the most of a Japanese text, are one em wide.
         const bool fullWidth = c >= 0x3000 && c < 0xFF00 && cell.kind == Kind::Upright;
-        cell.width = fullWidth ? style.em : metrics.horizontalAdvance(shownText(cell));
+        cell.width = fullWidth ? style.em : advances.advance(cell.kind == Kind::Form ? vertical::verticalForm(c) : c);
         if (c == QChar::LineSeparator) {
             cell.kind = Kind::Break;
             cell.advance = 0;

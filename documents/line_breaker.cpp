@@ -14,10 +14,26 @@ FontAdvances &FontAdvances::of(const QFont &font)
 {
     // Kept for the program's life: fonts are few, and measuring costs.
     static auto &caches = *new QHash<QString, FontAdvances *>;
+    // Paragraph after paragraph asks for the same font: comparing costs less
+    // than building its key.
+    static FontAdvances *last = nullptr;
+    if (last && last->font_ == font && last->font_.resolveMask() == font.resolveMask())
+        return *last;
     FontAdvances *&cache = caches[font.key()];
     if (!cache)
         cache = new FontAdvances(font);
+    last = cache;
     return *cache;
+}
+
+bool FontAdvances::hasGlyph(char32_t c)
+{
+    const auto known = glyphs_.constFind(c);
+    if (known != glyphs_.cend())
+        return *known;
+    const bool has = metrics_.inFontUcs4(c);
+    glyphs_.insert(c, has);
+    return has;
 }
 
 qreal FontAdvances::measure(char32_t c)

@@ -49,6 +49,8 @@ public:
     }
     // A short text shaped as a whole (a run of digits set in one cell).
     qreal advanceOf(const QString &text);
+    // Whether the font itself (not a fallback) has the character.
+    bool hasGlyph(char32_t c);
 
 private:
     qreal measure(char32_t c);
@@ -59,6 +61,7 @@ private:
     std::array<std::unique_ptr<std::array<float, 256>>, 256> pages_;
     QHash<char32_t, qreal> astral_;
     QHash<QString, qreal> texts_;
+    QHash<char32_t, bool> glyphs_;
 };
 
 struct LineBreaks {

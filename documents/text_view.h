@@ -25,6 +25,7 @@
 #include <QTextLayout>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QTextDocument;
@@ -256,7 +257,8 @@ private:
     void setTopLine(std::int64_t line);
     // Calls f(block, layout, top) for each paragraph shown, top in viewport
     // coordinates; stops when f returns false.
-    template <typename F> void forEachShown(F f) const;
+    using ShownParagraph = std::function<bool(const QTextBlock &, const Lines &, qreal)>;
+    void forEachShown(const ShownParagraph &f) const;
     int linesPerPage() const;
     int fullyShownLines() const;
 

@@ -1,0 +1,541 @@
+// The view's paragraph layouts and display-line counts: each paragraph laid
+// out when shown or asked for, the others counted without shaping (the
+// line breaker) or estimated until the idle pass counts them.
+
+#include "documents/text_view.h"
+
+#include "documents/line_breaker.h"
+#include "documents/text_view_paragraphs.h"
+
+#include <QElapsedTimer>
+#include <QFontMetricsF>
+#include <QStyle>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace kuvo {
+
+namespace {
+
+// Changes touching at most this many paragraphs lay them out at once;
+// larger ones count estimates and leave the rest to the idle pass.
+constexpr int kEagerBlocks = 64;
+
+// The line of a layout holding a position; at the end of a wrapped line with
+// atLineEnd the line before the one that starts there.
+int lineIndexOf(const QTextLayout *layout, int relative, bool atLineEnd)
+{
+    const int n = layout->lineCount();
+    if (n == 0)
+        return 0;
+    const QTextLine line = layout->lineForTextPosition(relative);
+    int index = line.isValid() ? line.lineNumber() : n - 1;
+    if (atLineEnd && index > 0 && relative == layout->lineAt(index).textStart())
+        --index;
+    return index;
+}
+
+} // namespace
+
+// ---- lines of a paragraph ------------------------------------------------------
+
+int KuvoTextView::Lines::count() const
+{
+    return rows ? rows->lineCount() : columns->columnCount();
+}
+
+int KuvoTextView::Lines::start(int line) const
+{
+    return rows ? rows->lineAt(line).textStart() : columns->column(line).start;
+}
+
+int KuvoTextView::Lines::length(int line) const
+{
+    return rows ? rows->lineAt(line).textLength() : columns->column(line).length;
+}
+
+qreal KuvoTextView::Lines::top(int line) const
+{
+    return rows ? rows->lineAt(line).y() : columns->column(line).across;
+}
+
+qreal KuvoTextView::Lines::height(int line) const
+{
+    return rows ? rows->lineAt(line).height() : columns->column(line).thickness;
+}
+
+qreal KuvoTextView::Lines::extent() const
+{
+    if (columns)
+        return columns->extent();
+    const int n = rows->lineCount();
+    if (n == 0)
+        return 0;
+    const QTextLine last = rows->lineAt(n - 1);
+    return last.y() + last.height();
+}
+
+int KuvoTextView::Lines::lineOf(int relative, bool atLineEnd) const
+{
+    return rows ? lineIndexOf(rows, relative, atLineEnd) : columns->columnOf(relative, atLineEnd);
+}
+
+qreal KuvoTextView::Lines::offsetOf(int line, int relative) const
+{
+    return rows ? rows->lineAt(line).cursorToX(relative) : columns->offsetOf(line, relative);
+}
+
+int KuvoTextView::Lines::positionAt(int line, qreal along, QTextLine::CursorPosition mode) const
+{
+    return rows ? rows->lineAt(line).xToCursor(along, mode) : columns->positionAt(line, along, mode);
+}
+
+// ---- layout ------------------------------------------------------------------
+
+qreal KuvoTextView::textWidth() const
+{
+    const qreal margin = doc_ ? doc_->documentMargin() : 0;
+    return std::max<qreal>((vertical_ ? viewport()->height() : viewport()->width()) - 2 * margin, 8);
+}
+
+qreal KuvoTextView::acrossRoom() const
+{
+    return vertical_ ? viewport()->width() : viewport()->height();
+}
+
+QPointF KuvoTextView::logicalOf(const QPointF &point) const
+{
+    const qreal margin = doc_->documentMargin();
+    if (vertical_)
+        return {point.y() - margin, viewport()->width() - point.x()};
+    return {point.x() - margin, point.y()};
+}
+
+QRectF KuvoTextView::shownRect(const QRectF &logical) const
+{
+    const qreal margin = doc_->documentMargin();
+    if (vertical_)
+        return {viewport()->width() - logical.bottom(), margin + logical.left(), logical.height(), logical.width()};
+    return logical.translated(margin, 0);
+}
+
+QTextOption KuvoTextView::optionFor(const QTextBlock &block) const
+{
+    QTextOption option = doc_->defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    const QTextBlockFormat format = block.blockFormat();
+    Qt::Alignment alignment = format.alignment() & Qt::AlignHorizontal_Mask;
+    if (!alignment)
+        alignment = Qt::AlignLeft;
+    option.setAlignment(QStyle::visualAlignment(block.textDirection(), alignment));
+    option.setTextDirection(block.textDirection());
+    return option;
+}
+
+FontAdvances *KuvoTextView::simpleFontOf(const QTextBlock &block) const
+{
+    // Right-to-left letters are not simple characters; a paragraph set right
+    // to left is not simple either. (Asking a paragraph for its layout or
+    // its direction would cost a layout object or a walk of its text.)
+    const Qt::LayoutDirection direction = block.blockFormat().layoutDirection();
+    if (direction == Qt::RightToLeft
+        || (direction == Qt::LayoutDirectionAuto && doc_->defaultTextOption().textDirection() == Qt::RightToLeft)
+        || (block == preeditBlock_ && !preedit_.isEmpty()))
+        return nullptr;
+    // One character format for the whole paragraph, and nothing in it that
+    // moves characters apart or off the baseline.
+    QTextBlock::iterator it = block.begin();
+    const int formatIndex = it.atEnd() ? block.charFormatIndex() : it.fragment().charFormatIndex();
+    for (; !it.atEnd(); ++it)
+        if (it.fragment().charFormatIndex() != formatIndex)
+            return nullptr;
+    if (doc_->defaultFont() != advancesFont_) {
+        advancesFont_ = doc_->defaultFont();
+        advancesOf_.clear();
+    }
+    FontAdvances *&advances = advancesOf_[formatIndex];
+    if (!advances) {
+        const QTextCharFormat format = doc_->allFormats().value(formatIndex).toCharFormat();
+        if (format.hasProperty(QTextFormat::FontLetterSpacing) || format.hasProperty(QTextFormat::FontWordSpacing)
+            || format.hasProperty(QTextFormat::FontStretch)
+            || format.verticalAlignment() != QTextCharFormat::AlignNormal)
+            return nullptr;
+        advances = &FontAdvances::of(format.font().resolve(doc_->defaultFont()));
+    }
+    return advances;
+}
+
+bool KuvoTextView::layLinesAtBreaks(QTextLayout *layout, const QTextBlock &block, qreal width,
+                                    const std::vector<int> &starts) const
+{
+    // The lines take exactly the counted breaks: no width limits them (each
+    // holds as many glyphs as its characters make), and alignment places them.
+    constexpr qreal kUnlimited = 1e7;
+    QTextOption option = optionFor(block);
+    const Qt::Alignment alignment = option.alignment();
+    option.setAlignment(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::WrapAnywhere);
+    layout->setTextOption(option);
+    const int length = block.length() - 1;
+    bool exact = true;
+    qreal y = 0;
+    layout->beginLayout();
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        QTextLine line = layout->createLine();
+        if (!line.isValid()) {
+            exact = false;
+            break;
+        }
+        const int target = (i + 1 < starts.size() ? starts[i + 1] : length) - starts[i];
+        int columns = target;
+        line.setNumColumns(std::max(columns, 1), kUnlimited);
+        // Ligatures make fewer glyphs than characters: ask again for the rest.
+        for (int tries = 0; tries < 8 && line.textLength() != target; ++tries) {
+            columns += target - line.textLength();
+            if (columns < 1)
+                break;
+            line.setNumColumns(columns, kUnlimited);
+        }
+        if (line.textStart() != starts[i] || line.textLength() != target) {
+            exact = false;
+            break;
+        }
+        const qreal room = width - line.naturalTextWidth();
+        const qreal x = alignment & Qt::AlignHCenter ? room / 2 : alignment & Qt::AlignRight ? room : 0;
+        line.setPosition(QPointF(std::max<qreal>(x, 0), y));
+        y += line.height();
+    }
+    if (exact && layout->createLine().isValid())
+        exact = false;
+    layout->endLayout();
+    return exact;
+}
+
+void KuvoTextView::layLinesOut(QTextLayout *layout, const QTextBlock &block, qreal width) const
+{
+    if (FontAdvances *advances = simpleFontOf(block)) {
+        bool simple = false;
+        breakLines(block.text(), *advances, width, doc_->defaultTextOption().tabStopDistance(), &breaks_, &simple);
+        if (simple && layLinesAtBreaks(layout, block, width, breaks_))
+            return;
+    }
+    layout->setTextOption(optionFor(block));
+    qreal y = 0;
+    layout->beginLayout();
+    for (;;) {
+        QTextLine line = layout->createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout->endLayout();
+}
+
+ColumnLayout KuvoTextView::columnsOf(const QTextBlock &block, bool withPreedit) const
+{
+    QString text = block.text();
+    QList<QTextLayout::FormatRange> formats;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.isValid())
+            formats.append({fragment.position() - block.position(), fragment.length(), fragment.charFormat()});
+    }
+    const QTextLayout *layout = block.layout();
+    const QString preedit = withPreedit ? layout->preeditAreaText() : QString();
+    if (!preedit.isEmpty()) {
+        // The composition stands in the text at its place; what follows moves on.
+        const int at = layout->preeditAreaPosition();
+        const int size = int(preedit.size());
+        text.insert(at, preedit);
+        QList<QTextLayout::FormatRange> moved;
+        for (QTextLayout::FormatRange range : formats) {
+            const int end = range.start + range.length;
+            if (end <= at) {
+                moved.append(range);
+            } else if (range.start >= at) {
+                range.start += size;
+                moved.append(range);
+            } else {
+                moved.append({range.start, at - range.start, range.format});
+                moved.append({at + size, end - at, range.format});
+            }
+        }
+        formats = moved + layout->formats();
+    }
+    return ColumnLayout(text, formats, doc_->defaultFont());
+}
+
+int KuvoTextView::countLines(const QTextBlock &block) const
+{
+    if (vertical_) {
+        ColumnLayout columns = columnsOf(block);
+        columns.layOut(textWidth(), optionFor(block).alignment());
+        return columns.columnCount();
+    }
+    if (FontAdvances *advances = simpleFontOf(block)) {
+        bool simple = false;
+        const int lines = breakLines(block.text(), *advances, textWidth(),
+                                     doc_->defaultTextOption().tabStopDistance(), nullptr, &simple);
+        if (simple)
+            return lines;
+    }
+    QTextLayout scratch(block);
+    scratch.setCacheEnabled(false);
+    layLinesOut(&scratch, block, textWidth());
+    return std::max(scratch.lineCount(), 1);
+}
+
+KuvoTextView::Lines KuvoTextView::layoutOf(const QTextBlock &block) const
+{
+    LaidOut *data = laidOutOf(block);
+    if (vertical_) {
+        if (!data || !data->columns || data->length != textWidth()) {
+            data = new LaidOut;
+            data->length = textWidth();
+            data->columns.emplace(columnsOf(block));
+            data->columns->layOut(textWidth(), optionFor(block).alignment());
+            QTextBlock(block).setUserData(data);
+            kept_.push_back(block.blockNumber());
+            setLines(block.blockNumber(), data->columns->columnCount());
+        }
+        return {nullptr, &*data->columns};
+    }
+    QTextLayout *layout = block.layout();
+    if (layout->lineCount() == 0 || !data || data->length != textWidth()) {
+        // Kept layouts keep their glyphs: a shown paragraph is drawn again on
+        // every repaint. kKeptLayouts bounds what that costs.
+        layout->setCacheEnabled(true);
+        layLinesOut(layout, block, textWidth());
+        data = new LaidOut;
+        data->length = textWidth();
+        QTextBlock(block).setUserData(data);
+        kept_.push_back(block.blockNumber());
+        setLines(block.blockNumber(), std::max(layout->lineCount(), 1));
+    }
+    return {layout, nullptr};
+}
+
+qreal KuvoTextView::halfWidthPerWidth() const
+{
+    return QFontMetricsF(doc_->defaultFont()).averageCharWidth() / textWidth();
+}
+
+void KuvoTextView::setLines(int blockNumber, std::int64_t lines) const
+{
+    if (blockNumber < 0 || blockNumber >= index_.size())
+        return;
+    BlockCounts counts = index_.at(blockNumber);
+    if (counts.lines == lines)
+        return;
+    counts.lines = lines;
+    index_.set(blockNumber, counts);
+    if (!batching_)
+        updateScrollBar();
+}
+
+void KuvoTextView::trimLayouts() const
+{
+    if (int(kept_.size()) <= kKeptLayouts + kKeptLayouts / 4)
+        return;
+    const std::size_t drop = kept_.size() - kKeptLayouts;
+    const int caretBlock = cursor_.blockNumber();
+    std::vector<int> still;
+    for (std::size_t i = 0; i < drop; ++i) {
+        const int number = kept_[i];
+        if ((number >= shownFirst_ && number <= shownLast_) || number == caretBlock) {
+            still.push_back(number);
+            continue;
+        }
+        // Releasing a paragraph that is still needed only makes it be laid
+        // out again when next shown.
+        const QTextBlock block = doc_->findBlockByNumber(number);
+        if (block.isValid() && block != preeditBlock_)
+            releaseLayout(block);
+    }
+    still.insert(still.end(), kept_.begin() + std::ptrdiff_t(drop), kept_.end());
+    kept_.swap(still);
+}
+
+void KuvoTextView::forgetLayouts()
+{
+    for (int number : kept_) {
+        const QTextBlock block = doc_->findBlockByNumber(number);
+        if (block.isValid())
+            releaseLayout(block);
+    }
+    kept_.clear();
+}
+
+std::vector<BlockCounts> KuvoTextView::estimatesOf(int first, int last) const
+{
+    std::vector<BlockCounts> counts;
+    counts.reserve(std::size_t(last - first + 1));
+    const qreal ratio = halfWidthPerWidth();
+    auto estimate = [ratio](std::int64_t bytes) {
+        // A byte of Shift-JIS is about a half-width character wide.
+        const qreal lines = std::ceil(qreal(bytes - 2) * ratio);
+        return BlockCounts{bytes, std::max<std::int64_t>(1, std::int64_t(lines))};
+    };
+    const QTextBlock firstBlock = doc_->findBlockByNumber(first);
+    // The raw text below is the whole document's: worth it only for a range
+    // that is most of it (a document opened), not for a slice appended.
+    if (last - first < kEagerBlocks || 2 * (last - first + 1) < doc_->blockCount()) {
+        QTextBlock b = firstBlock;
+        for (int n = first; b.isValid() && n <= last; b = b.next(), ++n)
+            counts.push_back(estimate(blockBytes(b)));
+        return counts;
+    }
+    // Many paragraphs (a document opened, a long paste): the document's raw
+    // text, paragraph separators included, cut into paragraphs costs far
+    // less than asking every block for its text (or a cursor for a range).
+    const QTextBlock lastBlock = doc_->findBlockByNumber(last);
+    const QString raw = doc_->toRawText();
+    const qsizetype from = firstBlock.position();
+    const qsizetype to = std::min<qsizetype>(lastBlock.position() + lastBlock.length() - 1, raw.size());
+    const QStringView text = QStringView(raw).sliced(from, std::max<qsizetype>(to - from, 0));
+    for (const QStringView paragraph : text.tokenize(QChar(QChar::ParagraphSeparator))) {
+        counts.push_back(estimate(paragraphBytes(paragraph)));
+    }
+    if (int(counts.size()) != last - first + 1) {
+        // Not what the blocks hold (a frame or table marker): ask each one.
+        counts.clear();
+        QTextBlock b = firstBlock;
+        for (int n = first; b.isValid() && n <= last; b = b.next(), ++n)
+            counts.push_back(estimate(blockBytes(b)));
+    }
+    return counts;
+}
+
+void KuvoTextView::rebuildIndex()
+{
+    index_.reset(estimatesOf(0, doc_->blockCount() - 1));
+    startIdle(0);
+}
+
+void KuvoTextView::onDocumentChanged(int position, int removed, int added)
+{
+    const int blockCount = doc_->blockCount();
+    const int first = doc_->findBlock(position).blockNumber();
+    const QTextBlock lastBlock = doc_->findBlock(position + added);
+    const int last = lastBlock.isValid() ? lastBlock.blockNumber() : blockCount - 1;
+    const int inserted = last - first + 1;
+    const int grown = blockCount - index_.size();
+    const int replaced = inserted - grown;
+    if (first < 0 || replaced < 0 || first + replaced > index_.size()) {
+        forgetLayouts();
+        rebuildIndex();
+        topBlock_ = std::min(topBlock_, blockCount - 1);
+        updateScrollBar();
+        viewport()->update();
+        return;
+    }
+
+    if (removed == 0 && grown == 0 && inserted > 1) {
+        // Only the formats changed (a new default font): the bytes stay, the
+        // lines are counted again when shown or by the idle pass. Every
+        // laid-out paragraph is one the view keeps.
+        forgetLayouts();
+        startIdle(first);
+    } else {
+        // A change of the paragraph format keeps the text's layout valid in
+        // Qt's eyes; the changed paragraphs are laid out again in any case.
+        if (inserted <= kEagerBlocks) {
+            QTextBlock b = doc_->findBlockByNumber(first);
+            for (int n = first; b.isValid() && n <= last; b = b.next(), ++n)
+                dropLayout(b);
+        } else {
+            // Walking a long range costs more than the change: every laid-out
+            // paragraph is one the view keeps, so those in the range go.
+            std::vector<int> outside;
+            for (int number : kept_) {
+                if (number >= first && number < first + std::max(inserted, replaced)) {
+                    const QTextBlock block = doc_->findBlockByNumber(number);
+                    if (block.isValid())
+                        releaseLayout(block);
+                } else {
+                    outside.push_back(number);
+                }
+            }
+            kept_.swap(outside);
+        }
+        index_.replace(first, replaced, estimatesOf(first, last));
+
+        // Numbers of kept layouts after the change move with it.
+        for (int &number : kept_)
+            if (number >= first + replaced)
+                number += grown;
+        if (idleNext_ > first + replaced)
+            idleNext_ += grown;
+        if (topBlock_ >= first + replaced) {
+            topBlock_ += grown;
+        } else if (topBlock_ > first) {
+            topBlock_ = first;
+            topLineInBlock_ = 0;
+        }
+
+        if (inserted <= kEagerBlocks) {
+            QTextBlock changed = doc_->findBlockByNumber(first);
+            for (int n = first; changed.isValid() && n <= last; changed = changed.next(), ++n)
+                layoutOf(changed);
+        } else {
+            startIdle(first);
+        }
+    }
+    updateScrollBar();
+    viewport()->update();
+}
+
+void KuvoTextView::startIdle(int fromBlock)
+{
+    idleNext_ = idleNext_ < 0 ? fromBlock : std::min(idleNext_, fromBlock);
+    idleTimer_.start(0, this);
+}
+
+void KuvoTextView::idleSlice(int count)
+{
+    if (idleNext_ < 0 || !doc_) {
+        idleTimer_.stop();
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QTextBlock block = doc_->findBlockByNumber(idleNext_);
+    batching_ = true;
+    // Scratch layouts count the lines, so that counting the whole document
+    // leaves no layout behind.
+    for (int i = 0; i < count && block.isValid(); ++i, block = block.next()) {
+        setLines(block.blockNumber(), countLines(block));
+        if (count > 1 && clock.elapsed() > 10) {
+            block = block.next();
+            break;
+        }
+    }
+    batching_ = false;
+    updateScrollBar();
+    if (block.isValid()) {
+        idleNext_ = block.blockNumber();
+    } else {
+        idleNext_ = -1;
+        idleTimer_.stop();
+    }
+}
+
+void KuvoTextView::completeLayout()
+{
+    while (idleNext_ >= 0)
+        idleSlice(INT_MAX);
+}
+
+void KuvoTextView::completeLayoutUpTo(int blockNumber)
+{
+    while (idleNext_ >= 0 && idleNext_ <= blockNumber)
+        idleSlice(blockNumber - idleNext_ + 1);
+}
+
+
+} // namespace kuvo

@@ -1,0 +1,62 @@
+#pragma once
+// What the editor view keeps with each paragraph, shared by the files that
+// make up the view (layout, editing, background work).
+
+#include "documents/column_layout.h"
+#include "documents/text_model.h"
+
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <cstdint>
+#include <optional>
+
+namespace kuvo {
+
+// A paragraph's bytes with its CR LF, as the byte model counts them.
+inline std::int64_t paragraphBytes(QStringView text)
+{
+    // A line separator counts as the line break it is saved as: 2 bytes, where
+    // the unencodable character itself would count 1.
+    return textByteLength(text) + text.count(QChar::LineSeparator) + 2;
+}
+
+inline std::int64_t blockBytes(const QTextBlock &block)
+{
+    return paragraphBytes(block.text());
+}
+
+// What the view keeps with a laid-out paragraph besides its QTextLayout: the
+// width it was laid out at and, in vertical writing, its columns.
+struct LaidOut : QTextBlockUserData {
+    qreal length = -1;
+    std::optional<ColumnLayout> columns;
+};
+
+inline LaidOut *laidOutOf(const QTextBlock &block)
+{
+    return static_cast<LaidOut *>(block.userData());
+}
+
+// Makes a changed paragraph be laid out again when next needed.
+inline void dropLayout(QTextBlock block)
+{
+    block.clearLayout();
+    if (block.userData())
+        block.setUserData(nullptr);
+}
+
+// Frees a paragraph's layout down to its empty shell: clearLayout() alone
+// keeps the shaped glyphs of a layout with its cache on. Laying out nothing
+// with the cache off frees them.
+inline void releaseLayout(QTextBlock block)
+{
+    QTextLayout *layout = block.layout();
+    layout->setCacheEnabled(false);
+    layout->beginLayout();
+    layout->endLayout();
+    if (block.userData())
+        block.setUserData(nullptr);
+}
+
+} // namespace kuvo
