@@ -149,7 +149,11 @@ void KuvoEditLines::LoadFromFile(const QString &path)
             const sjis::DecodeReport report = sjis::decodeReport(bytes);
             edit_.lastLoadValid_ = report.invalidBytes == 0;
             text = normalizeLineBreaks(report.text);
+            // The first part ends after a line break, so that the rest
+            // begins a paragraph of its own.
             cut = text.size() > kAllAtOnce ? text.indexOf(u'\n', kFirstPart) : -1;
+            if (cut >= 0)
+                ++cut;
             edit_.replaceWithPlainText(cut < 0 ? text : text.first(cut));
         }
     }

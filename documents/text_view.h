@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextLayout>
 
 #include <cstdint>
@@ -75,7 +76,13 @@ public:
     // flag stays as it is.
     void mergeFormatInBackground(const QTextCharFormat &format, bool undoable);
     // Text still being appended or formats still being merged.
-    bool hasBackgroundWork() const { return !pending_.isEmpty() || mergeNext_ >= 0; }
+    bool hasBackgroundWork() const { return isLoading() || mergeNext_ >= 0; }
+    // Text still being appended. Meanwhile the view takes keys, clicks,
+    // the input method and its edit commands at once: edits go into the
+    // text as it stands, what is typed at its very end stays at the end,
+    // and undo and redo work from a log of those edits, which becomes the
+    // document's undo history once the text is whole.
+    bool isLoading() const { return !pending_.isEmpty(); }
     // The document as it stands while background work goes on: for what
     // does not read its text (its signals, its modified flag, its font).
     QTextDocument *documentSoFar() const { return doc_; }
@@ -86,7 +93,7 @@ public:
     // What the edit commands need to know, without waiting for background
     // work: no input (so no selection or edit) comes before it is done.
     bool hasSelectedText() const { return cursor_.hasSelection(); }
-    bool isUndoAvailable() const { return doc_->isUndoAvailable(); }
+    bool isUndoAvailable() const { return isLoading() ? !editsDone_.empty() : doc_->isUndoAvailable(); }
     bool isEmpty() const { return doc_->isEmpty(); }
 
     // Vertical writing. Switching keeps the document as it is (text,
@@ -175,6 +182,9 @@ protected:
     // Does what appendInBackground and mergeFormatInBackground still have to
     // do, at once.
     void finishBackgroundWork() const;
+    // A merge going on is finished first by any input: its slices join one
+    // undo step, which an edit between them would split.
+    void finishMerge() const;
 
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -224,6 +234,12 @@ private:
     // A paragraph's lines at width: at the counted breaks where the cheap
     // rules apply (so that count and picture agree), else as Qt breaks them.
     void layLinesOut(QTextLayout *layout, const QTextBlock &block, qreal width) const;
+    // The font cache for text in format when the cheap rules can count it.
+    FontAdvances *simpleFont(const QTextCharFormat &format) const;
+    // Display lines of a paragraph not in the document yet, in one format;
+    // *exact becomes false when it could only be estimated.
+    int countPlainLines(QStringView text, const QTextCharFormat &format, bool *exact) const;
+    std::int64_t estimateLines(std::int64_t bytes) const;
     // The font cache of a paragraph the cheap rules can count (one format,
     // left to right, no composition), or null.
     FontAdvances *simpleFontOf(const QTextBlock &block) const;
@@ -290,7 +306,8 @@ private:
     QPointer<QTextDocument> doc_;
     QTextDocument *ownDoc_ = nullptr;
     ViewDocumentLayout *docLayout_ = nullptr;
-    QTextCursor cursor_;
+    // The caret; background work (finishing a load) may put it back in place.
+    mutable QTextCursor cursor_;
     bool overwrite_ = false;
     bool vertical_ = false;
     bool caretAtLineEnd_ = false;
@@ -311,10 +328,30 @@ private:
     mutable bool settingScroll_ = false;
     bool batching_ = false; // counts change in a run: the scroll bar follows once
 
-    // Text appendInBackground still has to append, from pendingAt_ on.
+    // Text appendInBackground still has to append, from pendingAt_ on, at
+    // the load point loadAt_.
     mutable QString pending_;
     mutable qsizetype pendingAt_ = 0;
     QTextCharFormat pendingFormat_;
+    mutable QTextCursor loadAt_;
+    mutable bool undoBeforeLoad_ = true;
+    // Counts of the whole paragraphs a slice brings, while it goes in.
+    mutable std::vector<BlockCounts> incoming_;
+    mutable bool incomingExact_ = true;
+    // An edit made while loading: range holds what it put in, other what it
+    // took out; swapping the two undoes it, swapping again redoes it.
+    struct LoadingEdit {
+        QTextCursor range;
+        QTextDocumentFragment other;
+    };
+    mutable std::vector<LoadingEdit> editsDone_, editsUndone_;
+    // Replaces what range selects with text, as the user's edit.
+    void replace(QTextCursor &range, const QString &text);
+    void swapEdit(LoadingEdit &edit, bool recorded) const;
+    // Undoes (or redoes) the last edit made while loading; false when none.
+    bool undoWhileLoading(bool redo);
+    // The text is whole: the log of edits becomes the undo history.
+    void endLoading() const;
     mutable QBasicTimer backgroundTimer_;
     // Appends the next slice (all when whole); true while more remains.
     bool appendSlice(bool whole) const;

@@ -6,6 +6,7 @@
 #include "documents/text_view_paragraphs.h"
 
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 
 #include <algorithm>
 
@@ -46,6 +47,15 @@ void KuvoTextView::appendInBackground(QString text, qsizetype from, const QTextC
     pending_ = std::move(text);
     pendingAt_ = std::max<qsizetype>(from, 0);
     pendingFormat_ = format;
+    // The rest goes in at the end of the text as it stands; what is typed
+    // there meanwhile stays after it.
+    loadAt_ = QTextCursor(doc_);
+    loadAt_.movePosition(QTextCursor::End);
+    loadAt_.setKeepPositionOnInsert(true);
+    // Edits made meanwhile are kept in a log of the view's own (see
+    // replace()): the document's history would be wiped by each slice.
+    undoBeforeLoad_ = doc_->isUndoRedoEnabled();
+    doc_->setUndoRedoEnabled(false);
     backgroundTimer_.start(0, this);
 }
 
@@ -55,13 +65,19 @@ void KuvoTextView::finishBackgroundWork() const
     }
 }
 
+void KuvoTextView::finishMerge() const
+{
+    if (mergeNext_ >= 0)
+        finishBackgroundWork();
+}
+
 bool KuvoTextView::backgroundSlice(bool whole) const
 {
     if (!hasBackgroundWork())
         return false;
     // A merge never starts while text is still being appended (it finishes
     // that first), so one of the two at a time.
-    const bool more = !pending_.isEmpty() ? appendSlice(whole) : mergeSlice(whole);
+    const bool more = isLoading() ? appendSlice(whole) : mergeSlice(whole);
     if (!more) {
         backgroundTimer_.stop();
         emit const_cast<KuvoTextView *>(this)->backgroundWorkFinished();
@@ -146,27 +162,143 @@ bool KuvoTextView::mergeSlice(bool whole) const
 
 bool KuvoTextView::appendSlice(bool whole) const
 {
-    if (pending_.isEmpty() || !doc_)
+    if (!isLoading() || !doc_)
         return false;
     qsizetype end = pending_.size();
     if (!whole && pendingAt_ + kAppendSlice < end) {
-        // Up to a line break: the slices join as the whole text would.
+        // Through a line break: the document keeps ending in a paragraph of
+        // its own, where the next slice goes.
         const qsizetype lineBreak = pending_.indexOf(u'\n', pendingAt_ + kAppendSlice);
         if (lineBreak >= 0)
-            end = lineBreak;
+            end = lineBreak + 1;
+    }
+    const QStringView slice = QStringView(pending_).sliced(pendingAt_, end - pendingAt_);
+    // The whole paragraphs of the slice are counted from its text, which
+    // costs less than asking the document for them again.
+    incoming_.clear();
+    incomingExact_ = true;
+    qsizetype lineStart = 0;
+    for (qsizetype lineBreak = slice.indexOf(u'\n'); lineBreak >= 0;
+         lineBreak = slice.indexOf(u'\n', lineStart)) {
+        const QStringView paragraph = slice.sliced(lineStart, lineBreak - lineStart);
+        incoming_.push_back({paragraphBytes(paragraph), countPlainLines(paragraph, pendingFormat_, &incomingExact_)});
+        lineStart = lineBreak + 1;
     }
     {
         const QuietEdit quiet(doc_, false);
-        QTextCursor at(doc_);
-        at.movePosition(QTextCursor::End);
-        at.insertText(QStringView(pending_).sliced(pendingAt_, end - pendingAt_).toString(), pendingFormat_);
+        // The load point moves on with what it inserts itself (inserting
+        // line after line from where it stands), but not with what is typed
+        // at it.
+        // (Qt keeps only the position on an insert, not the anchor: what was
+        // typed at the load point would be selected, and replaced.)
+        loadAt_.clearSelection();
+        loadAt_.setKeepPositionOnInsert(false);
+        loadAt_.insertText(slice.toString(), pendingFormat_);
+        loadAt_.setKeepPositionOnInsert(true);
     }
+    incoming_.clear();
     pendingAt_ = end;
     if (pendingAt_ < pending_.size())
         return true;
+    endLoading();
+    return false;
+}
+
+void KuvoTextView::endLoading() const
+{
     pending_ = QString();
     pendingAt_ = 0;
-    return false;
+    loadAt_ = QTextCursor();
+    if (!undoBeforeLoad_ || (editsDone_.empty() && editsUndone_.empty())) {
+        doc_->setUndoRedoEnabled(undoBeforeLoad_);
+        editsDone_.clear();
+        editsUndone_.clear();
+        return;
+    }
+    // The edits made while loading become the document's history: taken
+    // back to the file's text outside it, then made again inside it (and
+    // those undone, undone again so that they can be redone).
+    const int position = cursor_.position(), anchor = cursor_.anchor();
+    for (auto it = editsDone_.rbegin(); it != editsDone_.rend(); ++it)
+        swapEdit(*it, false);
+    doc_->setUndoRedoEnabled(true);
+    doc_->setModified(false);
+    for (LoadingEdit &edit : editsDone_)
+        swapEdit(edit, true);
+    for (auto it = editsUndone_.rbegin(); it != editsUndone_.rend(); ++it)
+        swapEdit(*it, true);
+    for (std::size_t i = 0; i < editsUndone_.size(); ++i)
+        doc_->undo();
+    editsDone_.clear();
+    editsUndone_.clear();
+    cursor_.setPosition(anchor);
+    cursor_.setPosition(position, QTextCursor::KeepAnchor);
+}
+
+// ---- edits while the text is still going in -------------------------------------
+
+void KuvoTextView::replace(QTextCursor &range, const QString &text)
+{
+    if (isLoading()) {
+        const int loadPoint = loadAt_.position();
+        const int from = range.selectionStart(), to = range.selectionEnd();
+        // What reaches the end of the file as read so far needs the rest.
+        if (from < loadPoint && to >= loadPoint)
+            finishBackgroundWork();
+    }
+    if (!isLoading()) {
+        if (text.isEmpty())
+            range.removeSelectedText();
+        else
+            range.insertText(text);
+        return;
+    }
+    LoadingEdit edit;
+    edit.other = range.selection();
+    const int from = range.selectionStart();
+    if (text.isEmpty())
+        range.removeSelectedText();
+    else
+        range.insertText(text);
+    edit.range = QTextCursor(doc_);
+    edit.range.setPosition(from);
+    edit.range.setPosition(from + int(text.size()), QTextCursor::KeepAnchor);
+    editsDone_.push_back(std::move(edit));
+    editsUndone_.clear();
+    doc_->setModified(true);
+}
+
+void KuvoTextView::swapEdit(LoadingEdit &edit, bool recorded) const
+{
+    const int from = edit.range.selectionStart();
+    const QTextDocumentFragment now = edit.range.selection();
+    const int length = int(edit.other.toRawText().size());
+    if (recorded)
+        edit.range.beginEditBlock();
+    if (edit.other.isEmpty())
+        edit.range.removeSelectedText();
+    else
+        edit.range.insertFragment(edit.other);
+    if (recorded)
+        edit.range.endEditBlock();
+    edit.range.setPosition(from);
+    edit.range.setPosition(from + length, QTextCursor::KeepAnchor);
+    edit.other = now;
+}
+
+bool KuvoTextView::undoWhileLoading(bool redo)
+{
+    std::vector<LoadingEdit> &from = redo ? editsUndone_ : editsDone_;
+    std::vector<LoadingEdit> &to = redo ? editsDone_ : editsUndone_;
+    if (from.empty())
+        return false;
+    LoadingEdit edit = std::move(from.back());
+    from.pop_back();
+    swapEdit(edit, false);
+    cursor_.setPosition(edit.range.selectionEnd());
+    to.push_back(std::move(edit));
+    doc_->setModified(!editsDone_.empty());
+    return true;
 }
 
 

@@ -213,7 +213,7 @@ void KuvoTextView::insertTyped(const QString &text)
         for (int i = 0; i < text.size() && !cursor_.atBlockEnd(); ++i)
             cursor_.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
     }
-    cursor_.insertText(text);
+    replace(cursor_, text);
 }
 
 void KuvoTextView::editDone()
@@ -224,31 +224,36 @@ void KuvoTextView::editDone()
 
 void KuvoTextView::undo()
 {
-    finishBackgroundWork();
-    doc_->undo(&cursor_);
+    finishMerge();
+    if (isLoading())
+        undoWhileLoading(false);
+    else
+        doc_->undo(&cursor_);
     editDone();
 }
 
 void KuvoTextView::redo()
 {
-    finishBackgroundWork();
-    doc_->redo(&cursor_);
+    finishMerge();
+    if (isLoading())
+        undoWhileLoading(true);
+    else
+        doc_->redo(&cursor_);
     editDone();
 }
 
 void KuvoTextView::cut()
 {
-    finishBackgroundWork();
+    finishMerge();
     if (!cursor_.hasSelection())
         return;
     copy();
-    cursor_.removeSelectedText();
+    replace(cursor_, QString());
     editDone();
 }
 
 void KuvoTextView::copy()
 {
-    finishBackgroundWork();
     if (!cursor_.hasSelection())
         return;
     auto *data = new QMimeData;
@@ -258,16 +263,17 @@ void KuvoTextView::copy()
 
 void KuvoTextView::paste()
 {
-    finishBackgroundWork();
+    finishMerge();
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     if (!data || !data->hasText())
         return;
-    cursor_.insertText(normalizeLineBreaks(data->text()));
+    replace(cursor_, normalizeLineBreaks(data->text()));
     editDone();
 }
 
 void KuvoTextView::selectAll()
 {
+    // All of it: the rest of a text still going in too.
     finishBackgroundWork();
     cursor_.select(QTextCursor::Document);
     editDone();
@@ -311,7 +317,7 @@ void KuvoTextView::keyPressEvent(QKeyEvent *event)
 
 void KuvoTextView::handleKey(QKeyEvent *event)
 {
-    finishBackgroundWork();
+    finishMerge();
     trimLayouts();
     const int position = cursor_.position();
     const bool hasSelection = cursor_.hasSelection();
@@ -435,12 +441,23 @@ void KuvoTextView::handleKey(QKeyEvent *event)
         return;
     }
     if (event->key() == Qt::Key_Backspace && !(modifiers & ~Qt::ShiftModifier)) {
-        cursor_.deletePreviousChar();
+        if (!hasSelection && position > 0) {
+            // One character back: a surrogate pair goes whole.
+            int from = position - 1;
+            if (from > 0 && doc_->characterAt(from).isLowSurrogate() && doc_->characterAt(from - 1).isHighSurrogate())
+                --from;
+            cursor_.setPosition(from, QTextCursor::KeepAnchor);
+        }
+        if (cursor_.hasSelection())
+            replace(cursor_, QString());
     } else if (event->key() == Qt::Key_Delete && modifiers == Qt::NoModifier) {
-        cursor_.deleteChar();
+        if (!hasSelection)
+            cursor_.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        if (cursor_.hasSelection())
+            replace(cursor_, QString());
     } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
                && !(modifiers & ~Qt::ShiftModifier)) {
-        cursor_.insertBlock();
+        replace(cursor_, QStringLiteral("\n"));
     } else if (event->key() == Qt::Key_Insert && modifiers == Qt::NoModifier) {
         if (!event->isAutoRepeat())
             setOverwriteMode(!overwrite_);
@@ -461,7 +478,7 @@ void KuvoTextView::handleKey(QKeyEvent *event)
 
 void KuvoTextView::mousePressEvent(QMouseEvent *event)
 {
-    finishBackgroundWork();
+    finishMerge();
     const QPoint at = event->position().toPoint();
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
@@ -470,7 +487,7 @@ void KuvoTextView::mousePressEvent(QMouseEvent *event)
         if (!text.isEmpty()) {
             setFocus(Qt::MouseFocusReason);
             moveCursor(positionAt(at), false);
-            cursor_.insertText(normalizeLineBreaks(text));
+            replace(cursor_, normalizeLineBreaks(text));
             editDone();
         }
         event->accept();
@@ -524,7 +541,7 @@ void KuvoTextView::mouseReleaseEvent(QMouseEvent *event)
 
 void KuvoTextView::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    finishBackgroundWork();
+    finishMerge();
     if (event->button() != Qt::LeftButton)
         return;
     selectWordAt(positionAt(event->position().toPoint(), QTextLine::CursorOnCharacter));
@@ -551,7 +568,7 @@ void KuvoTextView::clearPreedit()
 
 void KuvoTextView::inputMethodEvent(QInputMethodEvent *event)
 {
-    finishBackgroundWork();
+    finishMerge();
     clearPreedit();
     if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
         if (event->replacementLength() > 0) {
@@ -559,13 +576,13 @@ void KuvoTextView::inputMethodEvent(QInputMethodEvent *event)
             cursor_.setPosition(from);
             cursor_.setPosition(from + event->replacementLength(), QTextCursor::KeepAnchor);
         }
-        cursor_.insertText(event->commitString());
+        replace(cursor_, event->commitString());
     }
     preedit_ = event->preeditString();
     preeditCursor_ = int(preedit_.size());
     if (!preedit_.isEmpty()) {
         if (cursor_.hasSelection())
-            cursor_.removeSelectedText();
+            replace(cursor_, QString());
         preeditBlock_ = cursor_.block();
         const int relative = cursor_.position() - preeditBlock_.position();
         QList<QTextLayout::FormatRange> formats;

@@ -135,6 +135,15 @@ QTextOption KuvoTextView::optionFor(const QTextBlock &block) const
     return option;
 }
 
+FontAdvances *KuvoTextView::simpleFont(const QTextCharFormat &format) const
+{
+    // Nothing that moves characters apart or off the baseline.
+    if (format.hasProperty(QTextFormat::FontLetterSpacing) || format.hasProperty(QTextFormat::FontWordSpacing)
+        || format.hasProperty(QTextFormat::FontStretch) || format.verticalAlignment() != QTextCharFormat::AlignNormal)
+        return nullptr;
+    return &FontAdvances::of(format.font().resolve(doc_->defaultFont()));
+}
+
 FontAdvances *KuvoTextView::simpleFontOf(const QTextBlock &block) const
 {
     // Right-to-left letters are not simple characters; a paragraph set right
@@ -145,8 +154,7 @@ FontAdvances *KuvoTextView::simpleFontOf(const QTextBlock &block) const
         || (direction == Qt::LayoutDirectionAuto && doc_->defaultTextOption().textDirection() == Qt::RightToLeft)
         || (block == preeditBlock_ && !preedit_.isEmpty()))
         return nullptr;
-    // One character format for the whole paragraph, and nothing in it that
-    // moves characters apart or off the baseline.
+    // One character format for the whole paragraph.
     QTextBlock::iterator it = block.begin();
     const int formatIndex = it.atEnd() ? block.charFormatIndex() : it.fragment().charFormatIndex();
     for (; !it.atEnd(); ++it)
@@ -156,16 +164,37 @@ FontAdvances *KuvoTextView::simpleFontOf(const QTextBlock &block) const
         advancesFont_ = doc_->defaultFont();
         advancesOf_.clear();
     }
-    FontAdvances *&advances = advancesOf_[formatIndex];
-    if (!advances) {
-        const QTextCharFormat format = doc_->allFormats().value(formatIndex).toCharFormat();
-        if (format.hasProperty(QTextFormat::FontLetterSpacing) || format.hasProperty(QTextFormat::FontWordSpacing)
-            || format.hasProperty(QTextFormat::FontStretch)
-            || format.verticalAlignment() != QTextCharFormat::AlignNormal)
-            return nullptr;
-        advances = &FontAdvances::of(format.font().resolve(doc_->defaultFont()));
-    }
+    const auto known = advancesOf_.constFind(formatIndex);
+    if (known != advancesOf_.cend())
+        return *known;
+    FontAdvances *advances = simpleFont(doc_->allFormats().value(formatIndex).toCharFormat());
+    advancesOf_.insert(formatIndex, advances);
     return advances;
+}
+
+int KuvoTextView::countPlainLines(QStringView text, const QTextCharFormat &format, bool *exact) const
+{
+    if (vertical_) {
+        ColumnLayout columns(text.toString(), {{0, int(text.size()), format}}, doc_->defaultFont());
+        columns.layOut(textWidth(), Qt::AlignLeft); // alignment moves columns' cells, never their breaks
+        return columns.columnCount();
+    }
+    if (FontAdvances *advances = simpleFont(format)) {
+        bool simple = false;
+        const int lines = breakLines(text, *advances, textWidth(), doc_->defaultTextOption().tabStopDistance(),
+                                     nullptr, &simple);
+        if (simple)
+            return lines;
+    }
+    *exact = false;
+    return int(estimateLines(paragraphBytes(text)));
+}
+
+std::int64_t KuvoTextView::estimateLines(std::int64_t bytes) const
+{
+    // A byte of Shift-JIS is about a half-width character wide.
+    const qreal lines = std::ceil(qreal(bytes - 2) * halfWidthPerWidth());
+    return std::max<std::int64_t>(1, std::int64_t(lines));
 }
 
 bool KuvoTextView::layLinesAtBreaks(QTextLayout *layout, const QTextBlock &block, qreal width,
@@ -375,12 +404,7 @@ std::vector<BlockCounts> KuvoTextView::estimatesOf(int first, int last) const
 {
     std::vector<BlockCounts> counts;
     counts.reserve(std::size_t(last - first + 1));
-    const qreal ratio = halfWidthPerWidth();
-    auto estimate = [ratio](std::int64_t bytes) {
-        // A byte of Shift-JIS is about a half-width character wide.
-        const qreal lines = std::ceil(qreal(bytes - 2) * ratio);
-        return BlockCounts{bytes, std::max<std::int64_t>(1, std::int64_t(lines))};
-    };
+    auto estimate = [this](std::int64_t bytes) { return BlockCounts{bytes, estimateLines(bytes)}; };
     const QTextBlock firstBlock = doc_->findBlockByNumber(first);
     // The raw text below is the whole document's: worth it only for a range
     // that is most of it (a document opened), not for a slice appended.
@@ -463,7 +487,18 @@ void KuvoTextView::onDocumentChanged(int position, int removed, int added)
             }
             kept_.swap(outside);
         }
-        index_.replace(first, replaced, estimatesOf(first, last));
+        // Text going in in the background comes with its paragraphs counted
+        // (all but the last, which it joins to what follows).
+        const bool counted = !incoming_.empty() && int(incoming_.size()) == inserted - 1;
+        std::vector<BlockCounts> counts;
+        if (counted) {
+            counts = incoming_;
+            const QTextBlock joined = doc_->findBlockByNumber(last);
+            counts.push_back({blockBytes(joined), countLines(joined)});
+        } else {
+            counts = estimatesOf(first, last);
+        }
+        index_.replace(first, replaced, counts);
 
         // Numbers of kept layouts after the change move with it.
         for (int &number : kept_)
@@ -478,11 +513,11 @@ void KuvoTextView::onDocumentChanged(int position, int removed, int added)
             topLineInBlock_ = 0;
         }
 
-        if (inserted <= kEagerBlocks) {
+        if (inserted <= kEagerBlocks && !counted) {
             QTextBlock changed = doc_->findBlockByNumber(first);
             for (int n = first; changed.isValid() && n <= last; changed = changed.next(), ++n)
                 layoutOf(changed);
-        } else {
+        } else if (!counted || !incomingExact_) {
             startIdle(first);
         }
     }

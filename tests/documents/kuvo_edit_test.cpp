@@ -3,6 +3,7 @@
 
 #include "documents/kuvo_edit.h"
 #include "platform/errors.h"
+#include "platform/sjis.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
@@ -241,23 +242,66 @@ TEST_F(KuvoEditTest, ABigFileShowsItsStartAtOnceAndIsWholeBeforeAnythingReadsIt)
     EXPECT_FALSE(edit_.Modified());
 }
 
-TEST_F(KuvoEditTest, InputWhileABigFileGoesInWaitsForAllOfIt)
+TEST_F(KuvoEditTest, InputWhileABigFileGoesInIsTakenAtOnceAndUndoneAfterwards)
 {
     const QByteArray bytes = bigFileBytes();
     const QString path = pathIn(u"big.txt"_s);
     writeBytes(path, bytes);
     edit_.Lines()->LoadFromFile(path);
     ASSERT_TRUE(edit_.hasBackgroundWork());
-    // Ctrl+End goes to the real end, and what is typed there is one undo step.
-    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
-    QApplication::sendEvent(&edit_, &end);
-    EXPECT_FALSE(edit_.hasBackgroundWork());
+    auto press = [this](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString &text = {}) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(&edit_, &event);
+    };
+    // Ctrl+End goes to the end of the file (what is read of it so far ends in
+    // an empty paragraph, where the rest goes); what is typed there, by keys
+    // or the input method, stays at the end as the rest goes in.
+    press(Qt::Key_End, Qt::ControlModifier);
     typeKey(edit_, Qt::Key_X, u"x"_s);
-    EXPECT_EQ(edit_.Text(), bytes + "x");
+    QInputMethodEvent commit;
+    commit.setCommitString(u"語"_s);
+    QApplication::sendEvent(&edit_, &commit);
+    EXPECT_TRUE(edit_.hasBackgroundWork()) << "the keys waited for the whole text";
+    EXPECT_EQ(edit_.documentSoFar()->lastBlock().text(), u"x語"_s);
     EXPECT_TRUE(edit_.Modified());
-    edit_.document()->undo();
+    // At the top: typed, then undone and redone, and undone again, all
+    // while the text goes in.
+    press(Qt::Key_Home, Qt::ControlModifier);
+    typeKey(edit_, Qt::Key_T, u"T"_s);
+    EXPECT_EQ(edit_.documentSoFar()->firstBlock().text().left(2), u"T0"_s);
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(edit_.documentSoFar()->firstBlock().text().left(1), u"0"_s);
+    press(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(edit_.documentSoFar()->firstBlock().text().left(2), u"T0"_s);
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(edit_.hasBackgroundWork());
+
+    for (int i = 0; i < 10'000 && edit_.hasBackgroundWork(); ++i)
+        QCoreApplication::processEvents();
+    ASSERT_FALSE(edit_.hasBackgroundWork());
+    const QByteArray typed = sjis::encode(u"x語"_s).bytes;
+    EXPECT_EQ(edit_.Text(), bytes + typed);
+    EXPECT_TRUE(edit_.Modified());
+    // The edits are the document's history now, the undone one redoable.
+    edit_.redo();
+    EXPECT_EQ(edit_.Text(), "T" + bytes + typed);
+    edit_.undo();
+    EXPECT_EQ(edit_.Text(), bytes + typed);
+    while (edit_.document()->isUndoAvailable())
+        edit_.undo();
     EXPECT_EQ(edit_.Text(), bytes);
-    EXPECT_FALSE(edit_.document()->isUndoAvailable());
+    EXPECT_FALSE(edit_.Modified());
+
+    // A selection that reaches the end of what is read so far takes the rest
+    // in first: deleting to the end deletes to the end of the file.
+    edit_.Lines()->LoadFromFile(path);
+    ASSERT_TRUE(edit_.hasBackgroundWork());
+    press(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+    press(Qt::Key_Delete);
+    EXPECT_FALSE(edit_.hasBackgroundWork());
+    EXPECT_EQ(edit_.Text(), QByteArray());
+    edit_.undo();
+    EXPECT_EQ(edit_.Text(), bytes);
 
     // The counters and find see the whole text.
     edit_.Lines()->LoadFromFile(path);
