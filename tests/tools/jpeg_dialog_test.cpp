@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QPixmap>
 #include <QPushButton>
 
@@ -149,7 +150,8 @@ TEST_F(JpegDialogTest, SaveNameAlwaysGetsBmpAppended)
             ASSERT_TRUE(previewShowsPicture(tool));
             EXPECT_EQ(tool.Preview->pixmap().size(), QSize(64, 48));
             EXPECT_EQ(tool.Preview->parentWidget(), tool.GroupBox1);
-            const QLabel *shown = tool.Preview;
+            // (Watched, not compared by address: a new label may take the old one's.)
+            const QPointer<QLabel> shown(tool.Preview);
 
             questions_.answerFile([&](const FileDialogRequest &r) {
                 EXPECT_EQ(r.kind, FileDialogKind::Save);
@@ -160,7 +162,7 @@ TEST_F(JpegDialogTest, SaveNameAlwaysGetsBmpAppended)
             tool.Button1->click();
             // A fresh, empty preview; the tool stays open and keeps its source.
             ASSERT_NE(tool.Preview, nullptr);
-            EXPECT_NE(tool.Preview, shown);
+            EXPECT_TRUE(shown.isNull()) << "the old preview is still there";
             EXPECT_FALSE(previewShowsPicture(tool));
             EXPECT_EQ(tool.OpenPictureFileName, source);
         });
@@ -243,7 +245,8 @@ TEST_F(JpegDialogTest, UnreadableSourcesAreReportedAndWriteNothing)
             EXPECT_EQ(tool.OpenPictureFileName, source);
             if (source == missing)
                 QFile::remove(source);
-            const QLabel *shown = tool.Preview;
+            // (Watched, not compared by address: a new label may take the old one's.)
+            const QPointer<QLabel> shown(tool.Preview);
             convert(tool, pathIn(QStringLiteral("out")), true);
             expectErrorBox(c.convertError);
             EXPECT_EQ(tool.Preview, shown); // the preview stays as it was
