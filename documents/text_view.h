@@ -144,7 +144,7 @@ public:
     void completeLayoutUpTo(int blockNumber);
     // Paragraphs counted per slice of the idle pass (a slice also ends after
     // about 10 ms).
-    static constexpr int kIdleChunk = 256;
+    static constexpr int kIdleChunk = 8192;
     // How many paragraph layouts the view keeps laid out at most; older ones
     // lose their lines and glyphs as others are laid out. Qt keeps an empty
     // layout object (a few hundred bytes) with every paragraph once laid out.

@@ -539,21 +539,24 @@ void KuvoTextView::idleSlice(int count)
     }
     QElapsedTimer clock;
     clock.start();
-    QTextBlock block = doc_->findBlockByNumber(idleNext_);
+    int number = idleNext_;
+    QTextBlock block = doc_->findBlockByNumber(number);
     batching_ = true;
-    // Scratch layouts count the lines, so that counting the whole document
-    // leaves no layout behind.
-    for (int i = 0; i < count && block.isValid(); ++i, block = block.next()) {
-        setLines(block.blockNumber(), countLines(block));
-        if (count > 1 && clock.elapsed() > 10) {
+    // Counted without keeping a layout, so that counting the whole document
+    // leaves none behind. (The number is kept by hand: asking a block for it
+    // costs a walk of the document's tree.)
+    for (int i = 0; i < count && block.isValid(); ++i, block = block.next(), ++number) {
+        setLines(number, countLines(block));
+        if (count > 1 && (i & 63) == 63 && clock.elapsed() > 10) {
             block = block.next();
+            ++number;
             break;
         }
     }
     batching_ = false;
     updateScrollBar();
     if (block.isValid()) {
-        idleNext_ = block.blockNumber();
+        idleNext_ = number;
     } else {
         idleNext_ = -1;
         idleTimer_.stop();
