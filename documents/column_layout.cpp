@@ -4,6 +4,7 @@
 #include "documents/vertical_text.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QStaticText>
 
@@ -46,6 +47,7 @@ void ColumnLayout::buildCells(const QList<QTextLayout::FormatRange> &formats, co
         // A painter takes only the properties a font says are set.
         style.font.setResolveMask(QFont::AllPropertiesResolved);
         FontAdvances &advances = FontAdvances::of(style.font);
+        style.advances = &advances;
         const QFontMetricsF &metrics = advances.metrics();
         // Full-width characters are one em wide; that is the cell of an
         // upright character.
@@ -355,6 +357,63 @@ void ColumnLayout::drawCell(QPainter *painter, int index, const Style &style, qr
     }
 }
 
+bool ColumnLayout::batchCell(GlyphBatch &batch, int index, const Style &style, qreal right, qreal thickness,
+                             qreal top) const
+{
+    const Cell &cell = cells_[std::size_t(index)];
+    const bool turned = cell.kind == Kind::Rotated;
+    if (!turned && cell.kind != Kind::Upright && cell.kind != Kind::Form && cell.kind != Kind::SmallKana)
+        return false;
+    const QChar first = text_.at(cell.start);
+    if (first == u'\t' || cell.length != (first.isHighSurrogate() ? 2 : 1))
+        return false; // with combining marks: shaping places them
+    const char32_t c = cell.length == 2 ? QChar::surrogateToUcs4(first, text_.at(cell.start + 1)) : first.unicode();
+    const quint32 glyph = style.advances->glyph(cell.kind == Kind::Form ? vertical::verticalForm(c) : c);
+    if (glyph == 0)
+        return false; // drawn by a fallback font
+    if (batch.style && batch.turned != turned)
+        return false;
+    // Where drawCell would put the cell's baseline.
+    const qreal middle = (style.ascent - style.descent) / 2;
+    QPointF at;
+    if (turned) {
+        if (!batch.style)
+            batch.origin = QPointF(right - thickness / 2 - middle, top);
+        at = QPointF(top - batch.origin.y(), 0);
+    } else {
+        at = QPointF(right - thickness / 2 - cell.width / 2, top + cell.advance / 2 + middle);
+        if (cell.kind == Kind::SmallKana)
+            at += QPointF(style.em / 8, -style.em / 8);
+    }
+    batch.style = &style;
+    batch.turned = turned;
+    batch.glyphs.append(glyph);
+    batch.positions.append(at);
+    return true;
+}
+
+void ColumnLayout::GlyphBatch::flush(QPainter *painter)
+{
+    if (glyphs.isEmpty())
+        return;
+    QGlyphRun run;
+    run.setRawFont(style->advances->rawFont());
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    if (turned) {
+        painter->save();
+        painter->translate(origin);
+        painter->rotate(90);
+        painter->drawGlyphRun(QPointF(), run);
+        painter->restore();
+    } else {
+        painter->drawGlyphRun(QPointF(), run);
+    }
+    glyphs.clear();
+    positions.clear();
+    style = nullptr;
+}
+
 void ColumnLayout::draw(QPainter *painter, const QPointF &topRight, const QList<QTextLayout::FormatRange> &overlays,
                         const QRectF &clip) const
 {
@@ -377,6 +436,7 @@ void ColumnLayout::drawColumn(QPainter *painter, int index, const QPointF &topRi
     const int from = columnCells_[std::size_t(index)];
     const int to = columnEndCell(index);
     const qreal top = topRight.y() + column.shift;
+    GlyphBatch batch;
     for (int i = from; i < to; ++i) {
         const Cell &cell = cells_[std::size_t(i)];
         const Style &style = styles_[std::size_t(cell.style)];
@@ -387,16 +447,28 @@ void ColumnLayout::drawColumn(QPainter *painter, int index, const QPointF &topRi
         const QRectF box(left, top + cell.offset, column.thickness, cell.advance);
         if (cell.kind == Kind::Break || (clip.isValid() && !box.intersects(clip)))
             continue;
-        if (format.hasProperty(QTextFormat::BackgroundBrush))
+        const QPen pen = format.hasProperty(QTextFormat::ForegroundBrush) ? QPen(format.foreground(), 0) : textPen;
+        if (batch.style && (batch.style != &style || painter->pen() != pen))
+            batch.flush(painter);
+        if (format.hasProperty(QTextFormat::BackgroundBrush)) {
+            batch.flush(painter);
             painter->fillRect(box, format.background());
-        painter->setPen(format.hasProperty(QTextFormat::ForegroundBrush) ? QPen(format.foreground(), 0) : textPen);
-        drawCell(painter, i, style, right, column.thickness, top + cell.offset);
+        }
+        if (painter->pen() != pen)
+            painter->setPen(pen);
+        if (!batchCell(batch, i, style, right, column.thickness, top + cell.offset)) {
+            batch.flush(painter);
+            if (!batchCell(batch, i, style, right, column.thickness, top + cell.offset))
+                drawCell(painter, i, style, right, column.thickness, top + cell.offset);
+        }
         if (format.underlineStyle() != QTextCharFormat::NoUnderline || format.fontUnderline()) {
             // Under the turned baseline: the column's left side.
+            batch.flush(painter);
             const QColor line = format.underlineColor().isValid() ? format.underlineColor() : painter->pen().color();
             painter->fillRect(QRectF(left + 1, box.top(), 1, box.height()), line);
         }
     }
+    batch.flush(painter);
     // A selected paragraph end fills the rest of its last column.
     if (index == columnCount() - 1) {
         const qreal end = to > from ? cells_[std::size_t(to) - 1].offset + cells_[std::size_t(to) - 1].advance : 0;

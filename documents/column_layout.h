@@ -19,6 +19,8 @@ class QPainter;
 
 namespace kuvo {
 
+class FontAdvances;
+
 class ColumnLayout {
 public:
     struct Column {
@@ -78,8 +80,23 @@ private:
     struct Style {
         QTextCharFormat format;
         QFont font;
+        FontAdvances *advances = nullptr;
         qreal em = 0, ascent = 0, descent = 0, lineSpacing = 0;
     };
+    // Cells in a row of one style and pen, drawn as one glyph run: upright
+    // ones, or turned ones (positions then along the turned baseline from
+    // origin).
+    struct GlyphBatch {
+        const Style *style = nullptr;
+        bool turned = false;
+        QPointF origin;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+        void flush(QPainter *painter);
+    };
+    // Adds an upright or turned cell to the batch when its glyph is the
+    // font's own; false when it must be drawn on its own.
+    bool batchCell(GlyphBatch &batch, int index, const Style &style, qreal right, qreal thickness, qreal top) const;
 
     void buildCells(const QList<QTextLayout::FormatRange> &formats, const QFont &base);
     // Index of the first cell starting at or after position.

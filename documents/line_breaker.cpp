@@ -55,6 +55,24 @@ qreal FontAdvances::measure(char32_t c)
     return advance;
 }
 
+const QRawFont &FontAdvances::rawFont()
+{
+    if (!raw_)
+        raw_ = QRawFont::fromFont(font_);
+    return *raw_;
+}
+
+quint32 FontAdvances::glyph(char32_t c)
+{
+    const auto known = glyphIndexes_.constFind(c);
+    if (known != glyphIndexes_.cend())
+        return *known;
+    const QList<quint32> glyphs = rawFont().glyphIndexesForString(QString::fromUcs4(&c, 1));
+    const quint32 glyph = glyphs.size() == 1 ? glyphs.first() : 0;
+    glyphIndexes_.insert(c, glyph);
+    return glyph;
+}
+
 qreal FontAdvances::advanceOf(const QString &text)
 {
     const auto known = texts_.constFind(text);

@@ -15,10 +15,12 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QRawFont>
 #include <QStringView>
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kuvo {
@@ -51,6 +53,9 @@ public:
     qreal advanceOf(const QString &text);
     // Whether the font itself (not a fallback) has the character.
     bool hasGlyph(char32_t c);
+    // The font's own glyph of a character, 0 when it has none.
+    quint32 glyph(char32_t c);
+    const QRawFont &rawFont();
 
 private:
     qreal measure(char32_t c);
@@ -62,6 +67,8 @@ private:
     QHash<char32_t, qreal> astral_;
     QHash<QString, qreal> texts_;
     QHash<char32_t, bool> glyphs_;
+    std::optional<QRawFont> raw_;
+    QHash<char32_t, quint32> glyphIndexes_;
 };
 
 struct LineBreaks {
