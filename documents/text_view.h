@@ -316,7 +316,11 @@ private:
     mutable BlockIndex index_;
     // Font caches by character format, for the document's default font.
     mutable QFont advancesFont_;
-    mutable QHash<int, FontAdvances *> advancesOf_;
+    struct FormatAdvances {
+        QTextCharFormat format;
+        FontAdvances *advances = nullptr;
+    };
+    mutable QHash<int, FormatAdvances> advancesOf_;
     mutable std::vector<int> breaks_;
     qreal lastWidth_ = -1;
     // Block numbers whose layouts the view laid out, oldest first.

@@ -137,9 +137,15 @@ QTextOption KuvoTextView::optionFor(const QTextBlock &block) const
 
 FontAdvances *KuvoTextView::simpleFont(const QTextCharFormat &format) const
 {
-    // Nothing that moves characters apart or off the baseline.
-    if (format.hasProperty(QTextFormat::FontLetterSpacing) || format.hasProperty(QTextFormat::FontWordSpacing)
-        || format.hasProperty(QTextFormat::FontStretch) || format.verticalAlignment() != QTextCharFormat::AlignNormal)
+    // Nothing that moves characters apart or off the baseline. (A format
+    // made from a whole font carries these properties at their neutral values.)
+    const qreal letterSpacing = format.fontLetterSpacing();
+    const bool spacedLetters = format.fontLetterSpacingType() == QFont::PercentageSpacing
+        ? letterSpacing != 0 && letterSpacing != 100
+        : letterSpacing != 0;
+    const int stretch = format.fontStretch();
+    if (spacedLetters || format.fontWordSpacing() != 0 || (stretch != 0 && stretch != 100)
+        || format.verticalAlignment() != QTextCharFormat::AlignNormal)
         return nullptr;
     return &FontAdvances::of(format.font().resolve(doc_->defaultFont()));
 }
@@ -164,12 +170,14 @@ FontAdvances *KuvoTextView::simpleFontOf(const QTextBlock &block) const
         advancesFont_ = doc_->defaultFont();
         advancesOf_.clear();
     }
-    const auto known = advancesOf_.constFind(formatIndex);
-    if (known != advancesOf_.cend())
-        return *known;
-    FontAdvances *advances = simpleFont(doc_->allFormats().value(formatIndex).toCharFormat());
-    advancesOf_.insert(formatIndex, advances);
-    return advances;
+    // A format's index is reused when the document is cleared: the cache
+    // holds the format too (equal formats share their data, so comparing
+    // costs little).
+    const QTextCharFormat format = block.begin().atEnd() ? block.charFormat() : block.begin().fragment().charFormat();
+    auto known = advancesOf_.find(formatIndex);
+    if (known == advancesOf_.end() || known->format != format)
+        known = advancesOf_.insert(formatIndex, {format, simpleFont(format)});
+    return known->advances;
 }
 
 int KuvoTextView::countPlainLines(QStringView text, const QTextCharFormat &format, bool *exact) const

@@ -176,6 +176,26 @@ TEST_F(LineBreakerTest, PlainKanjiBreaksWhereQtBreaks)
     }
 }
 
+// Text in a format made from a whole font (as a file is loaded) is counted
+// and laid out by the cheap rules; spaced letters are not.
+TEST_F(LineBreakerTest, AFormatFromAWholeFontIsCountedCheaply)
+{
+    QTextCharFormat whole;
+    whole.setFont(view_.document()->defaultFont(), QTextCharFormat::FontPropertiesAll);
+    QTextCharFormat spaced = whole;
+    spaced.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+    spaced.setFontLetterSpacing(3);
+    for (const auto &[format, cheap] : {std::pair{whole, true}, std::pair{spaced, false}}) {
+        setText(QString());
+        QTextCursor(view_.document()).insertText(cases().first().text, format);
+        view_.displayLineOf(0);
+        const QTextLayout *layout = view_.document()->firstBlock().layout();
+        // The cheap rules' lines are set at their breaks, any width allowed.
+        EXPECT_EQ(layout->textOption().wrapMode() == QTextOption::WrapAnywhere, cheap);
+        expectCountsMatchPaintedLines(cheap ? "whole font" : "spaced letters");
+    }
+}
+
 TEST_F(LineBreakerTest, CharactersThatNeedShapingAreNotSimple)
 {
     FontAdvances &advances = FontAdvances::of(view_.document()->defaultFont());
