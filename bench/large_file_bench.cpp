@@ -1,0 +1,746 @@
+// What a user meets on opening a big Shift-JIS file, each as a time and as a
+// multiple of bare decoding of the same file's bytes in the same run. The
+// counters: "seconds" (wall time, the measure) and "ratio_to_decode";
+// "cpu_s" and "cpu_ratio_to_decode", the processor time the program used
+// meanwhile, which a busy machine does not inflate; "decode_s", the
+// yardstick. The file is made by bench_support.h's Japanese text generator.
+//
+// The file is opened the way File > 開く opens it: the main window's action
+// triggered, its open dialog answered with the file's path by a stand-in for
+// the dialogs. Everything after the dialog is the program's own path: a new
+// document window, the file read, decoded and set into its editor (whose
+// viewport is 800x600).
+//
+//   BM_LargeFile_Decode         the yardstick: decoding the bytes, nothing else
+//   BM_LargeFile_FirstPaint     the open command until the editor's viewport is
+//                               painted once (rendered to an image)
+//   BM_LargeFile_Memory         resident memory once idle, in MB and as a
+//                               multiple of the file's size; "rss_added" is
+//                               what opening added. Memory that earlier
+//                               benchmarks left with the program counts in
+//                               the before; run it alone for the cleanest
+//                               figure
+//   BM_LargeFile_WidthChange    the idle document's window made 160 px
+//                               narrower (the viewport 800 -> 640), until its
+//                               layout is complete again
+//   BM_LargeFile_VerticalPaint  the first screen of the idle document painted
+//                               in vertical and in horizontal writing: the
+//                               repaint, and the first paint after switching
+//                               (its paragraphs laid out); the ratios
+//   BM_LargeFile_UntilIdle      the open command until the editor has no
+//                               background work and every paragraph's lines
+//                               are counted, the event loop pumped meanwhile
+//   BM_LargeFile_LongestStall   the longest gap between two ticks of a 1 ms
+//                               timer from the open command's return until
+//                               idle: the longest time the window could not
+//                               answer (the open command itself is FirstPaint)
+//   BM_LargeFile_KeyAfterOpen   right after the open command returns, with the
+//                               loading still going on: Ctrl+End and a typed
+//                               character sent to the editor, until the
+//                               result is painted
+//
+// Sizes of 10 MB and 50 MB run by default; 200 MB only with the environment
+// variable KUVO_BENCH_200MB=1. Run alone, e.g.
+//   QT_QPA_PLATFORM=offscreen kuvo_bench --benchmark_filter=BM_LargeFile
+// The benchmarks of one size run one after the other in the order above
+// (Memory hands its idle document on to WidthChange and VerticalPaint), the
+// smaller size first.
+
+#include "bench_support.h"
+#include "app/forms.h"
+#include "app/main_window.h"
+#include "documents/document_window.h"
+#include "documents/kuvo_edit.h"
+#include "platform/memory.h"
+#include "platform/paths.h"
+#include "platform/questions.h"
+#include "platform/sjis.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <map>
+#include <unistd.h>
+
+// The program's images and icons, made available as its main() does (they
+// live in a static library). Outside any namespace, as Qt requires.
+static void initResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+namespace {
+
+using kuvo::KuvoEdit;
+using kuvo::TForm1;
+
+constexpr qsizetype k10M = 10'000'000;
+constexpr qsizetype k50M = 50'000'000;
+constexpr qsizetype k200M = 200'000'000;
+// Waiting for idle gives up after this long.
+constexpr qint64 kIdleLimitMs = 30 * 60 * 1000;
+
+double residentMegabytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+double secondsOf(const QElapsedTimer &clock)
+{
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Wall time, the measure, and the processor time the program used meanwhile:
+// on a busy machine the second shows how much of the first was waiting for
+// a processor.
+struct Stopwatch {
+    QElapsedTimer wall;
+    double cpuStart = 0;
+    Stopwatch() { start(); }
+    void start()
+    {
+        cpuStart = processCpuSeconds();
+        wall.start();
+    }
+    double seconds() const { return secondsOf(wall); }
+    double cpuSeconds() const { return processCpuSeconds() - cpuStart; }
+};
+
+// Stands in for the dialogs: the open dialog chooses `file`; a message box
+// is recorded and answered No (the save question when a document typed in
+// closes); the other dialogs are cancelled.
+class Answers : public kuvo::Questions {
+public:
+    QString file;
+    QStringList messages;
+
+    int messageBox(const kuvo::MessageBoxRequest &request) override
+    {
+        messages << request.title + QStringLiteral(": ") + request.text;
+        return kuvo::IDNO;
+    }
+    kuvo::FileDialogAnswer fileDialog(const kuvo::FileDialogRequest &request) override
+    {
+        return {!file.isEmpty(), file, request.filterIndex};
+    }
+    kuvo::FontDialogAnswer fontDialog(const kuvo::FontDialogRequest &request) override
+    {
+        return {false, request.font, request.color};
+    }
+    kuvo::ColorDialogAnswer colorDialog(const kuvo::ColorDialogRequest &request) override
+    {
+        return {false, request.color};
+    }
+    bool printDialog(QWidget *, QPrinter &) override { return false; }
+    int showModal(QDialog &) override { return QDialog::Rejected; }
+};
+
+void processPosted()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+}
+
+// The whole application, started once as the program starts, against a
+// program folder of its own whose settings give the main window 1345x964
+// (a document window then has an editor whose viewport is 800x600). Never
+// destroyed: its windows must not outlive the application object.
+Answers &application()
+{
+    static Answers *answers = [] {
+        initResources();
+        static QTemporaryDir folder;
+        kuvo::setProgramFolder(folder.path());
+        QFile settings(folder.filePath(QStringLiteral("SET.INI")));
+        if (settings.open(QIODevice::WriteOnly))
+            settings.write("[WINDOW STATE]\r\nWIDTH=1345\r\nHEIGHT=964\r\n");
+        settings.close();
+        auto *a = new Answers;
+        kuvo::setQuestions(a);
+        kuvo::CreateForms();
+        processPosted();
+        return a;
+    }();
+    return *answers;
+}
+
+// The generated file of `bytes` bytes, written once per size.
+QString bigFile(qsizetype bytes)
+{
+    static QTemporaryDir dir;
+    static std::map<qsizetype, QString> paths;
+    QString &path = paths[bytes];
+    if (path.isEmpty()) {
+        const QString name = dir.filePath(QStringLiteral("big-%1.txt").arg(bytes));
+        if (kuvo::bench::writeJapaneseShiftJisFile(name, bytes))
+            path = name;
+    }
+    return path;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The yardstick: bare decoding of the file's bytes, the fastest of three,
+// in wall and processor time; measured once per size in this run
+// (BM_LargeFile_Decode sets it when it runs first).
+struct Yardstick {
+    double seconds = 0;
+    double cpuSeconds = 0;
+};
+
+std::map<qsizetype, Yardstick> &decodeTimes()
+{
+    static std::map<qsizetype, Yardstick> times;
+    return times;
+}
+
+Yardstick timedDecode(const QByteArray &bytes)
+{
+    const Stopwatch watch;
+    kuvo::sjis::DecodeReport decoded = kuvo::sjis::decodeReport(bytes);
+    const Yardstick taken{watch.seconds(), watch.cpuSeconds()};
+    benchmark::DoNotOptimize(decoded);
+    return taken;
+}
+
+Yardstick decodeTime(qsizetype size)
+{
+    Yardstick &decode = decodeTimes()[size];
+    if (decode.seconds <= 0) {
+        const QByteArray bytes = readAll(bigFile(size));
+        decode = {1e9, 1e9};
+        for (int i = 0; i < 3; ++i) {
+            const Yardstick taken = timedDecode(bytes);
+            decode = {std::min(decode.seconds, taken.seconds), std::min(decode.cpuSeconds, taken.cpuSeconds)};
+        }
+    }
+    kuvo::releaseFreedMemory();
+    return decode;
+}
+
+// The common preparation: the application running, the file there, the
+// yardstick measured. False (and the benchmark skipped) when the file could
+// not be made.
+bool prepare(benchmark::State &state, QString &path, Yardstick &decode)
+{
+    application();
+    path = bigFile(state.range(0));
+    if (path.isEmpty()) {
+        state.SkipWithError("cannot write the file");
+        return false;
+    }
+    decode = decodeTime(state.range(0));
+    state.SetLabel(QStringLiteral("%1 MB").arg(double(QFileInfo(path).size()) / 1e6, 0, 'f', 1).toStdString());
+    return true;
+}
+
+// File > 開く with path chosen in the dialog; the new document window, or
+// null when none opened (a message asked is an error).
+TForm1 *openThroughMenu(const QString &path)
+{
+    Answers &answers = application();
+    answers.file = path;
+    answers.messages.clear();
+    kuvo::Form2->O1->trigger();
+    answers.file.clear();
+    TForm1 *window = kuvo::Form2->ActiveDocument();
+    return window && window->FilePath == path ? window : nullptr;
+}
+
+bool opened(benchmark::State &state, TForm1 *window)
+{
+    if (!window) {
+        state.SkipWithError("the file did not open");
+        return false;
+    }
+    if (!application().messages.isEmpty()) {
+        state.SkipWithError(("asked: " + application().messages.join(u'\n')).toStdString().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool busy(const KuvoEdit &editor)
+{
+    return editor.hasBackgroundWork() || !editor.isLayoutComplete();
+}
+
+// Pumps the event loop until the editor is idle; false on giving up.
+bool pumpUntilIdle(const KuvoEdit &editor)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (busy(editor)) {
+        QCoreApplication::processEvents();
+        if (clock.elapsed() > kIdleLimitMs)
+            return false;
+    }
+    return true;
+}
+
+// Closes the window (a change is not saved) and hands its memory back, so
+// that the next measurement starts from the same place.
+void closeDocument(TForm1 *window)
+{
+    if (!window)
+        return;
+    window->close();
+    processPosted();
+    application().messages.clear();
+    kuvo::releaseFreedMemory();
+}
+
+// An image larger than any editor's viewport: painting needs no allocation.
+QImage &canvas()
+{
+    static QImage image(1600, 1200, QImage::Format_ARGB32_Premultiplied);
+    return image;
+}
+
+void paint(KuvoEdit &editor)
+{
+    editor.viewport()->render(&canvas());
+}
+
+// Wall and processor times summed over the iterations.
+struct Totals {
+    double seconds = 0;
+    double cpuSeconds = 0;
+    int count = 0;
+    void add(double wall, double cpu)
+    {
+        seconds += wall;
+        cpuSeconds += cpu;
+        ++count;
+    }
+};
+
+// The measure as the counters give it: mean seconds and their multiple of
+// bare decoding; the same for processor time.
+void report(benchmark::State &state, const Totals &totals, const Yardstick &decode)
+{
+    const double n = std::max(totals.count, 1);
+    state.counters["seconds"] = totals.seconds / n;
+    state.counters["ratio_to_decode"] = decode.seconds > 0 ? totals.seconds / n / decode.seconds : 0;
+    state.counters["decode_s"] = decode.seconds;
+    state.counters["cpu_s"] = totals.cpuSeconds / n;
+    state.counters["cpu_ratio_to_decode"] = decode.cpuSeconds > 0 ? totals.cpuSeconds / n / decode.cpuSeconds : 0;
+}
+
+// The idle document of one size, kept between the benchmarks that need it.
+struct IdleDocument {
+    qsizetype size = 0;
+    TForm1 *window = nullptr;
+};
+
+IdleDocument &idleDocument()
+{
+    static IdleDocument document;
+    return document;
+}
+
+void dropIdleDocument()
+{
+    IdleDocument &idle = idleDocument();
+    closeDocument(idle.window);
+    idle = {};
+}
+
+// The idle document of the benchmark's size, opened and waited for now
+// (outside the measurement) if it is not there.
+TForm1 *idleDocumentFor(benchmark::State &state, const QString &path)
+{
+    IdleDocument &idle = idleDocument();
+    if (idle.window && idle.size == state.range(0))
+        return idle.window;
+    dropIdleDocument();
+    TForm1 *window = openThroughMenu(path);
+    if (!opened(state, window))
+        return nullptr;
+    if (!pumpUntilIdle(*window->Editor)) {
+        state.SkipWithError("never idle");
+        closeDocument(window);
+        return nullptr;
+    }
+    idle = {state.range(0), window};
+    return window;
+}
+
+// ---- the benchmarks
+
+void BM_LargeFile_Decode(benchmark::State &state)
+{
+    QString path;
+    Yardstick decode;
+    if (!prepare(state, path, decode))
+        return;
+    const QByteArray bytes = readAll(path);
+    Yardstick best{1e9, 1e9};
+    Totals totals;
+    for (auto _ : state) {
+        const Yardstick taken = timedDecode(bytes);
+        state.SetIterationTime(taken.seconds);
+        totals.add(taken.seconds, taken.cpuSeconds);
+        best = {std::min(best.seconds, taken.seconds), std::min(best.cpuSeconds, taken.cpuSeconds)};
+    }
+    // The yardstick of the benchmarks after this one: decoding as measured here.
+    decodeTimes()[state.range(0)] = best;
+    report(state, totals, best);
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+void BM_LargeFile_FirstPaint(benchmark::State &state)
+{
+    QString path;
+    Yardstick decode;
+    if (!prepare(state, path, decode))
+        return;
+    dropIdleDocument();
+    Totals totals;
+    QSize shown;
+    for (auto _ : state) {
+        const Stopwatch watch;
+        TForm1 *window = openThroughMenu(path);
+        if (window)
+            paint(*window->Editor);
+        state.SetIterationTime(watch.seconds());
+        totals.add(watch.seconds(), watch.cpuSeconds());
+        if (window)
+            shown = window->Editor->viewport()->size();
+        const bool ok = opened(state, window);
+        closeDocument(window);
+        if (!ok)
+            return;
+    }
+    report(state, totals, decode);
+    state.counters["viewport_width"] = shown.width();
+    state.counters["viewport_height"] = shown.height();
+}
+
+void BM_LargeFile_UntilIdle(benchmark::State &state)
+{
+    QString path;
+    Yardstick decode;
+    if (!prepare(state, path, decode))
+        return;
+    dropIdleDocument();
+    Totals totals;
+    for (auto _ : state) {
+        const Stopwatch watch;
+        TForm1 *window = openThroughMenu(path);
+        const bool idle = window && pumpUntilIdle(*window->Editor);
+        state.SetIterationTime(watch.seconds());
+        totals.add(watch.seconds(), watch.cpuSeconds());
+        const bool ok = opened(state, window);
+        closeDocument(window);
+        if (!ok)
+            return;
+        if (!idle) {
+            state.SkipWithError("never idle");
+            return;
+        }
+    }
+    report(state, totals, decode);
+}
+
+void BM_LargeFile_Memory(benchmark::State &state)
+{
+    QString path;
+    Yardstick decode;
+    if (!prepare(state, path, decode))
+        return;
+    const double fileMB = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
+    double before = 0, idleRss = 0;
+    for (auto _ : state) {
+        dropIdleDocument();
+        before = residentMegabytes();
+        const Stopwatch watch;
+        TForm1 *window = openThroughMenu(path);
+        const bool idle = window && pumpUntilIdle(*window->Editor);
+        state.SetIterationTime(watch.seconds());
+        idleRss = residentMegabytes();
+        if (!opened(state, window)) {
+            closeDocument(window);
+            return;
+        }
+        if (!idle) {
+            state.SkipWithError("never idle");
+            closeDocument(window);
+            return;
+        }
+        // Idle, as the user has it: the next benchmarks of this size go on with it.
+        idleDocument() = {state.range(0), window};
+    }
+    state.counters["rss_MB"] = idleRss;
+    state.counters["rss_before_MB"] = before;
+    state.counters["rss_added_MB"] = idleRss - before;
+    state.counters["file_MB"] = fileMB;
+    state.counters["rss_per_file_size"] = idleRss / fileMB;
+    state.counters["rss_added_per_file_size"] = (idleRss - before) / fileMB;
+}
+
+void BM_LargeFile_LongestStall(benchmark::State &state)
+{
+    QString path;
+    Yardstick decode;
+    if (!prepare(state, path, decode))
+        return;
+    dropIdleDocument();
+    Totals totals;
+    double longestCall = 0, openSeconds = 0, idleSeconds = 0;
+    qint64 stalls = 0, ticks = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        TForm1 *window = openThroughMenu(path);
+        openSeconds = secondsOf(clock);
+        if (!opened(state, window)) {
+            closeDocument(window);
+            return;
+        }
+        // From here the event loop could answer the user: a tick every
+        // millisecond, and the longest time between two.
+        qint64 lastTick = clock.nsecsElapsed(), gap = 0, call = 0;
+        stalls = ticks = 0;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            gap = std::max(gap, now - lastTick);
+            if (now - lastTick > 100'000'000)
+                ++stalls;
+            lastTick = now;
+            ++ticks;
+        });
+        tick.start();
+        const KuvoEdit &editor = *window->Editor;
+        bool idle = true;
+        while (busy(editor)) {
+            const qint64 start = clock.nsecsElapsed();
+            QCoreApplication::processEvents();
+            call = std::max(call, clock.nsecsElapsed() - start);
+            if (clock.elapsed() > kIdleLimitMs) {
+                idle = false;
+                break;
+            }
+        }
+        // The time from the last tick to idle counts as a gap too.
+        const qint64 end = clock.nsecsElapsed();
+        gap = std::max(gap, end - lastTick);
+        tick.stop();
+        idleSeconds = double(end) / 1e9;
+        longestCall = double(call) / 1e9;
+        state.SetIterationTime(double(gap) / 1e9);
+        // A gap is waiting for the user, not work: no processor time of its own.
+        totals.add(double(gap) / 1e9, 0);
+        closeDocument(window);
+        if (!idle) {
+            state.SkipWithError("never idle");
+            return;
+        }
+    }
+    report(state, totals, decode);
+    state.counters.erase("cpu_s");
+    state.counters.erase("cpu_ratio_to_decode");
+    state.counters["longest_processEvents_s"] = longestCall;
+    state.counters["stalls_over_100ms"] = double(stalls);
+    state.counters["ticks"] = double(ticks);
+    state.counters["open_s"] = openSeconds;
+    state.counters["seconds_to_idle"] = idleSeconds;
+}
+
+void sendKey(QWidget *to, int key, Qt::KeyboardModifiers modifiers, const QString &text = QString())
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(to, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(to, &release);
+}
+
+void BM_LargeFile_KeyAfterOpen(benchmark::State &state)
+{
+    QString path;
+    Yardstick decode;
+    if (!prepare(state, path, decode))
+        return;
+    dropIdleDocument();
+    Totals totals;
+    double openSeconds = 0;
+    bool loading = true;
+    for (auto _ : state) {
+        Stopwatch watch;
+        TForm1 *window = openThroughMenu(path);
+        openSeconds = watch.seconds();
+        if (!opened(state, window)) {
+            closeDocument(window);
+            return;
+        }
+        KuvoEdit &editor = *window->Editor;
+        loading = loading && busy(editor);
+        watch.start();
+        sendKey(&editor, Qt::Key_End, Qt::ControlModifier);
+        sendKey(&editor, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        paint(editor);
+        state.SetIterationTime(watch.seconds());
+        totals.add(watch.seconds(), watch.cpuSeconds());
+        // The character went in at the end (the file ends with a line break).
+        const bool atEnd = editor.document()->lastBlock().text() == QStringLiteral("a");
+        closeDocument(window);
+        if (!atEnd) {
+            state.SkipWithError("the typed character is not at the end");
+            return;
+        }
+    }
+    report(state, totals, decode);
+    state.counters["open_s"] = openSeconds;
+    // 1: the loading still ran when the keys came, every time.
+    state.counters["loading_at_key"] = loading ? 1 : 0;
+}
+
+void BM_LargeFile_WidthChange(benchmark::State &state)
+{
+    QString path;
+    Yardstick decode;
+    if (!prepare(state, path, decode))
+        return;
+    TForm1 *window = idleDocumentFor(state, path);
+    if (!window)
+        return;
+    KuvoEdit &editor = *window->Editor;
+    const QSize wide = window->size();
+    const int wideEditor = editor.viewport()->width();
+    int narrowEditor = wideEditor;
+    Totals totals;
+    for (auto _ : state) {
+        const Stopwatch watch;
+        window->resize(wide.width() - 160, wide.height());
+        // The editor follows its window through the layout; then idle again.
+        while (editor.viewport()->width() == wideEditor && watch.seconds() < 5)
+            QCoreApplication::processEvents();
+        const bool idle = pumpUntilIdle(editor);
+        state.SetIterationTime(watch.seconds());
+        totals.add(watch.seconds(), watch.cpuSeconds());
+        narrowEditor = editor.viewport()->width();
+        // Back to the width it had, outside the measurement.
+        const Stopwatch back;
+        window->resize(wide);
+        while (editor.viewport()->width() != wideEditor && back.seconds() < 5)
+            QCoreApplication::processEvents();
+        if (!idle || !pumpUntilIdle(editor)) {
+            state.SkipWithError("never idle");
+            return;
+        }
+        if (narrowEditor == wideEditor) {
+            state.SkipWithError("the editor kept its width");
+            return;
+        }
+    }
+    report(state, totals, decode);
+    state.counters["viewport_width_from"] = wideEditor;
+    state.counters["viewport_width_to"] = narrowEditor;
+}
+
+void BM_LargeFile_VerticalPaint(benchmark::State &state)
+{
+    QString path;
+    Yardstick decode;
+    if (!prepare(state, path, decode))
+        return;
+    TForm1 *window = idleDocumentFor(state, path);
+    if (!window)
+        return;
+    KuvoEdit &editor = *window->Editor;
+    constexpr int kRepaints = 10;
+    // Per writing direction (0 horizontal, 1 vertical): the first paint
+    // after the switch (its paragraphs laid out then) and a repaint of the
+    // same screen, the mean of kRepaints.
+    Totals first[2], again[2];
+    for (auto _ : state) {
+        for (int vertical : {0, 1}) {
+            editor.SetVertical(vertical != 0);
+            Stopwatch watch;
+            paint(editor);
+            first[vertical].add(watch.seconds(), watch.cpuSeconds());
+            watch.start();
+            for (int i = 0; i < kRepaints; ++i)
+                paint(editor);
+            again[vertical].add(watch.seconds() / kRepaints, watch.cpuSeconds() / kRepaints);
+        }
+        state.SetIterationTime(again[1].seconds / again[1].count);
+    }
+    editor.SetVertical(false);
+    // The last benchmark of this size: the document goes.
+    dropIdleDocument();
+    report(state, again[1], decode);
+    const double n = std::max(again[0].count, 1);
+    state.counters["horizontal_s"] = again[0].seconds / n;
+    state.counters["vertical_s"] = again[1].seconds / n;
+    state.counters["vertical_to_horizontal"] = again[0].seconds > 0 ? again[1].seconds / again[0].seconds : 0;
+    state.counters["first_horizontal_s"] = first[0].seconds / n;
+    state.counters["first_vertical_s"] = first[1].seconds / n;
+    state.counters["first_vertical_to_horizontal"] = first[0].seconds > 0 ? first[1].seconds / first[0].seconds : 0;
+}
+
+// The benchmarks of one size, in the order they build on each other:
+// Memory measures from a program with as little behind it as possible and
+// leaves its idle document to WidthChange and VerticalPaint. `light`
+// iterations for what takes about as long as a paint, `heavy` for what
+// waits for idle.
+void registerSize(qsizetype size, int light, int heavy)
+{
+    auto add = [&](const char *name, void (*function)(benchmark::State &), int times) {
+        benchmark::RegisterBenchmark(name, function)
+            ->Arg(size)
+            ->Iterations(times)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    };
+    add("BM_LargeFile_Decode", BM_LargeFile_Decode, 3);
+    add("BM_LargeFile_FirstPaint", BM_LargeFile_FirstPaint, light);
+    add("BM_LargeFile_Memory", BM_LargeFile_Memory, 1);
+    add("BM_LargeFile_WidthChange", BM_LargeFile_WidthChange, heavy);
+    add("BM_LargeFile_VerticalPaint", BM_LargeFile_VerticalPaint, light);
+    add("BM_LargeFile_UntilIdle", BM_LargeFile_UntilIdle, heavy);
+    add("BM_LargeFile_LongestStall", BM_LargeFile_LongestStall, 1);
+    add("BM_LargeFile_KeyAfterOpen", BM_LargeFile_KeyAfterOpen, heavy);
+}
+
+[[maybe_unused]] const bool registered = [] {
+    registerSize(k10M, 3, 3);
+    registerSize(k50M, 3, 1);
+    // Minutes per benchmark and gigabytes of memory: only when asked for.
+    if (qEnvironmentVariableIntValue("KUVO_BENCH_200MB") != 0)
+        registerSize(k200M, 1, 1);
+    return true;
+}();
+
+} // namespace
