@@ -120,6 +120,8 @@ void TForm1::FormCreate()
     connect(Editor, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { Form2->PM1->popup(Editor->viewport()->mapToGlobal(at)); });
     connect(Editor, &KuvoEdit::Change, this, guardedSlot(this, &TForm1::EditorChange));
+    // Counts that wait for background work are cleared when it begins.
+    connect(Editor, &KuvoTextView::backgroundWorkStarted, this, guardedSlot(this, &TForm1::EditorChange));
     connect(Editor, &KuvoEdit::KeyDown, this, [this] { guarded([this] { EditorKeyDown(); }); });
     connect(Editor, &KuvoEdit::KeyUp, this, [this] { guarded([this] { EditorKeyUp(); }); });
 
@@ -166,9 +168,13 @@ void TForm1::FormActivate()
 void TForm1::EditorChange()
 {
     // While a big file goes in or a font reaches every paragraph, the counts
-    // wait for the change that comes when that is done.
-    if (Editor->hasBackgroundWork())
+    // are not known: the panels stay empty until the change that comes when
+    // that is done, rather than show a number that is not the text's.
+    if (Editor->hasBackgroundWork()) {
+        for (int panel : {kPanelColumn, kPanelLine, kPanelChars, kPanelBytes})
+            Form2->Status->Panels(panel)->setText(QString());
         return;
+    }
     const QPoint caret = Editor->CaretPos();
     const QString size = QString::number(Editor->TextLength());
     Form2->Status->Panels(kPanelColumn)->setText(QString::number(caret.x()));

@@ -494,7 +494,12 @@ void KuvoTextView::timerEvent(QTimerEvent *event)
     } else if (event->timerId() == selectionTimer_.timerId()) {
         offerSelection();
     } else if (event->timerId() == backgroundTimer_.timerId()) {
+        // A caret at the end of a text still going in stays in sight as
+        // the text grows before it.
+        const bool atEnd = isLoading() && cursor_.position() >= loadAt_.position();
         backgroundSlice(false);
+        if (atEnd)
+            ensureCursorVisible();
     } else if (event->timerId() == idleTimer_.timerId()) {
         trimLayouts();
         idleSlice(kIdleChunk);

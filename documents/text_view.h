@@ -171,6 +171,9 @@ public slots:
     void selectAll();
 
 signals:
+    // Background work has begun (appendInBackground, a merge that goes on
+    // after it returns); what counts the whole text must wait for it.
+    void backgroundWorkStarted();
     // The text given to appendInBackground is all in, the format given to
     // mergeFormatInBackground everywhere.
     void backgroundWorkFinished();

@@ -57,6 +57,7 @@ void KuvoTextView::appendInBackground(QString text, qsizetype from, const QTextC
     undoBeforeLoad_ = doc_->isUndoRedoEnabled();
     doc_->setUndoRedoEnabled(false);
     backgroundTimer_.start(0, this);
+    emit backgroundWorkStarted();
 }
 
 void KuvoTextView::finishBackgroundWork() const
@@ -107,6 +108,7 @@ void KuvoTextView::mergeFormatInBackground(const QTextCharFormat &format, bool u
         return;
     }
     backgroundTimer_.start(0, this);
+    emit backgroundWorkStarted();
 }
 
 void KuvoTextView::mergeInto(int first, int last, bool joined) const

@@ -134,6 +134,9 @@ TEST_F(DocumentTest, ABigFileOpensAtOnceAndIsCountedAndSavedWhole)
     w->Editor->viewport()->repaint();
     w->FormActivate(); // the window activated again, as by a click
     EXPECT_TRUE(w->Editor->hasBackgroundWork());
+    // No count of the first screens is shown for the file's.
+    EXPECT_EQ(panel(kPanelBytes), QString());
+    EXPECT_EQ(panel(kPanelLine), QString());
     EXPECT_FALSE(w->Editor->Modified());
     for (int i = 0; i < 10'000 && w->Editor->hasBackgroundWork(); ++i)
         processEvents();
