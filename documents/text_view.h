@@ -25,6 +25,7 @@
 #include <QTextDocumentFragment>
 #include <QTextLayout>
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -241,7 +242,8 @@ private:
     FontAdvances *simpleFont(const QTextCharFormat &format) const;
     // Display lines of a paragraph not in the document yet, in one format;
     // *exact becomes false when it could only be estimated.
-    int countPlainLines(QStringView text, const QTextCharFormat &format, bool *exact) const;
+    // advances: simpleFont(format), asked once for many paragraphs.
+    int countPlainLines(QStringView text, const QTextCharFormat &format, FontAdvances *advances, bool *exact) const;
     std::int64_t estimateLines(std::int64_t bytes) const;
     // The font cache of a paragraph the cheap rules can count (one format,
     // left to right, no composition), or null.
@@ -268,7 +270,9 @@ private:
     void forgetLayouts();
     void rebuildIndex();
     void onDocumentChanged(int position, int removed, int added);
-    void startIdle(int fromBlock);
+    // Counts paragraphs fromBlock to before toBlock in idle time (with a
+    // pass already going on, from the lower start to the higher end).
+    void startIdle(int fromBlock, int toBlock = INT_MAX);
     void idleSlice(int count);
 
     // ---- scrolling: the top of the viewport is a paragraph and a line in it
@@ -376,6 +380,7 @@ private:
 
     QBasicTimer idleTimer_;
     int idleNext_ = -1; // first paragraph the idle pass still has to count, -1 none
+    int idleEnd_ = 0;   // and the paragraph before which it stops
 
     QBasicTimer blinkTimer_;
     QBasicTimer selectionTimer_;

@@ -4,6 +4,7 @@
 #include "documents/text_view.h"
 
 #include "documents/text_view_paragraphs.h"
+#include "platform/memory.h"
 
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -179,11 +180,12 @@ bool KuvoTextView::appendSlice(bool whole) const
     // costs less than asking the document for them again.
     incoming_.clear();
     incomingExact_ = true;
+    FontAdvances *advances = vertical_ ? nullptr : simpleFont(pendingFormat_);
     qsizetype lineStart = 0;
     for (qsizetype lineBreak = slice.indexOf(u'\n'); lineBreak >= 0;
          lineBreak = slice.indexOf(u'\n', lineStart)) {
         const QStringView paragraph = slice.sliced(lineStart, lineBreak - lineStart);
-        incoming_.push_back({paragraphBytes(paragraph), countPlainLines(paragraph, pendingFormat_, &incomingExact_)});
+        incoming_.push_back({paragraphBytes(paragraph), countPlainLines(paragraph, pendingFormat_, advances, &incomingExact_)});
         lineStart = lineBreak + 1;
     }
     {
@@ -211,6 +213,8 @@ void KuvoTextView::endLoading() const
     pending_ = QString();
     pendingAt_ = 0;
     loadAt_ = QTextCursor();
+    // The text's passing copies (slices, the decoded file) are gone.
+    releaseFreedMemory();
     if (!undoBeforeLoad_ || (editsDone_.empty() && editsUndone_.empty())) {
         doc_->setUndoRedoEnabled(undoBeforeLoad_);
         editsDone_.clear();

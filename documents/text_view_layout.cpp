@@ -180,14 +180,15 @@ FontAdvances *KuvoTextView::simpleFontOf(const QTextBlock &block) const
     return known->advances;
 }
 
-int KuvoTextView::countPlainLines(QStringView text, const QTextCharFormat &format, bool *exact) const
+int KuvoTextView::countPlainLines(QStringView text, const QTextCharFormat &format, FontAdvances *advances,
+                                  bool *exact) const
 {
     if (vertical_) {
         ColumnLayout columns(text.toString(), {{0, int(text.size()), format}}, doc_->defaultFont());
         columns.layOut(textWidth(), Qt::AlignLeft); // alignment moves columns' cells, never their breaks
         return columns.columnCount();
     }
-    if (FontAdvances *advances = simpleFont(format)) {
+    if (advances) {
         bool simple = false;
         const int lines = breakLines(text, *advances, textWidth(), doc_->defaultTextOption().tabStopDistance(),
                                      nullptr, &simple);
@@ -472,7 +473,7 @@ void KuvoTextView::onDocumentChanged(int position, int removed, int added)
         // lines are counted again when shown or by the idle pass. Every
         // laid-out paragraph is one the view keeps.
         forgetLayouts();
-        startIdle(first);
+        startIdle(first, last + 1);
     } else {
         // A change of the paragraph format keeps the text's layout valid in
         // Qt's eyes; the changed paragraphs are laid out again in any case.
@@ -514,6 +515,8 @@ void KuvoTextView::onDocumentChanged(int position, int removed, int added)
                 number += grown;
         if (idleNext_ > first + replaced)
             idleNext_ += grown;
+        if (idleEnd_ > first + replaced && idleEnd_ != INT_MAX)
+            idleEnd_ += grown;
         if (topBlock_ >= first + replaced) {
             topBlock_ += grown;
         } else if (topBlock_ > first) {
@@ -526,16 +529,22 @@ void KuvoTextView::onDocumentChanged(int position, int removed, int added)
             for (int n = first; changed.isValid() && n <= last; changed = changed.next(), ++n)
                 layoutOf(changed);
         } else if (!counted || !incomingExact_) {
-            startIdle(first);
+            startIdle(first, last + 1);
         }
     }
     updateScrollBar();
     viewport()->update();
 }
 
-void KuvoTextView::startIdle(int fromBlock)
+void KuvoTextView::startIdle(int fromBlock, int toBlock)
 {
-    idleNext_ = idleNext_ < 0 ? fromBlock : std::min(idleNext_, fromBlock);
+    if (idleNext_ < 0) {
+        idleNext_ = fromBlock;
+        idleEnd_ = toBlock;
+    } else {
+        idleNext_ = std::min(idleNext_, fromBlock);
+        idleEnd_ = std::max(idleEnd_, toBlock);
+    }
     idleTimer_.start(0, this);
 }
 
@@ -553,7 +562,7 @@ void KuvoTextView::idleSlice(int count)
     // Counted without keeping a layout, so that counting the whole document
     // leaves none behind. (The number is kept by hand: asking a block for it
     // costs a walk of the document's tree.)
-    for (int i = 0; i < count && block.isValid(); ++i, block = block.next(), ++number) {
+    for (int i = 0; i < count && block.isValid() && number < idleEnd_; ++i, block = block.next(), ++number) {
         setLines(number, countLines(block));
         if (count > 1 && (i & 63) == 63 && clock.elapsed() > 10) {
             block = block.next();
@@ -563,7 +572,7 @@ void KuvoTextView::idleSlice(int count)
     }
     batching_ = false;
     updateScrollBar();
-    if (block.isValid()) {
+    if (block.isValid() && number < idleEnd_) {
         idleNext_ = number;
     } else {
         idleNext_ = -1;
