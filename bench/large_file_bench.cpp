@@ -67,6 +67,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <iconv.h>
 
 #include <algorithm>
 #include <ctime>
@@ -214,7 +215,32 @@ QByteArray readAll(const QString &path)
 struct Yardstick {
     double seconds = 0;
     double cpuSeconds = 0;
+    // glibc's iconv from CP932 to UTF-8 on the same bytes, the fastest of
+    // three: the decoding a user can time with `iconv -f CP932 -t UTF-8`.
+    double iconvSeconds = 0;
 };
+
+double timedIconv(const QByteArray &bytes)
+{
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == iconv_t(-1))
+        return 0;
+    std::vector<char> out(std::size_t(bytes.size()) * 3 / 2 + 16);
+    const Stopwatch watch;
+    char *in = const_cast<char *>(bytes.constData());
+    std::size_t inLeft = std::size_t(bytes.size());
+    char *to = out.data();
+    std::size_t outLeft = out.size();
+    while (inLeft > 0 && iconv(cd, &in, &inLeft, &to, &outLeft) == std::size_t(-1)) {
+        // An invalid or incomplete byte is passed over, as a decoder would.
+        ++in;
+        --inLeft;
+    }
+    const double seconds = watch.seconds();
+    iconv_close(cd);
+    benchmark::DoNotOptimize(out.data());
+    return seconds;
+}
 
 std::map<qsizetype, Yardstick> &decodeTimes()
 {
@@ -236,10 +262,11 @@ Yardstick decodeTime(qsizetype size)
     Yardstick &decode = decodeTimes()[size];
     if (decode.seconds <= 0) {
         const QByteArray bytes = readAll(bigFile(size));
-        decode = {1e9, 1e9};
+        decode = {1e9, 1e9, 1e9};
         for (int i = 0; i < 3; ++i) {
             const Yardstick taken = timedDecode(bytes);
-            decode = {std::min(decode.seconds, taken.seconds), std::min(decode.cpuSeconds, taken.cpuSeconds)};
+            decode = {std::min(decode.seconds, taken.seconds), std::min(decode.cpuSeconds, taken.cpuSeconds),
+                      std::min(decode.iconvSeconds, timedIconv(bytes))};
         }
     }
     kuvo::releaseFreedMemory();
@@ -351,6 +378,8 @@ void report(benchmark::State &state, const Totals &totals, const Yardstick &deco
     state.counters["seconds"] = totals.seconds / n;
     state.counters["ratio_to_decode"] = decode.seconds > 0 ? totals.seconds / n / decode.seconds : 0;
     state.counters["decode_s"] = decode.seconds;
+    state.counters["iconv_s"] = decode.iconvSeconds;
+    state.counters["ratio_to_iconv"] = decode.iconvSeconds > 0 ? totals.seconds / n / decode.iconvSeconds : 0;
     state.counters["cpu_s"] = totals.cpuSeconds / n;
     state.counters["cpu_ratio_to_decode"] = decode.cpuSeconds > 0 ? totals.cpuSeconds / n / decode.cpuSeconds : 0;
 }

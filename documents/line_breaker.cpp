@@ -250,7 +250,7 @@ int breakLines(QStringView text, FontAdvances &font, qreal width, qreal tabStop,
     for (qsizetype i = 0; i < n;) {
         const char32_t c = codePointAt(text, i);
         const qsizetype length = c > 0xFFFF ? 2 : 1;
-        if (!isSimpleCharacter(c)) {
+        if (!(c >= 0x3040 && c < 0xA000) && !isSimpleCharacter(c)) { // kana and kanji are
             *simple = false;
             return lines;
         }

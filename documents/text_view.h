@@ -246,8 +246,8 @@ private:
     int countPlainLines(QStringView text, const QTextCharFormat &format, FontAdvances *advances, bool *exact) const;
     std::int64_t estimateLines(std::int64_t bytes) const;
     // The font cache of a paragraph the cheap rules can count (one format,
-    // left to right, no composition), or null.
-    FontAdvances *simpleFontOf(const QTextBlock &block) const;
+    // left to right, no composition), with its text in *text; or null.
+    FontAdvances *simpleParagraph(const QTextBlock &block, QString *text) const;
     // Lays the lines out at the given starts; false when Qt cannot set them
     // there exactly.
     bool layLinesAtBreaks(QTextLayout *layout, const QTextBlock &block, qreal width,
@@ -329,6 +329,7 @@ private:
     };
     mutable QHash<int, FormatAdvances> advancesOf_;
     mutable std::vector<int> breaks_;
+    mutable QString text_; // a paragraph's text, kept to spare allocations
     qreal lastWidth_ = -1;
     // Block numbers whose layouts the view laid out, oldest first.
     mutable std::vector<int> kept_;

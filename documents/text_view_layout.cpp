@@ -150,7 +150,7 @@ FontAdvances *KuvoTextView::simpleFont(const QTextCharFormat &format) const
     return &FontAdvances::of(format.font().resolve(doc_->defaultFont()));
 }
 
-FontAdvances *KuvoTextView::simpleFontOf(const QTextBlock &block) const
+FontAdvances *KuvoTextView::simpleParagraph(const QTextBlock &block, QString *text) const
 {
     // Right-to-left letters are not simple characters; a paragraph set right
     // to left is not simple either. (Asking a paragraph for its layout or
@@ -160,12 +160,26 @@ FontAdvances *KuvoTextView::simpleFontOf(const QTextBlock &block) const
         || (direction == Qt::LayoutDirectionAuto && doc_->defaultTextOption().textDirection() == Qt::RightToLeft)
         || (block == preeditBlock_ && !preedit_.isEmpty()))
         return nullptr;
-    // One character format for the whole paragraph.
+    // One character format for the whole paragraph; its text is gathered on
+    // the way (each look-up of a paragraph's place in the document costs).
     QTextBlock::iterator it = block.begin();
-    const int formatIndex = it.atEnd() ? block.charFormatIndex() : it.fragment().charFormatIndex();
-    for (; !it.atEnd(); ++it)
-        if (it.fragment().charFormatIndex() != formatIndex)
+    text->clear();
+    QTextCharFormat format;
+    int formatIndex = -1;
+    if (it.atEnd()) {
+        formatIndex = block.charFormatIndex();
+        format = block.charFormat();
+    }
+    for (; !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (formatIndex < 0) {
+            formatIndex = fragment.charFormatIndex();
+            format = fragment.charFormat();
+        } else if (fragment.charFormatIndex() != formatIndex) {
             return nullptr;
+        }
+        *text += fragment.text();
+    }
     if (doc_->defaultFont() != advancesFont_) {
         advancesFont_ = doc_->defaultFont();
         advancesOf_.clear();
@@ -173,7 +187,6 @@ FontAdvances *KuvoTextView::simpleFontOf(const QTextBlock &block) const
     // A format's index is reused when the document is cleared: the cache
     // holds the format too (equal formats share their data, so comparing
     // costs little).
-    const QTextCharFormat format = block.begin().atEnd() ? block.charFormat() : block.begin().fragment().charFormat();
     auto known = advancesOf_.find(formatIndex);
     if (known == advancesOf_.end() || known->format != format)
         known = advancesOf_.insert(formatIndex, {format, simpleFont(format)});
@@ -254,9 +267,9 @@ bool KuvoTextView::layLinesAtBreaks(QTextLayout *layout, const QTextBlock &block
 
 void KuvoTextView::layLinesOut(QTextLayout *layout, const QTextBlock &block, qreal width) const
 {
-    if (FontAdvances *advances = simpleFontOf(block)) {
+    if (FontAdvances *advances = simpleParagraph(block, &text_)) {
         bool simple = false;
-        breakLines(block.text(), *advances, width, doc_->defaultTextOption().tabStopDistance(), &breaks_, &simple);
+        breakLines(text_, *advances, width, doc_->defaultTextOption().tabStopDistance(), &breaks_, &simple);
         if (simple && layLinesAtBreaks(layout, block, width, breaks_))
             return;
     }
@@ -315,9 +328,9 @@ int KuvoTextView::countLines(const QTextBlock &block) const
         columns.layOut(textWidth(), optionFor(block).alignment());
         return columns.columnCount();
     }
-    if (FontAdvances *advances = simpleFontOf(block)) {
+    if (FontAdvances *advances = simpleParagraph(block, &text_)) {
         bool simple = false;
-        const int lines = breakLines(block.text(), *advances, textWidth(),
+        const int lines = breakLines(text_, *advances, textWidth(),
                                      doc_->defaultTextOption().tabStopDistance(), nullptr, &simple);
         if (simple)
             return lines;
