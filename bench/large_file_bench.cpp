@@ -441,6 +441,7 @@ void BM_LargeFile_Decode(benchmark::State &state)
         best = {std::min(best.seconds, taken.seconds), std::min(best.cpuSeconds, taken.cpuSeconds)};
     }
     // The yardstick of the benchmarks after this one: decoding as measured here.
+    best.iconvSeconds = decode.iconvSeconds;
     decodeTimes()[state.range(0)] = best;
     report(state, totals, best);
     state.SetBytesProcessed(state.iterations() * bytes.size());
