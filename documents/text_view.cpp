@@ -281,14 +281,17 @@ void KuvoTextView::forEachShown(const ShownParagraph &f) const
     qreal y = first.count() ? -first.top(topLineInBlock_) : 0;
     shownFirst_ = block.blockNumber();
     const qreal room = acrossRoom();
+    shownFull_ = false;
     for (; block.isValid(); block = block.next()) {
         const Lines layout = layoutOf(block);
         shownLast_ = block.blockNumber();
         if (!f(block, layout, y))
             break;
         y += layout.extent();
-        if (y >= room)
+        if (y >= room) {
+            shownFull_ = true;
             break;
+        }
     }
 }
 

@@ -334,6 +334,7 @@ private:
     // Block numbers whose layouts the view laid out, oldest first.
     mutable std::vector<int> kept_;
     mutable int shownFirst_ = 0, shownLast_ = -1;
+    mutable bool shownFull_ = false; // the paragraphs last shown filled the viewport
     // Top of the viewport.
     mutable int topBlock_ = 0;
     mutable int topLineInBlock_ = 0;

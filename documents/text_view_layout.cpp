@@ -546,7 +546,9 @@ void KuvoTextView::onDocumentChanged(int position, int removed, int added)
         }
     }
     updateScrollBar();
-    viewport()->update();
+    // A change below a full viewport (a big file going in) changes nothing shown.
+    if (first <= shownLast_ || !shownFull_)
+        viewport()->update();
 }
 
 void KuvoTextView::startIdle(int fromBlock, int toBlock)
