@@ -499,10 +499,13 @@ void KuvoTextView::timerEvent(QTimerEvent *event)
     } else if (event->timerId() == backgroundTimer_.timerId()) {
         // A caret at the end of a text still going in stays in sight as
         // the text grows before it.
+        // (Ten times a second: a repaint per slice would cost more than the slices.)
         const bool atEnd = isLoading() && cursor_.position() >= loadAt_.position();
         backgroundSlice(false);
-        if (atEnd)
+        if (atEnd && (!isLoading() || !followedEnd_.isValid() || followedEnd_.elapsed() >= 100)) {
             ensureCursorVisible();
+            followedEnd_.start();
+        }
     } else if (event->timerId() == idleTimer_.timerId()) {
         trimLayouts();
         idleSlice(kIdleChunk);

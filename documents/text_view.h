@@ -380,6 +380,7 @@ private:
     bool mergeSlice(bool whole) const;
     bool backgroundSlice(bool whole) const;
 
+    QElapsedTimer followedEnd_; // when the view last followed a caret at the load point
     QBasicTimer idleTimer_;
     int idleNext_ = -1; // first paragraph the idle pass still has to count, -1 none
     int idleEnd_ = 0;   // and the paragraph before which it stops
