@@ -437,20 +437,37 @@ void ColumnLayout::drawColumn(QPainter *painter, int index, const QPointF &topRi
     const int to = columnEndCell(index);
     const qreal top = topRight.y() + column.shift;
     GlyphBatch batch;
+    // What a cell is drawn with follows from its style and the overlays over
+    // it; worked out again only when those change from one cell to the next.
+    int lastStyle = -1;
+    quint64 lastCover = 0;
+    QTextCharFormat format;
+    QPen pen;
+    bool filled = false, underlined = false;
     for (int i = from; i < to; ++i) {
         const Cell &cell = cells_[std::size_t(i)];
         const Style &style = styles_[std::size_t(cell.style)];
-        QTextCharFormat format = style.format;
-        for (const QTextLayout::FormatRange &overlay : overlays)
-            if (cell.start >= overlay.start && cell.start < overlay.start + overlay.length)
-                format.merge(overlay.format);
+        quint64 cover = 0;
+        for (qsizetype k = 0; k < overlays.size() && k < 64; ++k)
+            if (cell.start >= overlays[k].start && cell.start < overlays[k].start + overlays[k].length)
+                cover |= quint64(1) << k;
+        if (cell.style != lastStyle || cover != lastCover) {
+            lastStyle = cell.style;
+            lastCover = cover;
+            format = style.format;
+            for (qsizetype k = 0; k < overlays.size() && k < 64; ++k)
+                if (cover & (quint64(1) << k))
+                    format.merge(overlays[k].format);
+            pen = format.hasProperty(QTextFormat::ForegroundBrush) ? QPen(format.foreground(), 0) : textPen;
+            filled = format.hasProperty(QTextFormat::BackgroundBrush);
+            underlined = format.underlineStyle() != QTextCharFormat::NoUnderline || format.fontUnderline();
+        }
         const QRectF box(left, top + cell.offset, column.thickness, cell.advance);
         if (cell.kind == Kind::Break || (clip.isValid() && !box.intersects(clip)))
             continue;
-        const QPen pen = format.hasProperty(QTextFormat::ForegroundBrush) ? QPen(format.foreground(), 0) : textPen;
         if (batch.style && (batch.style != &style || painter->pen() != pen))
             batch.flush(painter);
-        if (format.hasProperty(QTextFormat::BackgroundBrush)) {
+        if (filled) {
             batch.flush(painter);
             painter->fillRect(box, format.background());
         }
@@ -461,7 +478,7 @@ void ColumnLayout::drawColumn(QPainter *painter, int index, const QPointF &topRi
             if (!batchCell(batch, i, style, right, column.thickness, top + cell.offset))
                 drawCell(painter, i, style, right, column.thickness, top + cell.offset);
         }
-        if (format.underlineStyle() != QTextCharFormat::NoUnderline || format.fontUnderline()) {
+        if (underlined) {
             // Under the turned baseline: the column's left side.
             batch.flush(painter);
             const QColor line = format.underlineColor().isValid() ? format.underlineColor() : painter->pen().color();

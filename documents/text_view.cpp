@@ -101,9 +101,15 @@ QTextCursor KuvoTextView::textCursor() const
 
 void KuvoTextView::setDocument(QTextDocument *document)
 {
-    // Work meant for the old document stays out of the new one.
+    // Work meant for the old document stays out of the new one; the old one
+    // keeps its history setting (and what it has of the text).
+    if (isLoading() && doc_)
+        doc_->setUndoRedoEnabled(undoBeforeLoad_);
     pending_ = QString();
     pendingAt_ = 0;
+    loadAt_ = QTextCursor();
+    editsDone_.clear();
+    editsUndone_.clear();
     mergeNext_ = -1;
     backgroundTimer_.stop();
     if (doc_) {

@@ -516,6 +516,23 @@ TEST(TextViewTestStatic, ADocumentSetOnTheViewMayDieBeforeOrAfterIt)
     EXPECT_TRUE(cursor.movePosition(QTextCursor::Down));
 }
 
+TEST(TextViewTestStatic, ADocumentSwappedWhileTextGoesInKeepsItsHistorySetting)
+{
+    QTextDocument first, second;
+    first.setPlainText(u"head\n"_s);
+    KuvoTextView view;
+    view.setDocument(&first);
+    view.appendInBackground(u"rest\n"_s.repeated(200'000), 0, QTextCharFormat());
+    ASSERT_TRUE(view.isLoading());
+    EXPECT_FALSE(first.isUndoRedoEnabled()) << "edits are logged by the view while the text goes in";
+    view.setDocument(&second);
+    EXPECT_FALSE(view.hasBackgroundWork());
+    EXPECT_TRUE(first.isUndoRedoEnabled());
+    EXPECT_LT(first.blockCount(), 200'000);
+    QApplication::processEvents();
+    EXPECT_EQ(second.toPlainText(), QString()) << "nothing of the old text goes into the new document";
+}
+
 TEST_F(TextViewTest, IndexCountsTheBytesOfTheTextModel)
 {
     QString text;
