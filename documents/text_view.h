@@ -61,13 +61,14 @@ public:
     void mergeCurrentCharFormat(const QTextCharFormat &format);
     bool overwriteMode() const { return overwrite_; }
     void setOverwriteMode(bool overwrite);
-    // Appends text from index `from` (a line break) on at the end of the
-    // document while the event loop runs, a slice at a time, so that what is
-    // there already is shown at once. The appended text takes format, adds
+    // Appends text from index `from` on at the end of the document while the
+    // event loop runs, a slice at a time, so that what is there already is
+    // shown at once; the document should end in an empty paragraph (the text
+    // before `from`, a line break). The appended text takes format, adds
     // nothing to the undo history and leaves the modified flag as it is.
-    // Asking for the document or the caret, any input and any edit command
-    // append the rest at once first. Meant for a text just set, with nothing
-    // to undo.
+    // Asking for the document or the caret appends the rest at once first;
+    // input does not wait (see isLoading). Meant for a text just set, with
+    // nothing to undo.
     void appendInBackground(QString text, qsizetype from, const QTextCharFormat &format);
     // Merges format into every character and into the own formats of the
     // empty paragraphs (which show and type in them): the shown paragraphs
@@ -92,7 +93,7 @@ public:
     static constexpr qsizetype kAppendSlice = 128 * 1024;
     static constexpr int kMergeSlice = 8 * 1024;
     // What the edit commands need to know, without waiting for background
-    // work: no input (so no selection or edit) comes before it is done.
+    // work.
     bool hasSelectedText() const { return cursor_.hasSelection(); }
     bool isUndoAvailable() const { return isLoading() ? !editsDone_.empty() : doc_->isUndoAvailable(); }
     bool isEmpty() const { return doc_->isEmpty(); }
@@ -361,8 +362,8 @@ private:
     // Replaces what range selects with text, as the user's edit.
     void replace(QTextCursor &range, const QString &text);
     void swapEdit(LoadingEdit &edit, bool recorded) const;
-    // Undoes (or redoes) the last edit made while loading; false when none.
-    bool undoWhileLoading(bool redo);
+    // Undoes (or redoes) the last edit made while loading, if any.
+    void undoWhileLoading(bool redo);
     // The text is whole: the log of edits becomes the undo history.
     void endLoading() const;
     mutable QBasicTimer backgroundTimer_;

@@ -292,19 +292,18 @@ void KuvoTextView::swapEdit(LoadingEdit &edit, bool recorded) const
     edit.other = now;
 }
 
-bool KuvoTextView::undoWhileLoading(bool redo)
+void KuvoTextView::undoWhileLoading(bool redo)
 {
     std::vector<LoadingEdit> &from = redo ? editsUndone_ : editsDone_;
     std::vector<LoadingEdit> &to = redo ? editsDone_ : editsUndone_;
     if (from.empty())
-        return false;
+        return;
     LoadingEdit edit = std::move(from.back());
     from.pop_back();
     swapEdit(edit, false);
     cursor_.setPosition(edit.range.selectionEnd());
     to.push_back(std::move(edit));
     doc_->setModified(!editsDone_.empty());
-    return true;
 }
 
 
