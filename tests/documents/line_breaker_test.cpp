@@ -143,9 +143,10 @@ TEST_F(LineBreakerTest, RulesHoldOnThePaintedLines)
                     --inked;
                 if (inked - line.textStart() > 1)
                     EXPECT_LE(line.cursorToX(inked) - line.x(), width + 0.01) << "line " << i;
-                if (i == 0)
-                    continue;
                 const int start = line.textStart();
+                // After a line separator the line is the text's to start.
+                if (i == 0 || start >= c.text.size() || c.text.at(start - 1) == QChar::LineSeparator)
+                    continue;
                 const QChar first = c.text.at(start), last = c.text.at(start - 1);
                 EXPECT_FALSE(vertical::mayNotStartLine(first.unicode())) << "line " << i;
                 EXPECT_FALSE(vertical::mayNotEndLine(last.unicode())) << "line " << i;
