@@ -14,6 +14,7 @@
 #include "platform/sjis.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
@@ -140,6 +141,30 @@ void BM_TypeAndRepaint(benchmark::State &state)
         paintShown(*setup.widget, setup.image);
         insert = !insert;
     }
+}
+
+// The same screen of text painted again, nothing changed: horizontal against
+// vertical writing (widgets 0 and 3).
+// "characters" is how many the screen shows (columns hold more than lines
+// here); "us_per_1000_characters" compares the two writings by the text shown.
+void BM_Repaint(benchmark::State &state)
+{
+    const int kind = int(state.range(0));
+    state.SetLabel(kWidgetNames[kind]);
+    TypingSetup &setup = typingSetup(kind, state.range(1));
+    auto &view = static_cast<kuvo::KuvoTextView &>(*setup.widget);
+    const QSize size = view.viewport()->size();
+    const int first = view.lineStartPosition(view.firstVisibleLine());
+    const int last = view.positionAt(kind == OurViewVertical ? QPoint(0, size.height() - 1)
+                                                              : QPoint(size.width() - 1, size.height() - 1));
+    QElapsedTimer clock;
+    clock.start();
+    for (auto _ : state)
+        paintShown(*setup.widget, setup.image);
+    const double microseconds = double(clock.nsecsElapsed()) / 1e3 / double(std::max<int64_t>(state.iterations(), 1));
+    const double shown = std::max(last - first, 1);
+    state.counters["characters"] = shown;
+    state.counters["us_per_1000_characters"] = microseconds * 1000 / shown;
 }
 
 // Bare decoding of the file's bytes: what opening is measured against.
@@ -296,6 +321,8 @@ BENCHMARK(BM_TypeAndRepaint)
 // keystrokes are enough.
 BENCHMARK(BM_TypeAndRepaint)->Args({RichTextEdit, k10M})->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeAndRepaint)->Args({RichTextEdit, k50M})->Iterations(4)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_Repaint)->Args({OurView, k10K})->Args({OurViewVertical, k10K})->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_SetDefaultFont)
     ->Args({OurView, k10K})

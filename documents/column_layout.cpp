@@ -361,17 +361,20 @@ bool ColumnLayout::batchCell(GlyphBatch &batch, int index, const Style &style, q
                              qreal top) const
 {
     const Cell &cell = cells_[std::size_t(index)];
-    const bool turned = cell.kind == Kind::Rotated;
+    // Latin letters lie on their side down the column; a turned mark (ー)
+    // turns about its cell's middle, which in the same turned frame is a
+    // shift along the column.
+    const bool turned = cell.kind == Kind::Rotated || cell.kind == Kind::Turned;
     if (!turned && cell.kind != Kind::Upright && cell.kind != Kind::Form && cell.kind != Kind::SmallKana)
         return false;
     const QChar first = text_.at(cell.start);
     if (first == u'\t' || cell.length != (first.isHighSurrogate() ? 2 : 1))
         return false; // with combining marks: shaping places them
     const char32_t c = cell.length == 2 ? QChar::surrogateToUcs4(first, text_.at(cell.start + 1)) : first.unicode();
-    const quint32 glyph = style.advances->glyph(cell.kind == Kind::Form ? vertical::verticalForm(c) : c);
-    if (glyph == 0)
-        return false; // drawn by a fallback font
-    if (batch.style && batch.turned != turned)
+    const FontAdvances::Glyph glyph = style.advances->glyph(cell.kind == Kind::Form ? vertical::verticalForm(c) : c);
+    if (glyph.font < 0)
+        return false;
+    if (batch.style && (batch.turned != turned || batch.font != glyph.font))
         return false;
     // Where drawCell would put the cell's baseline.
     const qreal middle = (style.ascent - style.descent) / 2;
@@ -379,15 +382,16 @@ bool ColumnLayout::batchCell(GlyphBatch &batch, int index, const Style &style, q
     if (turned) {
         if (!batch.style)
             batch.origin = QPointF(right - thickness / 2 - middle, top);
-        at = QPointF(top - batch.origin.y(), 0);
+        at = QPointF(top - batch.origin.y() + (cell.advance - cell.width) / 2, 0);
     } else {
         at = QPointF(right - thickness / 2 - cell.width / 2, top + cell.advance / 2 + middle);
         if (cell.kind == Kind::SmallKana)
             at += QPointF(style.em / 8, -style.em / 8);
     }
     batch.style = &style;
+    batch.font = glyph.font;
     batch.turned = turned;
-    batch.glyphs.append(glyph);
+    batch.glyphs.append(glyph.index);
     batch.positions.append(at);
     return true;
 }
@@ -397,7 +401,7 @@ void ColumnLayout::GlyphBatch::flush(QPainter *painter)
     if (glyphs.isEmpty())
         return;
     QGlyphRun run;
-    run.setRawFont(style->advances->rawFont());
+    run.setRawFont(style->advances->drawingFont(font));
     run.setGlyphIndexes(glyphs);
     run.setPositions(positions);
     if (turned) {

@@ -83,11 +83,12 @@ private:
         FontAdvances *advances = nullptr;
         qreal em = 0, ascent = 0, descent = 0, lineSpacing = 0;
     };
-    // Cells in a row of one style and pen, drawn as one glyph run: upright
-    // ones, or turned ones (positions then along the turned baseline from
-    // origin).
+    // Cells in a row of one style, pen and font, drawn as one glyph run:
+    // upright ones, or turned ones (positions then along the turned baseline
+    // from origin).
     struct GlyphBatch {
         const Style *style = nullptr;
+        int font = -1; // of style's fonts
         bool turned = false;
         QPointF origin;
         QList<quint32> glyphs;

@@ -2,6 +2,10 @@
 
 #include "documents/vertical_text.h"
 
+#include <QGlyphRun>
+#include <QTextLayout>
+
+#include <algorithm>
 #include <cmath>
 
 namespace kuvo {
@@ -55,20 +59,26 @@ qreal FontAdvances::measure(char32_t c)
     return advance;
 }
 
-const QRawFont &FontAdvances::rawFont()
-{
-    if (!raw_)
-        raw_ = QRawFont::fromFont(font_);
-    return *raw_;
-}
-
-quint32 FontAdvances::glyph(char32_t c)
+FontAdvances::Glyph FontAdvances::glyph(char32_t c)
 {
     const auto known = glyphIndexes_.constFind(c);
     if (known != glyphIndexes_.cend())
         return *known;
-    const QList<quint32> glyphs = rawFont().glyphIndexesForString(QString::fromUcs4(&c, 1));
-    const quint32 glyph = glyphs.size() == 1 ? glyphs.first() : 0;
+    // Laid out alone, as drawing it alone would: the run names the font
+    // Qt picks for it (the fallback where this font lacks it).
+    QTextLayout layout(QString::fromUcs4(&c, 1), font_);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    Glyph glyph;
+    if (runs.size() == 1 && runs.first().glyphIndexes().size() == 1) {
+        const QRawFont raw = runs.first().rawFont();
+        auto found = std::find(fonts_.begin(), fonts_.end(), raw);
+        if (found == fonts_.end())
+            found = fonts_.insert(fonts_.end(), raw);
+        glyph = {runs.first().glyphIndexes().first(), int(found - fonts_.begin())};
+    }
     glyphIndexes_.insert(c, glyph);
     return glyph;
 }

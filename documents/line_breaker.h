@@ -20,7 +20,6 @@
 
 #include <array>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace kuvo {
@@ -53,9 +52,15 @@ public:
     qreal advanceOf(const QString &text);
     // Whether the font itself (not a fallback) has the character.
     bool hasGlyph(char32_t c);
-    // The font's own glyph of a character, 0 when it has none.
-    quint32 glyph(char32_t c);
-    const QRawFont &rawFont();
+    // The glyph that draws a character alone: its index in the font that
+    // draws it, this one or a fallback (font() < 0: none found).
+    struct Glyph {
+        quint32 index = 0;
+        int font = -1;
+    };
+    Glyph glyph(char32_t c);
+    // The fonts glyph() has named, by number.
+    const QRawFont &drawingFont(int font) const { return fonts_[std::size_t(font)]; }
 
 private:
     qreal measure(char32_t c);
@@ -67,8 +72,8 @@ private:
     QHash<char32_t, qreal> astral_;
     QHash<QString, qreal> texts_;
     QHash<char32_t, bool> glyphs_;
-    std::optional<QRawFont> raw_;
-    QHash<char32_t, quint32> glyphIndexes_;
+    std::vector<QRawFont> fonts_;
+    QHash<char32_t, Glyph> glyphIndexes_;
 };
 
 struct LineBreaks {
