@@ -26,7 +26,8 @@
 //   BM_LargeFile_VerticalPaint  the first screen of the idle document painted
 //                               in vertical and in horizontal writing: the
 //                               repaint, and the first paint after switching
-//                               (its paragraphs laid out); the ratios
+//                               (its paragraphs laid out); the ratios, also
+//                               per character shown
 //   BM_LargeFile_UntilIdle      the open command until the editor has no
 //                               background work and every paragraph's lines
 //                               are counted, the event loop pumped meanwhile
@@ -714,12 +715,20 @@ void BM_LargeFile_VerticalPaint(benchmark::State &state)
     // after the switch (its paragraphs laid out then) and a repaint of the
     // same screen, the mean of kRepaints.
     Totals first[2], again[2];
+    // The characters each writing shows on the screen: a screen of columns
+    // may hold more or less text than one of lines.
+    double shown[2] = {1, 1};
     for (auto _ : state) {
         for (int vertical : {0, 1}) {
             editor.SetVertical(vertical != 0);
             Stopwatch watch;
             paint(editor);
             first[vertical].add(watch.seconds(), watch.cpuSeconds());
+            const QSize size = editor.viewport()->size();
+            const int from = editor.lineStartPosition(editor.firstVisibleLine());
+            const int to = editor.positionAt(vertical ? QPoint(0, size.height() - 1)
+                                                      : QPoint(size.width() - 1, size.height() - 1));
+            shown[vertical] = std::max(to - from, 1);
             watch.start();
             for (int i = 0; i < kRepaints; ++i)
                 paint(editor);
@@ -735,6 +744,10 @@ void BM_LargeFile_VerticalPaint(benchmark::State &state)
     state.counters["horizontal_s"] = again[0].seconds / n;
     state.counters["vertical_s"] = again[1].seconds / n;
     state.counters["vertical_to_horizontal"] = again[0].seconds > 0 ? again[1].seconds / again[0].seconds : 0;
+    state.counters["horizontal_characters"] = shown[0];
+    state.counters["vertical_characters"] = shown[1];
+    state.counters["vertical_to_horizontal_per_character"] =
+        again[0].seconds > 0 ? (again[1].seconds / shown[1]) / (again[0].seconds / shown[0]) : 0;
     state.counters["first_horizontal_s"] = first[0].seconds / n;
     state.counters["first_vertical_s"] = first[1].seconds / n;
     state.counters["first_vertical_to_horizontal"] = first[0].seconds > 0 ? first[1].seconds / first[0].seconds : 0;
