@@ -23,6 +23,9 @@
 //   BM_LargeFile_WidthChange    the idle document's window made 160 px
 //                               narrower (the viewport 800 -> 640), until its
 //                               layout is complete again
+//   BM_LargeFile_FontChange     the idle document's font made two points
+//                               larger (for the whole text), until idle again
+//   BM_LargeFile_DirectionChange vertical writing switched on, until idle again
 //   BM_LargeFile_VerticalPaint  the first screen of the idle document painted
 //                               in vertical and in horizontal writing: the
 //                               repaint, and the first paint after switching
@@ -700,6 +703,56 @@ void BM_LargeFile_WidthChange(benchmark::State &state)
     state.counters["viewport_width_to"] = narrowEditor;
 }
 
+// A change of the idle document (made by change(true), taken back by
+// change(false) outside the measurement), timed until idle again.
+template <typename Change>
+void timeUntilIdleAgain(benchmark::State &state, Change change)
+{
+    QString path;
+    Yardstick decode;
+    if (!prepare(state, path, decode))
+        return;
+    TForm1 *window = idleDocumentFor(state, path);
+    if (!window)
+        return;
+    KuvoEdit &editor = *window->Editor;
+    Totals totals;
+    for (auto _ : state) {
+        const Stopwatch watch;
+        change(editor, true);
+        const bool idle = pumpUntilIdle(editor);
+        state.SetIterationTime(watch.seconds());
+        totals.add(watch.seconds(), watch.cpuSeconds());
+        change(editor, false);
+        if (!idle || !pumpUntilIdle(editor)) {
+            state.SkipWithError("never idle");
+            return;
+        }
+    }
+    report(state, totals, decode);
+}
+
+// The document's font two points larger, as the font command sets it for
+// the whole text.
+void BM_LargeFile_FontChange(benchmark::State &state)
+{
+    timeUntilIdleAgain(state, [](KuvoEdit &editor, bool larger) {
+        static QFont before;
+        if (larger)
+            before = editor.Font();
+        QFont font = before;
+        if (larger)
+            font.setPointSizeF(before.pointSizeF() + 2);
+        editor.SetFont(font);
+    });
+}
+
+// Vertical writing switched on, as ツール → 縦書きにする does.
+void BM_LargeFile_DirectionChange(benchmark::State &state)
+{
+    timeUntilIdleAgain(state, [](KuvoEdit &editor, bool vertical) { editor.SetVertical(vertical); });
+}
+
 void BM_LargeFile_VerticalPaint(benchmark::State &state)
 {
     QString path;
@@ -771,6 +824,8 @@ void registerSize(qsizetype size, int light, int heavy)
     add("BM_LargeFile_FirstPaint", BM_LargeFile_FirstPaint, light);
     add("BM_LargeFile_Memory", BM_LargeFile_Memory, 1);
     add("BM_LargeFile_WidthChange", BM_LargeFile_WidthChange, heavy);
+    add("BM_LargeFile_FontChange", BM_LargeFile_FontChange, heavy);
+    add("BM_LargeFile_DirectionChange", BM_LargeFile_DirectionChange, heavy);
     add("BM_LargeFile_VerticalPaint", BM_LargeFile_VerticalPaint, light);
     add("BM_LargeFile_UntilIdle", BM_LargeFile_UntilIdle, heavy);
     add("BM_LargeFile_LongestStall", BM_LargeFile_LongestStall, 1);
