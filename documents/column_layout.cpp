@@ -16,6 +16,8 @@ namespace {
 
 bool isMark(char32_t c)
 {
+    if (c >= 0x30A0 && c < 0xA000)
+        return false; // katakana and kanji, the most of a text, hold none
     const QChar::Category category = QChar::category(c);
     return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
         || category == QChar::Mark_Enclosing;
@@ -41,22 +43,38 @@ void ColumnLayout::buildCells(const QList<QTextLayout::FormatRange> &formats, co
     // measured once for the program (a document has few).
     std::vector<FontAdvances *> advancesOf;
     auto addStyle = [this, &base, &advancesOf](const QTextCharFormat &format) {
-        Style style;
-        style.format = format;
-        style.font = format.font().resolve(base);
-        // A painter takes only the properties a font says are set.
-        style.font.setResolveMask(QFont::AllPropertiesResolved);
-        FontAdvances &advances = FontAdvances::of(style.font);
-        style.advances = &advances;
-        const QFontMetricsF &metrics = advances.metrics();
-        // Full-width characters are one em wide; that is the cell of an
-        // upright character.
-        style.em = advances.advance(0x6C34);
-        style.ascent = metrics.ascent();
-        style.descent = metrics.descent();
-        style.lineSpacing = metrics.lineSpacing();
-        styles_.push_back(style);
-        advancesOf.push_back(&advances);
+        // Paragraph after paragraph brings the same formats: a style is made
+        // once for a format and a base font (formats and fonts that are the
+        // same share their data, so comparing them costs little).
+        struct Known {
+            QTextCharFormat format;
+            QFont base;
+            Style style;
+        };
+        static auto &known = *new std::vector<Known>; // kept for the program, as the fonts are
+        auto it = std::find_if(known.begin(), known.end(),
+                               [&](const Known &k) { return k.format == format && k.base == base; });
+        if (it == known.end()) {
+            Style style;
+            style.format = format;
+            style.font = format.font().resolve(base);
+            // A painter takes only the properties a font says are set.
+            style.font.setResolveMask(QFont::AllPropertiesResolved);
+            FontAdvances &advances = FontAdvances::of(style.font);
+            style.advances = &advances;
+            const QFontMetricsF &metrics = advances.metrics();
+            // Full-width characters are one em wide; that is the cell of an
+            // upright character.
+            style.em = advances.advance(0x6C34);
+            style.ascent = metrics.ascent();
+            style.descent = metrics.descent();
+            style.lineSpacing = metrics.lineSpacing();
+            if (known.size() >= 32)
+                known.erase(known.begin());
+            it = known.insert(known.end(), {format, base, style});
+        }
+        styles_.push_back(it->style);
+        advancesOf.push_back(it->style.advances);
     };
     addStyle(QTextCharFormat());
     std::vector<int> styleOf(std::size_t(text_.size()), 0);
@@ -74,6 +92,7 @@ void ColumnLayout::buildCells(const QList<QTextLayout::FormatRange> &formats, co
         std::fill(styleOf.begin() + from, styleOf.begin() + to, style);
     }
 
+    cells_.reserve(std::size_t(text_.size()));
     const QList<vertical::DigitRun> digits = vertical::tateChuYokoRuns(text_);
     auto digit = digits.begin();
     for (int i = 0; i < text_.size();) {

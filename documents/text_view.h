@@ -246,6 +246,9 @@ private:
     // advances: simpleFont(format), asked once for many paragraphs.
     int countPlainLines(QStringView text, const QTextCharFormat &format, FontAdvances *advances, bool *exact) const;
     std::int64_t estimateLines(std::int64_t bytes) const;
+    // Whether a paragraph is in one character format (*format, its index
+    // *formatIndex), with its text in *text.
+    bool oneFormatParagraph(const QTextBlock &block, QString *text, int *formatIndex, QTextCharFormat *format) const;
     // The font cache of a paragraph the cheap rules can count (one format,
     // left to right, no composition), with its text in *text; or null.
     FontAdvances *simpleParagraph(const QTextBlock &block, QString *text) const;

@@ -150,6 +150,31 @@ FontAdvances *KuvoTextView::simpleFont(const QTextCharFormat &format) const
     return &FontAdvances::of(format.font().resolve(doc_->defaultFont()));
 }
 
+bool KuvoTextView::oneFormatParagraph(const QTextBlock &block, QString *text, int *formatIndex,
+                                      QTextCharFormat *format) const
+{
+    // The text is gathered on the way (each look-up of a paragraph's place
+    // in the document costs).
+    QTextBlock::iterator it = block.begin();
+    text->clear();
+    *formatIndex = -1;
+    if (it.atEnd()) {
+        *formatIndex = block.charFormatIndex();
+        *format = block.charFormat();
+    }
+    for (; !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (*formatIndex < 0) {
+            *formatIndex = fragment.charFormatIndex();
+            *format = fragment.charFormat();
+        } else if (fragment.charFormatIndex() != *formatIndex) {
+            return false;
+        }
+        *text += fragment.text();
+    }
+    return true;
+}
+
 FontAdvances *KuvoTextView::simpleParagraph(const QTextBlock &block, QString *text) const
 {
     // Right-to-left letters are not simple characters; a paragraph set right
@@ -160,26 +185,10 @@ FontAdvances *KuvoTextView::simpleParagraph(const QTextBlock &block, QString *te
         || (direction == Qt::LayoutDirectionAuto && doc_->defaultTextOption().textDirection() == Qt::RightToLeft)
         || (block == preeditBlock_ && !preedit_.isEmpty()))
         return nullptr;
-    // One character format for the whole paragraph; its text is gathered on
-    // the way (each look-up of a paragraph's place in the document costs).
-    QTextBlock::iterator it = block.begin();
-    text->clear();
-    QTextCharFormat format;
     int formatIndex = -1;
-    if (it.atEnd()) {
-        formatIndex = block.charFormatIndex();
-        format = block.charFormat();
-    }
-    for (; !it.atEnd(); ++it) {
-        const QTextFragment fragment = it.fragment();
-        if (formatIndex < 0) {
-            formatIndex = fragment.charFormatIndex();
-            format = fragment.charFormat();
-        } else if (fragment.charFormatIndex() != formatIndex) {
-            return nullptr;
-        }
-        *text += fragment.text();
-    }
+    QTextCharFormat format;
+    if (!oneFormatParagraph(block, text, &formatIndex, &format))
+        return nullptr;
     if (doc_->defaultFont() != advancesFont_) {
         advancesFont_ = doc_->defaultFont();
         advancesOf_.clear();
@@ -324,8 +333,15 @@ ColumnLayout KuvoTextView::columnsOf(const QTextBlock &block, bool withPreedit) 
 int KuvoTextView::countLines(const QTextBlock &block) const
 {
     if (vertical_) {
-        ColumnLayout columns = columnsOf(block);
-        columns.layOut(textWidth(), optionFor(block).alignment());
+        // In one format (the most), the paragraph's text and that format make
+        // the same cells as columnsOf, for less.
+        int formatIndex = -1;
+        QTextCharFormat format;
+        const bool composing = block == preeditBlock_ && !preedit_.isEmpty();
+        ColumnLayout columns = !composing && oneFormatParagraph(block, &text_, &formatIndex, &format)
+            ? ColumnLayout(text_, {{0, int(text_.size()), format}}, doc_->defaultFont())
+            : columnsOf(block);
+        columns.layOut(textWidth(), Qt::AlignLeft); // alignment moves columns' cells, never their breaks
         return columns.columnCount();
     }
     if (FontAdvances *advances = simpleParagraph(block, &text_)) {

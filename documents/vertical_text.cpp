@@ -1,6 +1,7 @@
 #include "documents/vertical_text.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 namespace kuvo::vertical {
@@ -207,7 +208,9 @@ bool isAsciiDigit(QChar c)
 
 } // namespace
 
-Orientation orientationOf(char32_t c)
+namespace {
+
+Orientation lookUpOrientation(char32_t c)
 {
     const Range *end = std::end(kRanges);
     const Range *r = std::upper_bound(std::begin(kRanges), end, c,
@@ -216,6 +219,21 @@ Orientation orientationOf(char32_t c)
         return Orientation::Rotated;
     --r;
     return c <= r->last ? r->orientation : Orientation::Rotated;
+}
+
+} // namespace
+
+Orientation orientationOf(char32_t c)
+{
+    // Every character of a text is asked for: the Basic Multilingual Plane
+    // is looked up once, into a table.
+    static const auto table = [] {
+        std::array<Orientation, 0x10000> orientations;
+        for (char32_t i = 0; i < 0x10000; ++i)
+            orientations[i] = lookUpOrientation(i);
+        return orientations;
+    }();
+    return c < 0x10000 ? table[c] : lookUpOrientation(c);
 }
 
 char32_t verticalForm(char32_t c)
@@ -228,6 +246,9 @@ char32_t verticalForm(char32_t c)
 
 bool isSmallKana(char32_t c)
 {
+    // Small kana lie in two short ranges; most characters are not there.
+    if (!((c >= 0x3041 && c <= 0x30FA) || (c >= 0x31F0 && c <= 0x31FF)))
+        return false;
     return inList(c, kSmallKana);
 }
 
