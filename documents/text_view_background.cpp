@@ -197,7 +197,8 @@ bool KuvoTextView::appendSlice(bool whole) const
         // typed at the load point would be selected, and replaced.)
         loadAt_.clearSelection();
         loadAt_.setKeepPositionOnInsert(false);
-        loadAt_.insertText(slice.toString(), pendingFormat_);
+        // (The slice is read in place: the document copies it anyway.)
+        loadAt_.insertText(QString::fromRawData(slice.data(), slice.size()), pendingFormat_);
         loadAt_.setKeepPositionOnInsert(true);
     }
     incoming_.clear();
