@@ -249,7 +249,8 @@ void KuvoTextView::replace(QTextCursor &range, const QString &text)
     if (isLoading()) {
         const int loadPoint = loadAt_.position();
         const int from = range.selectionStart(), to = range.selectionEnd();
-        // What reaches the end of the file as read so far needs the rest.
+        // The load point stands for the end of the file: a selection that
+        // reaches it reaches the end, once the rest is in.
         if (from < loadPoint && to >= loadPoint)
             finishBackgroundWork();
     }

@@ -315,9 +315,33 @@ void KuvoTextView::keyPressEvent(QKeyEvent *event)
     handleKey(event);
 }
 
+namespace {
+
+// Keys that add at the caret or leave it where it is: at the end of a text
+// still going in they go ahead; any other key there (Backspace, the arrows,
+// a selection) acts on what comes before the end of the file, so it waits
+// for the rest.
+bool addsAtTheCaret(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const QString text = event->text();
+    if (!text.isEmpty() && (text.at(0).isPrint() || text.at(0) == u'\t')
+        && !(modifiers & (Qt::ControlModifier | Qt::AltModifier)))
+        return true;
+    const int key = event->key();
+    return ((key == Qt::Key_Return || key == Qt::Key_Enter) && !(modifiers & ~Qt::ShiftModifier))
+        || (key == Qt::Key_Insert && modifiers == Qt::NoModifier) || event->matches(QKeySequence::Undo)
+        || event->matches(QKeySequence::Redo) || (key == Qt::Key_Y && modifiers == Qt::ControlModifier)
+        || event->matches(QKeySequence::MoveToEndOfDocument);
+}
+
+} // namespace
+
 void KuvoTextView::handleKey(QKeyEvent *event)
 {
     finishMerge();
+    if (isLoading() && cursor_.position() == loadAt_.position() && !addsAtTheCaret(event))
+        finishBackgroundWork();
     trimLayouts();
     const int position = cursor_.position();
     const bool hasSelection = cursor_.hasSelection();
@@ -569,6 +593,10 @@ void KuvoTextView::clearPreedit()
 void KuvoTextView::inputMethodEvent(QInputMethodEvent *event)
 {
     finishMerge();
+    // Replacing text before the caret at the end of a text still going in
+    // means the text before the end of the file.
+    if (isLoading() && event->replacementLength() > 0 && cursor_.position() == loadAt_.position())
+        finishBackgroundWork();
     clearPreedit();
     if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
         if (event->replacementLength() > 0) {

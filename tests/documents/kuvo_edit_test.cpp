@@ -292,6 +292,18 @@ TEST_F(KuvoEditTest, InputWhileABigFileGoesInIsTakenAtOnceAndUndoneAfterwards)
     EXPECT_EQ(edit_.Text(), bytes);
     EXPECT_FALSE(edit_.Modified());
 
+    // At the end of the file, Backspace takes the file's last character (its
+    // final CR LF here), once the rest is in, not the line break before the
+    // empty paragraph where the rest goes.
+    edit_.Lines()->LoadFromFile(path);
+    ASSERT_TRUE(edit_.hasBackgroundWork());
+    press(Qt::Key_End, Qt::ControlModifier);
+    press(Qt::Key_Backspace);
+    EXPECT_FALSE(edit_.hasBackgroundWork());
+    EXPECT_EQ(edit_.Text(), bytes.first(bytes.size() - 2));
+    edit_.undo();
+    EXPECT_EQ(edit_.Text(), bytes);
+
     // A selection that reaches the end of what is read so far takes the rest
     // in first: deleting to the end deletes to the end of the file.
     edit_.Lines()->LoadFromFile(path);
