@@ -173,6 +173,31 @@ Kind kindOf(char32_t c)
     return c >= 0x2E80 ? Kind::Ideographic : Kind::Word;
 }
 
+// What the breaker needs of a character, looked up once per plane
+// character into a table: every character of every paragraph is asked.
+struct Class {
+    Kind kind;
+    bool simple;
+    bool zeroWidth; // a mark drawn over the character before it
+};
+
+Class classify(char32_t c)
+{
+    const Kind kind = kindOf(c);
+    return {kind, isSimpleCharacter(c), kind == Kind::Mark && !hasWidth(c)};
+}
+
+Class classOf(char32_t c)
+{
+    static const auto table = [] {
+        auto classes = std::make_unique<std::array<Class, 0x10000>>();
+        for (char32_t i = 0; i < 0x10000; ++i)
+            (*classes)[i] = classify(i);
+        return classes;
+    }();
+    return c < 0x10000 ? (*table)[c] : classify(c);
+}
+
 char32_t codePointAt(QStringView text, qsizetype i)
 {
     const QChar c = text[i];
@@ -196,7 +221,7 @@ qsizetype previousUnit(QStringView text, qsizetype i)
 
 bool isWordAt(QStringView text, qsizetype i)
 {
-    return i >= 0 && i < text.size() && kindOf(codePointAt(text, i)) == Kind::Word;
+    return i >= 0 && i < text.size() && classOf(codePointAt(text, i)).kind == Kind::Word;
 }
 
 // Where the line from lineStart breaks when the character at limit does not
@@ -260,11 +285,12 @@ int breakLines(QStringView text, FontAdvances &font, qreal width, qreal tabStop,
     for (qsizetype i = 0; i < n;) {
         const char32_t c = codePointAt(text, i);
         const qsizetype length = c > 0xFFFF ? 2 : 1;
-        if (!(c >= 0x3040 && c < 0xA000) && !isSimpleCharacter(c)) { // kana and kanji are
+        const Class is = classOf(c);
+        if (!is.simple) {
             *simple = false;
             return lines;
         }
-        const Kind kind = kindOf(c);
+        const Kind kind = is.kind;
         if (kind == Kind::Separator) {
             // A line separator ends its line; after the last one an empty line follows.
             i += length;
@@ -273,7 +299,7 @@ int breakLines(QStringView text, FontAdvances &font, qreal width, qreal tabStop,
         }
         if (kind == Kind::Mark) {
             // Never parted from the character before it, even past the end.
-            if (hasWidth(c))
+            if (!is.zeroWidth)
                 x += font.advance(c);
             i += length;
             continue;

@@ -252,14 +252,36 @@ bool isSmallKana(char32_t c)
     return inList(c, kSmallKana);
 }
 
+namespace {
+
+// The two kinsoku classes of the Basic Multilingual Plane, looked up once.
+enum : unsigned char { kNoStart = 1, kNoEnd = 2 };
+
+unsigned char kinsokuOf(char32_t c)
+{
+    static const auto table = [] {
+        std::array<unsigned char, 0x10000> classes{};
+        for (char32_t c : kNoLineStart)
+            classes[c] |= kNoStart;
+        for (char32_t c : kSmallKana)
+            classes[c] |= kNoStart;
+        for (char32_t c : kNoLineEnd)
+            classes[c] |= kNoEnd;
+        return classes;
+    }();
+    return c < 0x10000 ? table[c] : 0;
+}
+
+} // namespace
+
 bool mayNotStartLine(char32_t c)
 {
-    return inList(c, kNoLineStart) || isSmallKana(c);
+    return kinsokuOf(c) & kNoStart;
 }
 
 bool mayNotEndLine(char32_t c)
 {
-    return inList(c, kNoLineEnd);
+    return kinsokuOf(c) & kNoEnd;
 }
 
 qsizetype breakBefore(QStringView text, qsizetype from, qsizetype limit)
