@@ -13,8 +13,19 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <unistd.h>
 
 namespace kuvo::bench {
+
+// The program's resident memory now, in MB.
+inline double residentMegabytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
 
 // Lines of mixed kanji, kana, Latin letters and half-width kana, CR LF
 // counted, until the text takes `bytes` bytes (the last line may pass it).

@@ -96,15 +96,6 @@ constexpr qsizetype k200M = 200'000'000;
 // Waiting for idle gives up after this long.
 constexpr qint64 kIdleLimitMs = 30 * 60 * 1000;
 
-double residentMegabytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
-}
-
 double secondsOf(const QElapsedTimer &clock)
 {
     return double(clock.nsecsElapsed()) / 1e9;
@@ -515,12 +506,12 @@ void BM_LargeFile_Memory(benchmark::State &state)
     double before = 0, idleRss = 0;
     for (auto _ : state) {
         dropIdleDocument();
-        before = residentMegabytes();
+        before = kuvo::bench::residentMegabytes();
         const Stopwatch watch;
         TForm1 *window = openThroughMenu(path);
         const bool idle = window && pumpUntilIdle(*window->Editor);
         state.SetIterationTime(watch.seconds());
-        idleRss = residentMegabytes();
+        idleRss = kuvo::bench::residentMegabytes();
         if (!opened(state, window)) {
             closeDocument(window);
             return;
@@ -660,83 +651,69 @@ void BM_LargeFile_KeyAfterOpen(benchmark::State &state)
     state.counters["loading_at_key"] = loading ? 1 : 0;
 }
 
-void BM_LargeFile_WidthChange(benchmark::State &state)
+
+// A change of the idle document (made by change(window, true), taken back by
+// change(window, false) outside the measurement), timed until idle again;
+// false when it could not be measured.
+template <typename Change>
+bool timeUntilIdleAgain(benchmark::State &state, Change change)
 {
     QString path;
     Yardstick decode;
     if (!prepare(state, path, decode))
-        return;
+        return false;
     TForm1 *window = idleDocumentFor(state, path);
     if (!window)
-        return;
+        return false;
     KuvoEdit &editor = *window->Editor;
-    const QSize wide = window->size();
-    const int wideEditor = editor.viewport()->width();
-    int narrowEditor = wideEditor;
     Totals totals;
     for (auto _ : state) {
         const Stopwatch watch;
-        window->resize(wide.width() - 160, wide.height());
-        // The editor follows its window through the layout; then idle again.
-        while (editor.viewport()->width() == wideEditor && watch.seconds() < 5)
-            QCoreApplication::processEvents();
+        change(*window, true);
         const bool idle = pumpUntilIdle(editor);
         state.SetIterationTime(watch.seconds());
         totals.add(watch.seconds(), watch.cpuSeconds());
-        narrowEditor = editor.viewport()->width();
-        // Back to the width it had, outside the measurement.
-        const Stopwatch back;
-        window->resize(wide);
-        while (editor.viewport()->width() != wideEditor && back.seconds() < 5)
-            QCoreApplication::processEvents();
+        change(*window, false);
         if (!idle || !pumpUntilIdle(editor)) {
             state.SkipWithError("never idle");
-            return;
-        }
-        if (narrowEditor == wideEditor) {
-            state.SkipWithError("the editor kept its width");
-            return;
+            return false;
         }
     }
     report(state, totals, decode);
-    state.counters["viewport_width_from"] = wideEditor;
-    state.counters["viewport_width_to"] = narrowEditor;
+    return true;
 }
 
-// A change of the idle document (made by change(true), taken back by
-// change(false) outside the measurement), timed until idle again.
-template <typename Change>
-void timeUntilIdleAgain(benchmark::State &state, Change change)
+// The idle document's window made 160 px narrower.
+void BM_LargeFile_WidthChange(benchmark::State &state)
 {
-    QString path;
-    Yardstick decode;
-    if (!prepare(state, path, decode))
-        return;
-    TForm1 *window = idleDocumentFor(state, path);
-    if (!window)
-        return;
-    KuvoEdit &editor = *window->Editor;
-    Totals totals;
-    for (auto _ : state) {
+    int wideEditor = 0, narrowEditor = 0;
+    const bool measured = timeUntilIdleAgain(state, [&](TForm1 &window, bool narrower) {
+        KuvoEdit &editor = *window.Editor;
+        const int before = editor.viewport()->width();
+        if (narrower)
+            wideEditor = before;
+        window.resize(window.width() + (narrower ? -160 : 160), window.height());
+        // The editor follows its window through the layout.
         const Stopwatch watch;
-        change(editor, true);
-        const bool idle = pumpUntilIdle(editor);
-        state.SetIterationTime(watch.seconds());
-        totals.add(watch.seconds(), watch.cpuSeconds());
-        change(editor, false);
-        if (!idle || !pumpUntilIdle(editor)) {
-            state.SkipWithError("never idle");
-            return;
-        }
-    }
-    report(state, totals, decode);
+        while (editor.viewport()->width() == before && watch.seconds() < 5)
+            QCoreApplication::processEvents();
+        if (narrower)
+            narrowEditor = editor.viewport()->width();
+    });
+    if (!measured)
+        return;
+    if (narrowEditor == wideEditor)
+        state.SkipWithError("the editor kept its width");
+    state.counters["viewport_width_from"] = wideEditor;
+    state.counters["viewport_width_to"] = narrowEditor;
 }
 
 // The document's font two points larger, as the font command sets it for
 // the whole text.
 void BM_LargeFile_FontChange(benchmark::State &state)
 {
-    timeUntilIdleAgain(state, [](KuvoEdit &editor, bool larger) {
+    timeUntilIdleAgain(state, [](TForm1 &window, bool larger) {
+        KuvoEdit &editor = *window.Editor;
         static QFont before;
         if (larger)
             before = editor.Font();
@@ -750,7 +727,7 @@ void BM_LargeFile_FontChange(benchmark::State &state)
 // Vertical writing switched on, as ツール → 縦書きにする does.
 void BM_LargeFile_DirectionChange(benchmark::State &state)
 {
-    timeUntilIdleAgain(state, [](KuvoEdit &editor, bool vertical) { editor.SetVertical(vertical); });
+    timeUntilIdleAgain(state, [](TForm1 &window, bool vertical) { window.Editor->SetVertical(vertical); });
 }
 
 void BM_LargeFile_VerticalPaint(benchmark::State &state)

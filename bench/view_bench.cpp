@@ -34,15 +34,6 @@ namespace {
 enum Widget { OurView = 0, PlainTextEdit = 1, RichTextEdit = 2, OurViewVertical = 3 };
 const char *const kWidgetNames[] = {"KuvoTextView", "QPlainTextEdit", "QTextEdit", "KuvoTextView vertical"};
 
-double residentMegabytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
-}
-
 // The file's bytes: Shift-JIS with CR LF, as read from disk.
 const QByteArray &fileBytes(qsizetype bytes)
 {
@@ -182,7 +173,7 @@ void BM_Open(benchmark::State &state)
     const int kind = int(state.range(0));
     state.SetLabel(kWidgetNames[kind]);
     const QByteArray &bytes = fileBytes(state.range(1));
-    const double rssBefore = residentMegabytes();
+    const double rssBefore = kuvo::bench::residentMegabytes();
     double rssOpen = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -195,7 +186,7 @@ void BM_Open(benchmark::State &state)
         paintShown(*widget, image);
 
         state.PauseTiming();
-        rssOpen = residentMegabytes();
+        rssOpen = kuvo::bench::residentMegabytes();
         widget.reset();
         state.ResumeTiming();
     }
@@ -222,7 +213,7 @@ void BM_OpenFile(benchmark::State &state)
             return;
         }
     }
-    const double rssBefore = residentMegabytes();
+    const double rssBefore = kuvo::bench::residentMegabytes();
     double rssOpen = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -239,7 +230,7 @@ void BM_OpenFile(benchmark::State &state)
             benchmark::DoNotOptimize(editor->document());
 
         state.PauseTiming();
-        rssOpen = residentMegabytes();
+        rssOpen = kuvo::bench::residentMegabytes();
         editor.reset();
         state.ResumeTiming();
     }

@@ -1,5 +1,6 @@
 #include "documents/line_breaker.h"
 
+#include "documents/text_model.h"
 #include "documents/vertical_text.h"
 
 #include <QGlyphRun>
@@ -196,14 +197,6 @@ Class classOf(char32_t c)
         return classes;
     }();
     return c < 0x10000 ? (*table)[c] : classify(c);
-}
-
-char32_t codePointAt(QStringView text, qsizetype i)
-{
-    const QChar c = text[i];
-    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-        return QChar::surrogateToUcs4(c, text[i + 1]);
-    return c.unicode();
 }
 
 // The start of the character (with its marks) before position i.

@@ -6,6 +6,14 @@
 
 namespace kuvo {
 
+char32_t codePointAt(QStringView text, qsizetype i)
+{
+    const QChar c = text[i];
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text[i + 1]);
+    return c.unicode();
+}
+
 namespace {
 
 // In Shift-JIS '\n' is the single byte 0x0A; in the text model it is CR LF.
@@ -44,14 +52,6 @@ Position advanceTo(QStringView text, Position from, qsizetype target)
         }
     }
     return {i, bytes};
-}
-
-char32_t codePointAt(QStringView text, qsizetype i)
-{
-    const QChar c = text[i];
-    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-        return QChar::surrogateToUcs4(c, text[i + 1]);
-    return c.unicode();
 }
 
 char32_t codePointBefore(QStringView text, qsizetype i)

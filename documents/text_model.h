@@ -16,6 +16,9 @@
 
 namespace kuvo {
 
+// The character at index i: a surrogate pair read whole.
+char32_t codePointAt(QStringView text, qsizetype i);
+
 // Bytes the whole text takes.
 qsizetype textByteLength(QStringView text);
 

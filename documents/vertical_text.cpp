@@ -1,5 +1,7 @@
 #include "documents/vertical_text.h"
 
+#include "documents/text_model.h"
+
 #include <algorithm>
 #include <array>
 #include <iterator>
@@ -192,14 +194,6 @@ constexpr std::u32string_view kSmallKana = U"ぁぃぅぇぉっゃゅょゎゕ�
 constexpr std::u32string_view kNoLineStart =
     U")]}）］｝〕〉》」』】〙〗〟’”｠»、。，．,.:;!?！？：；ー‐゠–〜～ゝゞヽヾ々〻・･｡｣､ﾞﾟｰ";
 constexpr std::u32string_view kNoLineEnd = U"([{（［｛〔〈《「『【〘〖〝‘“｟«｢";
-
-char32_t codePointAt(QStringView text, qsizetype i)
-{
-    const QChar c = text[i];
-    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-        return QChar::surrogateToUcs4(c, text[i + 1]);
-    return c.unicode();
-}
 
 bool isAsciiDigit(QChar c)
 {

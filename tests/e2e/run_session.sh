@@ -6,6 +6,17 @@
 # output folder $OUT. The editor must exit with 0 and no sanitizer report.
 set -eu
 
+# For the scenarios: File → Open, the path typed into the dialog; the
+# scenario presses Return when it is ready to.
+type_into_open_dialog() {
+    xdotool windowactivate --sync "$WID" >/dev/null 2>&1 || true
+    xdotool key --clearmodifiers alt+f
+    sleep 0.5
+    xdotool key o
+    sleep 2
+    xdotool type --delay 20 "$1"
+}
+
 if [ "${E2E_INSIDE:-}" = 1 ]; then
     WORK="$1"; OUT="$2"
     . "$3"

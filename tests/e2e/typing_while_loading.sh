@@ -57,12 +57,7 @@ drive() {
     size=$(stat -c %s "$WORK/large.txt")
     inode=$(stat -c %i "$WORK/large.txt")
     sleep 1
-    xdotool windowactivate --sync "$WID" >/dev/null 2>&1 || true
-    xdotool key --clearmodifiers alt+f
-    sleep 0.5
-    xdotool key o
-    sleep 2
-    xdotool type --delay 20 "$WORK/large.txt"
+    type_into_open_dialog "$WORK/large.txt"
     start=$(now)
     xdotool key Return
     # Only as long as the dialog needs to go away and give the keyboard back

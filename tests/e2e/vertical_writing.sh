@@ -9,12 +9,7 @@ drive() {
         | iconv -f UTF-8 -t CP932 > "$WORK/tate.txt"
     cp "$WORK/tate.txt" "$WORK/before.txt"
     sleep 1
-    xdotool windowactivate --sync "$WID" >/dev/null 2>&1 || true
-    xdotool key --clearmodifiers alt+f
-    sleep 0.5
-    xdotool key o
-    sleep 2
-    xdotool type --delay 20 "$WORK/tate.txt"
+    type_into_open_dialog "$WORK/tate.txt"
     xdotool key Return
     sleep 1.5
     xdotool key --clearmodifiers alt+t
