@@ -1,5 +1,6 @@
 #include "documents/text_view.h"
 
+#include "documents/paragraph_counter.h"
 #include "documents/text_view_paragraphs.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -105,6 +106,7 @@ void KuvoTextView::setDocument(QTextDocument *document)
     // keeps its history setting (and what it has of the text).
     if (isLoading() && doc_)
         doc_->setUndoRedoEnabled(undoBeforeLoad_);
+    ahead_.reset();
     pending_ = QString();
     pendingAt_ = 0;
     loadAt_ = QTextCursor();

@@ -28,6 +28,7 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QTextDocument;
@@ -39,6 +40,7 @@ namespace kuvo {
 class ViewDocumentLayout;
 class ColumnLayout;
 class FontAdvances;
+class ParagraphCounter;
 
 class KuvoTextView : public QAbstractScrollArea {
     Q_OBJECT
@@ -352,9 +354,12 @@ private:
     QTextCharFormat pendingFormat_;
     mutable QTextCursor loadAt_;
     mutable bool undoBeforeLoad_ = true;
-    // Counts of the whole paragraphs a slice brings, while it goes in.
+    // Counts of the whole paragraphs a slice brings, while it goes in; most
+    // made ahead by ahead_ (paragraph pendingParagraph_ is next).
     mutable std::vector<BlockCounts> incoming_;
     mutable bool incomingExact_ = true;
+    mutable std::unique_ptr<ParagraphCounter> ahead_;
+    mutable qsizetype pendingParagraph_ = 0;
     // An edit made while loading: range holds what it put in, other what it
     // took out; swapping the two undoes it, swapping again redoes it.
     struct LoadingEdit {

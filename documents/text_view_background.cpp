@@ -3,6 +3,7 @@
 
 #include "documents/text_view.h"
 
+#include "documents/paragraph_counter.h"
 #include "documents/text_view_paragraphs.h"
 #include "platform/memory.h"
 
@@ -57,6 +58,11 @@ void KuvoTextView::appendInBackground(QString text, qsizetype from, const QTextC
     // replace()): the document's history would be wiped by each slice.
     undoBeforeLoad_ = doc_->isUndoRedoEnabled();
     doc_->setUndoRedoEnabled(false);
+    // The other core counts the paragraphs ahead of the slices.
+    pendingParagraph_ = 0;
+    if (!vertical_ && simpleFont(format))
+        ahead_ = std::make_unique<ParagraphCounter>(pending_, pendingAt_, format.font().resolve(doc_->defaultFont()),
+                                                    textWidth(), doc_->defaultTextOption().tabStopDistance());
     backgroundTimer_.start(0, this);
     emit backgroundWorkStarted();
 }
@@ -185,7 +191,13 @@ bool KuvoTextView::appendSlice(bool whole) const
     for (qsizetype lineBreak = slice.indexOf(u'\n'); lineBreak >= 0;
          lineBreak = slice.indexOf(u'\n', lineStart)) {
         const QStringView paragraph = slice.sliced(lineStart, lineBreak - lineStart);
-        incoming_.push_back({paragraphBytes(paragraph), countPlainLines(paragraph, pendingFormat_, advances, &incomingExact_)});
+        BlockCounts counts;
+        const bool madeAhead = ahead_ && !vertical_ && ahead_->width() == textWidth()
+            && ahead_->take(pendingParagraph_, &counts);
+        if (!madeAhead)
+            counts = {paragraphBytes(paragraph), countPlainLines(paragraph, pendingFormat_, advances, &incomingExact_)};
+        incoming_.push_back(counts);
+        ++pendingParagraph_;
         lineStart = lineBreak + 1;
     }
     {
@@ -211,6 +223,7 @@ bool KuvoTextView::appendSlice(bool whole) const
 
 void KuvoTextView::endLoading() const
 {
+    ahead_.reset();
     pending_ = QString();
     pendingAt_ = 0;
     loadAt_ = QTextCursor();

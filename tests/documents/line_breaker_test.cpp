@@ -107,6 +107,32 @@ TEST_F(LineBreakerTest, CountedLinesAreThePaintedLinesAtEveryWidthAndAlignment)
     }
 }
 
+// A text taken in in the background comes with its paragraphs counted, most
+// of them ahead on another thread: those counts too are the painted lines.
+TEST_F(LineBreakerTest, TextTakenInInTheBackgroundIsCountedAsPainted)
+{
+    // Paragraphs the cheap rules count (the idle pass would count the others
+    // again), and a scroll bar that does not come and change the width.
+    QStringList paragraphs;
+    for (int i = 0; paragraphs.size() < 4000; ++i)
+        if (qstrcmp(cases()[i % cases().size()].name, "a word longer than the line") != 0)
+            paragraphs << cases()[i % cases().size()].text;
+    const QString rest = paragraphs.join(u'\n');
+    ASSERT_GT(rest.size(), 2 * KuvoTextView::kAppendSlice);
+    view_.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setText(QStringLiteral("head\n"));
+    view_.completeLayout();
+    view_.appendInBackground(QStringLiteral("head\n") + rest, 5, QTextCharFormat());
+    for (int i = 0; i < 1000 && view_.isLoading(); ++i)
+        QApplication::processEvents();
+    ASSERT_FALSE(view_.isLoading());
+    // (The raw text: the plain text would turn the line separators into line breaks.)
+    QString expected = QStringLiteral("head\n") + rest;
+    expected.replace(u'\n', QChar::ParagraphSeparator);
+    EXPECT_EQ(view_.document()->toRawText(), expected);
+    expectCountsMatchPaintedLines("taken in in the background");
+}
+
 // The painted lines where the cheap rules set them: within the width, no
 // kinsoku mark at the wrong end, no Latin word split.
 TEST_F(LineBreakerTest, RulesHoldOnThePaintedLines)

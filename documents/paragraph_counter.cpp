@@ -1,0 +1,51 @@
+#include "documents/paragraph_counter.h"
+
+#include "documents/line_breaker.h"
+#include "documents/text_view_paragraphs.h"
+
+namespace kuvo {
+
+ParagraphCounter::ParagraphCounter(QString text, qsizetype from, const QFont &font, qreal width, qreal tabStop)
+    : text_(std::move(text)), from_(from), font_(font), width_(width), tabStop_(tabStop)
+{
+    // Sized before the thread starts: it only writes entries, and an entry
+    // is read only once done_ says it is written.
+    counts_.resize(std::size_t(QStringView(text_).sliced(from_).count(u'\n') + 1));
+    thread_ = std::thread([this] { run(); });
+}
+
+ParagraphCounter::~ParagraphCounter()
+{
+    stop_.store(true, std::memory_order_relaxed);
+    thread_.join();
+}
+
+bool ParagraphCounter::take(qsizetype k, BlockCounts *counts) const
+{
+    if (k < 0 || k >= done_.load(std::memory_order_acquire))
+        return false;
+    *counts = counts_[std::size_t(k)];
+    return counts->lines > 0;
+}
+
+void ParagraphCounter::run()
+{
+    // A cache of the thread's own: the shared ones belong to the event
+    // loop's thread. Measured the same way, the advances are the same.
+    FontAdvances advances(font_);
+    const QStringView text = QStringView(text_).sliced(from_);
+    qsizetype start = 0;
+    for (std::size_t k = 0; k < counts_.size() && !stop_.load(std::memory_order_relaxed); ++k) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        const QStringView paragraph = text.sliced(start, end - start);
+        bool simple = false;
+        const int lines = breakLines(paragraph, advances, width_, tabStop_, nullptr, &simple);
+        counts_[k] = {paragraphBytes(paragraph), simple ? lines : 0};
+        done_.store(qsizetype(k) + 1, std::memory_order_release);
+        start = end + 1;
+    }
+}
+
+} // namespace kuvo
