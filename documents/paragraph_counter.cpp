@@ -5,8 +5,22 @@
 
 namespace kuvo {
 
+namespace {
+
+// A font of the counting thread's own: copies share their private data, whose
+// caches are not for two threads at once. Setting any property (to the value
+// it has) gives the copy data of its own.
+QFont ownCopy(const QFont &font)
+{
+    QFont copy = font;
+    copy.setKerning(font.kerning());
+    return copy;
+}
+
+} // namespace
+
 ParagraphCounter::ParagraphCounter(QString text, qsizetype from, const QFont &font, qreal width, qreal tabStop)
-    : text_(std::move(text)), from_(from), font_(font), width_(width), tabStop_(tabStop)
+    : text_(std::move(text)), from_(from), font_(ownCopy(font)), width_(width), tabStop_(tabStop)
 {
     // Sized before the thread starts: it only writes entries, and an entry
     // is read only once done_ says it is written.
