@@ -1,5 +1,7 @@
 // Work the view does while the event loop runs: a big text appended a slice
-// at a time, a format merged into every paragraph outwards from the shown ones.
+// at a time (its paragraphs counted ahead, the user's edits meanwhile kept in
+// a log of their own), a format merged into every paragraph outwards from the
+// shown ones.
 
 #include "documents/text_view.h"
 
