@@ -323,5 +323,4 @@ void KuvoTextView::undoWhileLoading(bool redo)
     doc_->setModified(!editsDone_.empty());
 }
 
-
 } // namespace kuvo
