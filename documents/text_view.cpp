@@ -507,12 +507,23 @@ void KuvoTextView::timerEvent(QTimerEvent *event)
     } else if (event->timerId() == backgroundTimer_.timerId()) {
         // A caret at the end of a text still going in stays in sight as
         // the text grows before it.
-        // (Ten times a second: a repaint per slice would cost more than the slices.)
         const bool atEnd = isLoading() && cursor_.position() >= loadAt_.position();
+        const std::int64_t caretBelowTop = atEnd ? std::int64_t(caretLine()) - firstVisibleLine() : 0;
+        followingEnd_ = atEnd;
         backgroundSlice(false);
-        if (atEnd && (!isLoading() || !followedEnd_.isValid() || followedEnd_.elapsed() >= 100)) {
-            ensureCursorVisible();
-            followedEnd_.start();
+        followingEnd_ = false;
+        if (atEnd) {
+            // The caret keeps its place on the screen; the screen is painted
+            // anew ten times a second, not at every slice.
+            std::int64_t before = 0;
+            const std::int64_t top = std::max<std::int64_t>(caretLine() - caretBelowTop, 0);
+            topBlock_ = index_.findByLines(top, &before);
+            topLineInBlock_ = int(top - before);
+            updateScrollBar();
+            if (!isLoading() || !followedEnd_.isValid() || followedEnd_.elapsed() >= 100) {
+                viewport()->update();
+                followedEnd_.start();
+            }
         }
     } else if (event->timerId() == idleTimer_.timerId()) {
         trimLayouts();

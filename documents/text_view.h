@@ -390,6 +390,7 @@ private:
     bool backgroundSlice(bool whole) const;
 
     QElapsedTimer followedEnd_; // when the view last followed a caret at the load point
+    mutable bool followingEnd_ = false; // it does, while a slice goes in
     QBasicTimer idleTimer_;
     int idleNext_ = -1; // first paragraph the idle pass still has to count, -1 none
     int idleEnd_ = 0;   // and the paragraph before which it stops

@@ -497,6 +497,9 @@ void KuvoTextView::onDocumentChanged(int position, int removed, int added)
         return;
     }
 
+    // Text going in in the background comes with its paragraphs counted (all
+    // but the last, which it joins to what follows).
+    const bool counted = !incoming_.empty() && int(incoming_.size()) == inserted - 1;
     if (removed == 0 && grown == 0 && inserted > 1) {
         // Only the formats changed (a new default font): the bytes stay, the
         // lines are counted again when shown or by the idle pass. Every
@@ -525,9 +528,6 @@ void KuvoTextView::onDocumentChanged(int position, int removed, int added)
             }
             kept_.swap(outside);
         }
-        // Text going in in the background comes with its paragraphs counted
-        // (all but the last, which it joins to what follows).
-        const bool counted = !incoming_.empty() && int(incoming_.size()) == inserted - 1;
         std::vector<BlockCounts> counts;
         if (counted) {
             counts = incoming_;
@@ -562,8 +562,10 @@ void KuvoTextView::onDocumentChanged(int position, int removed, int added)
         }
     }
     updateScrollBar();
-    // A change below a full viewport (a big file going in) changes nothing shown.
-    if (first <= shownLast_ || !shownFull_)
+    // A change below a full viewport (a big file going in) changes nothing
+    // shown; a view that follows the end of a text going in is moved and
+    // painted by its own timer.
+    if ((first <= shownLast_ || !shownFull_) && !(counted && followingEnd_))
         viewport()->update();
 }
 

@@ -264,6 +264,14 @@ TEST_F(KuvoEditTest, InputWhileABigFileGoesInIsTakenAtOnceAndUndoneAfterwards)
     EXPECT_TRUE(edit_.hasBackgroundWork()) << "the keys waited for the whole text";
     EXPECT_EQ(edit_.documentSoFar()->lastBlock().text(), u"x語"_s);
     EXPECT_TRUE(edit_.Modified());
+    // The caret at the end stays in sight, slice after slice, as the text
+    // grows before it.
+    edit_.resize(400, 300);
+    edit_.show();
+    for (int slices = 0; slices < 5 && edit_.hasBackgroundWork(); ++slices) {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(edit_.viewport()->rect().contains(edit_.rectAt(-1))) << "the caret is out of sight";
+    }
     // At the top: typed, then undone and redone, and undone again, all
     // while the text goes in.
     press(Qt::Key_Home, Qt::ControlModifier);
