@@ -159,12 +159,6 @@ Kind kindOf(char32_t c)
         return Kind::Space;
     if (c < 0x80)
         return Kind::Word;
-    // Most of a Japanese text, without asking for the category: kana and
-    // kanji hold no marks but the voiced sound marks and the tone marks.
-    if (c >= 0x3040 && c < 0xA000)
-        return c == 0x3099 || c == 0x309A ? Kind::Mark : Kind::Ideographic;
-    if (c >= 0xFF00 && c < 0xFFF0)
-        return c == 0xFF9E || c == 0xFF9F ? Kind::Mark : Kind::Ideographic;
     if (c == QChar::LineSeparator)
         return Kind::Separator;
     if (isMark(c))
