@@ -67,6 +67,11 @@ drive() {
         sleep 0.05; tries=$((tries + 1))
     done
     echo "e2e: the main window had the keyboard again $(since "$start") s after opening"
+    # Keys sent at the very moment the dialog goes can reach a widget of the
+    # main window before the new document's editor has the focus back (a
+    # race between the window manager and the program, busy opening): a
+    # person's keys come a moment later. The file takes seconds to go in.
+    sleep 0.5
     xdotool key --clearmodifiers ctrl+End
     xdotool type --delay 30 "$TYPED"
     import -window root "$OUT/e2e-typing-while-loading.png" || true
