@@ -442,29 +442,45 @@ void BM_LargeFile_Decode(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
+// Opening timed from the menu command until `until` (given the new window)
+// has run; false when the open or `until` failed (the benchmark skipped).
+template <typename Until>
+bool timeOpening(benchmark::State &state, const QString &path, Totals &totals, Until until)
+{
+    dropIdleDocument();
+    for (auto _ : state) {
+        const Stopwatch watch;
+        TForm1 *window = openThroughMenu(path);
+        const bool done = window && until(*window);
+        state.SetIterationTime(watch.seconds());
+        totals.add(watch.seconds(), watch.cpuSeconds());
+        const bool ok = opened(state, window);
+        closeDocument(window);
+        if (!ok)
+            return false;
+        if (!done) {
+            state.SkipWithError("never idle");
+            return false;
+        }
+    }
+    return true;
+}
+
 void BM_LargeFile_FirstPaint(benchmark::State &state)
 {
     QString path;
     Yardstick decode;
     if (!prepare(state, path, decode))
         return;
-    dropIdleDocument();
     Totals totals;
     QSize shown;
-    for (auto _ : state) {
-        const Stopwatch watch;
-        TForm1 *window = openThroughMenu(path);
-        if (window)
-            paint(*window->Editor);
-        state.SetIterationTime(watch.seconds());
-        totals.add(watch.seconds(), watch.cpuSeconds());
-        if (window)
-            shown = window->Editor->viewport()->size();
-        const bool ok = opened(state, window);
-        closeDocument(window);
-        if (!ok)
-            return;
-    }
+    const bool measured = timeOpening(state, path, totals, [&shown](TForm1 &window) {
+        paint(*window.Editor);
+        shown = window.Editor->viewport()->size();
+        return true;
+    });
+    if (!measured)
+        return;
     report(state, totals, decode);
     state.counters["viewport_width"] = shown.width();
     state.counters["viewport_height"] = shown.height();
@@ -476,24 +492,9 @@ void BM_LargeFile_UntilIdle(benchmark::State &state)
     Yardstick decode;
     if (!prepare(state, path, decode))
         return;
-    dropIdleDocument();
     Totals totals;
-    for (auto _ : state) {
-        const Stopwatch watch;
-        TForm1 *window = openThroughMenu(path);
-        const bool idle = window && pumpUntilIdle(*window->Editor);
-        state.SetIterationTime(watch.seconds());
-        totals.add(watch.seconds(), watch.cpuSeconds());
-        const bool ok = opened(state, window);
-        closeDocument(window);
-        if (!ok)
-            return;
-        if (!idle) {
-            state.SkipWithError("never idle");
-            return;
-        }
-    }
-    report(state, totals, decode);
+    if (timeOpening(state, path, totals, [](TForm1 &window) { return pumpUntilIdle(*window.Editor); }))
+        report(state, totals, decode);
 }
 
 void BM_LargeFile_Memory(benchmark::State &state)

@@ -253,14 +253,15 @@ void KuvoTextView::updateScrollBar() const
     settingScroll_ = false;
 }
 
-void KuvoTextView::setTopLine(std::int64_t line)
+void KuvoTextView::setTopLine(std::int64_t line, bool repaint)
 {
     line = std::clamp<std::int64_t>(line, 0, std::max(0, lineCount() - 1));
     std::int64_t before = 0;
     topBlock_ = index_.findByLines(line, &before);
     topLineInBlock_ = int(line - before);
     updateScrollBar();
-    viewport()->update();
+    if (repaint)
+        viewport()->update();
 }
 
 void KuvoTextView::scrollContentsBy(int, int)
@@ -515,15 +516,10 @@ void KuvoTextView::timerEvent(QTimerEvent *event)
         if (atEnd) {
             // The caret keeps its place on the screen; the screen is painted
             // anew ten times a second, not at every slice.
-            std::int64_t before = 0;
-            const std::int64_t top = std::max<std::int64_t>(caretLine() - caretBelowTop, 0);
-            topBlock_ = index_.findByLines(top, &before);
-            topLineInBlock_ = int(top - before);
-            updateScrollBar();
-            if (!isLoading() || !followedEnd_.isValid() || followedEnd_.elapsed() >= 100) {
-                viewport()->update();
+            const bool repaint = !isLoading() || !followedEnd_.isValid() || followedEnd_.elapsed() >= 100;
+            setTopLine(caretLine() - caretBelowTop, repaint);
+            if (repaint)
                 followedEnd_.start();
-            }
         }
     } else if (event->timerId() == idleTimer_.timerId()) {
         trimLayouts();

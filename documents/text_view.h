@@ -243,11 +243,12 @@ private:
     void layLinesOut(QTextLayout *layout, const QTextBlock &block, qreal width) const;
     // The font cache for text in format when the cheap rules can count it.
     FontAdvances *simpleFont(const QTextCharFormat &format) const;
-    // Display lines of a paragraph not in the document yet, in one format;
-    // *exact becomes false when it could only be estimated.
+    // Display lines of a paragraph's text in one format (in the document or
+    // still to go in); *exact becomes false when it could only be estimated.
     // advances: simpleFont(format), asked once for many paragraphs.
     int countPlainLines(QStringView text, const QTextCharFormat &format, FontAdvances *advances, bool *exact) const;
     std::int64_t estimateLines(std::int64_t bytes) const;
+    qreal tabStop() const;
     // Whether a paragraph is in one character format (*format, its index
     // *formatIndex), with its text in *text.
     bool oneFormatParagraph(const QTextBlock &block, QString *text, int *formatIndex, QTextCharFormat *format) const;
@@ -283,7 +284,8 @@ private:
 
     // ---- scrolling: the top of the viewport is a paragraph and a line in it
     void updateScrollBar() const;
-    void setTopLine(std::int64_t line);
+    // repaint: false when the caller paints the viewport itself, later.
+    void setTopLine(std::int64_t line, bool repaint = true);
     // Calls f(block, layout, top) for each paragraph shown, top in viewport
     // coordinates; stops when f returns false.
     using ShownParagraph = std::function<bool(const QTextBlock &, const Lines &, qreal)>;

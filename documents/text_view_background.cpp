@@ -64,7 +64,7 @@ void KuvoTextView::appendInBackground(QString text, qsizetype from, const QTextC
     pendingParagraph_ = 0;
     if (!vertical_ && simpleFont(format))
         ahead_ = std::make_unique<ParagraphCounter>(pending_, pendingAt_, format.font().resolve(doc_->defaultFont()),
-                                                    textWidth(), doc_->defaultTextOption().tabStopDistance());
+                                                    textWidth(), tabStop());
     backgroundTimer_.start(0, this);
     emit backgroundWorkStarted();
 }

@@ -212,13 +212,17 @@ int KuvoTextView::countPlainLines(QStringView text, const QTextCharFormat &forma
     }
     if (advances) {
         bool simple = false;
-        const int lines = breakLines(text, *advances, textWidth(), doc_->defaultTextOption().tabStopDistance(),
-                                     nullptr, &simple);
+        const int lines = breakLines(text, *advances, textWidth(), tabStop(), nullptr, &simple);
         if (simple)
             return lines;
     }
     *exact = false;
     return int(estimateLines(paragraphBytes(text)));
+}
+
+qreal KuvoTextView::tabStop() const
+{
+    return doc_->defaultTextOption().tabStopDistance();
 }
 
 std::int64_t KuvoTextView::estimateLines(std::int64_t bytes) const
@@ -278,7 +282,7 @@ void KuvoTextView::layLinesOut(QTextLayout *layout, const QTextBlock &block, qre
 {
     if (FontAdvances *advances = simpleParagraph(block, &text_)) {
         bool simple = false;
-        breakLines(text_, *advances, width, doc_->defaultTextOption().tabStopDistance(), &breaks_, &simple);
+        breakLines(text_, *advances, width, tabStop(), &breaks_, &simple);
         if (simple && layLinesAtBreaks(layout, block, width, breaks_))
             return;
     }
@@ -332,23 +336,22 @@ ColumnLayout KuvoTextView::columnsOf(const QTextBlock &block, bool withPreedit) 
 
 int KuvoTextView::countLines(const QTextBlock &block) const
 {
+    // A paragraph in one format (the most) counts as its text would, in
+    // columns the same cells as columnsOf makes, for less.
+    bool exact = true;
     if (vertical_) {
-        // In one format (the most), the paragraph's text and that format make
-        // the same cells as columnsOf, for less.
         int formatIndex = -1;
         QTextCharFormat format;
         const bool composing = block == preeditBlock_ && !preedit_.isEmpty();
-        ColumnLayout columns = !composing && oneFormatParagraph(block, &text_, &formatIndex, &format)
-            ? ColumnLayout(text_, {{0, int(text_.size()), format}}, doc_->defaultFont())
-            : columnsOf(block);
+        if (!composing && oneFormatParagraph(block, &text_, &formatIndex, &format))
+            return countPlainLines(text_, format, nullptr, &exact);
+        ColumnLayout columns = columnsOf(block);
         columns.layOut(textWidth(), Qt::AlignLeft); // alignment moves columns' cells, never their breaks
         return columns.columnCount();
     }
     if (FontAdvances *advances = simpleParagraph(block, &text_)) {
-        bool simple = false;
-        const int lines = breakLines(text_, *advances, textWidth(),
-                                     doc_->defaultTextOption().tabStopDistance(), nullptr, &simple);
-        if (simple)
+        const int lines = countPlainLines(text_, QTextCharFormat(), advances, &exact);
+        if (exact)
             return lines;
     }
     QTextLayout scratch(block);

@@ -167,8 +167,9 @@ TEST_F(LineBreakerTest, RulesHoldOnThePaintedLines)
                 int inked = line.textStart() + line.textLength();
                 while (inked > line.textStart() && c.text.at(inked - 1).isSpace())
                     --inked;
-                if (inked - line.textStart() > 1)
+                if (inked - line.textStart() > 1) {
                     EXPECT_LE(line.cursorToX(inked) - line.x(), width + 0.01) << "line " << i;
+                }
                 const int start = line.textStart();
                 // After a line separator the line is the text's to start.
                 if (i == 0 || start >= c.text.size() || c.text.at(start - 1) == QChar::LineSeparator)

@@ -4,10 +4,7 @@
 
 drive() {
     sleep 1
-    xdotool windowactivate --sync "$WID" >/dev/null 2>&1 || true
-    xdotool key --clearmodifiers alt+f
-    sleep 0.5
-    xdotool key n
+    file_menu n
     sleep 1
     xdotool type --delay 30 'hello kuvo'
     sleep 0.5

@@ -76,9 +76,7 @@ drive() {
     xdotool type --delay 30 "$TYPED"
     import -window root "$OUT/e2e-typing-while-loading.png" || true
     echo "e2e: typed $(since "$start") s after opening"
-    xdotool key --clearmodifiers alt+f
-    sleep 0.5
-    xdotool key s
+    file_menu s
     # The save replaces the file by a new one; wait for it, however long the
     # program needs to finish loading and to write, then for its size to settle.
     waited=0

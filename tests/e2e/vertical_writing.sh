@@ -20,9 +20,7 @@ drive() {
     xdotool type --delay 30 ' ok 34'
     sleep 1
     import -window root "$OUT/e2e-vertical-document.png"
-    xdotool key --clearmodifiers alt+f
-    sleep 0.5
-    xdotool key s
+    file_menu s
     sleep 1
     xdotool key --clearmodifiers alt+F4
 }
