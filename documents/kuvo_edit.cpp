@@ -16,9 +16,11 @@
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QAbstractUndoItem>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QPrinter>
 #include <QTextLayout>
 
@@ -33,6 +35,41 @@ int clampToInt(qsizetype value)
 {
     return int(std::clamp<qsizetype>(value, INT_MIN, INT_MAX));
 }
+
+// Whether some character format the document has ever held sets a property
+// of the font (RTF runs, a font merged in earlier): text in it does not
+// follow the document's default font. Formats are kept until the document is
+// cleared, so this may say yes for one no longer used, never no wrongly.
+bool someFormatSetsTheFont(const QTextDocument &doc)
+{
+    const QList<QTextFormat> formats = doc.allFormats();
+    return std::any_of(formats.begin(), formats.end(), [](const QTextFormat &format) {
+        if (!format.isCharFormat())
+            return false;
+        const QMap<int, QVariant> properties = format.properties();
+        return std::any_of(properties.keyBegin(), properties.keyEnd(), [](int property) {
+            return (property >= QTextFormat::FirstFontProperty && property <= QTextFormat::LastFontProperty)
+                || property == QTextFormat::TextUnderlineStyle || property == QTextFormat::OldFontLetterSpacingType
+                || property == QTextFormat::OldFontStretch;
+        });
+    });
+}
+
+// A new default font as one undo step: text without a font of its own
+// follows it at once, however long the document.
+class DefaultFontChange : public QAbstractUndoItem {
+public:
+    DefaultFontChange(QTextDocument *doc, const QFont &before, const QFont &after)
+        : doc_(doc), before_(before), after_(after)
+    {
+    }
+    void undo() override { doc_->setDefaultFont(before_); }
+    void redo() override { doc_->setDefaultFont(after_); }
+
+private:
+    QTextDocument *doc_; // the document owns this step
+    QFont before_, after_;
+};
 
 // What the platform's rich-edit control starts with: unconverted and converted
 // text drawn like normal text but underlined, the target clause reversed.
@@ -417,14 +454,15 @@ QFont KuvoEdit::Font() const
 
 QTextCharFormat KuvoEdit::baseCharFormat() const
 {
+    // No font of its own: such text follows the document's default font, so
+    // that a new font reaches all of it without touching every character.
     QTextCharFormat format;
-    format.setFont(document()->defaultFont(), QTextCharFormat::FontPropertiesAll);
     if (fontColor_.isValid())
         format.setForeground(fontColor_);
     return format;
 }
 
-void KuvoEdit::applyToWholeText(const QTextCharFormat &format)
+void KuvoEdit::applyToWholeText(const QTextCharFormat &format, bool joinPrevious)
 {
     QTextDocument *doc = document();
     const bool nothingToUndo = doc->availableUndoSteps() == 0 && doc->availableRedoSteps() == 0;
@@ -434,18 +472,38 @@ void KuvoEdit::applyToWholeText(const QTextCharFormat &format)
         mergeCurrentCharFormat(format);
     // The shown paragraphs at once, the others in the background: one undo
     // step (none on a document with nothing to undo), Modified kept.
-    mergeFormatInBackground(format, !nothingToUndo);
+    mergeFormatInBackground(format, !nothingToUndo, joinPrevious);
 }
 
 void KuvoEdit::SetFont(const QFont &font)
 {
-    // The widget's own font too, so that a font set on the window later does
-    // not reach the document through the view's font propagation.
-    setFont(font);
-    document()->setDefaultFont(font);
+    QTextDocument *doc = document();
+    const QFont before = doc->defaultFont();
+    const bool undoable = doc->availableUndoSteps() > 0 || doc->availableRedoSteps() > 0;
+    const bool merged = someFormatSetsTheFont(*doc);
+    {
+        // A merge that follows is the one change.
+        const QSignalBlocker oneChange(merged ? this : nullptr);
+        // The widget's own font too, so that a font set on the window later
+        // does not reach the document through the view's font propagation.
+        setFont(font);
+        doc->setDefaultFont(font);
+        // The text without a font of its own follows at once; the new
+        // default is an undo step (a merge joins it).
+        if (undoable && before != font) {
+            const bool modified = doc->isModified();
+            QTextCursor step(doc);
+            step.beginEditBlock();
+            doc->appendUndoItem(new DefaultFontChange(doc, before, font));
+            step.endEditBlock();
+            doc->setModified(modified);
+        }
+    }
+    if (!merged)
+        return;
     QTextCharFormat format;
     format.setFont(font, QTextCharFormat::FontPropertiesAll);
-    applyToWholeText(format);
+    applyToWholeText(format, undoable && before != font);
 }
 
 QColor KuvoEdit::FontColor() const

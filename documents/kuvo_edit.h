@@ -167,8 +167,9 @@ private:
     // The control's font and colour, for text that has no format of its own.
     QTextCharFormat baseCharFormat() const;
     // Merges format into every character and into what is typed next, as one
-    // undo step (none on a document with nothing to undo), keeping Modified.
-    void applyToWholeText(const QTextCharFormat &format);
+    // undo step (none on a document with nothing to undo; with joinPrevious,
+    // the history's last step grown), keeping Modified.
+    void applyToWholeText(const QTextCharFormat &format, bool joinPrevious = false);
     // Replaces the whole text with plain text in the base format.
     void replaceWithPlainText(const QString &text);
     int bytePosition(int charPosition) const;

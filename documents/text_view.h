@@ -77,8 +77,9 @@ public:
     // at once, the others in slices outwards from them while the event loop
     // runs, finished first like an append. undoable: the whole merge is one
     // undo step; otherwise it stays outside the undo history. The modified
-    // flag stays as it is.
-    void mergeFormatInBackground(const QTextCharFormat &format, bool undoable);
+    // flag stays as it is. joinPrevious: the step is the undo history's last
+    // one, grown by the merge.
+    void mergeFormatInBackground(const QTextCharFormat &format, bool undoable, bool joinPrevious = false);
     // Text still being appended or formats still being merged.
     bool hasBackgroundWork() const { return isLoading() || mergeNext_ >= 0; }
     // Text still being appended. Meanwhile the view takes keys, clicks,

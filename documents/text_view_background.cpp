@@ -95,7 +95,7 @@ bool KuvoTextView::backgroundSlice(bool whole) const
     return more;
 }
 
-void KuvoTextView::mergeFormatInBackground(const QTextCharFormat &format, bool undoable)
+void KuvoTextView::mergeFormatInBackground(const QTextCharFormat &format, bool undoable, bool joinPrevious)
 {
     finishBackgroundWork();
     mergeFormat_ = format;
@@ -110,7 +110,7 @@ void KuvoTextView::mergeFormatInBackground(const QTextCharFormat &format, bool u
         mergeDoneLast_ = last;
     }
     mergeNext_ = 0;
-    mergeInto(mergeDoneFirst_, mergeDoneLast_, false);
+    mergeInto(mergeDoneFirst_, mergeDoneLast_, joinPrevious);
     if (mergeDoneFirst_ == 0 && mergeDoneLast_ == last) {
         mergeNext_ = -1;
         emit backgroundWorkFinished();

@@ -49,9 +49,11 @@ Styles stylesOf(const QFont &f)
     return {f.bold(), f.italic(), f.underline(), f.strikeOut()};
 }
 
+// As the character is drawn: what its format leaves unset comes from the
+// document's default font (a stored format's font is resolved against it).
 Styles stylesOf(const QTextCharFormat &f)
 {
-    return {f.fontWeight() >= QFont::Bold, f.fontItalic(), f.fontUnderline(), f.fontStrikeOut()};
+    return stylesOf(f.font());
 }
 
 // Every stretch of text with one format.

@@ -576,6 +576,51 @@ TEST_F(KuvoEditTest, FontReachesWhatIsTypedInEmptyParagraphsAndAtParagraphStarts
     EXPECT_EQ(typedFamily(0), expected);  // the document's start
 }
 
+TEST_F(KuvoEditTest, FontOnABigPlainTextReachesAllOfItAtOnceAsOneUndoStep)
+{
+    edit_.SetFont(QFont(u"DejaVu Serif"_s, 11));
+    QString text;
+    for (int i = 0; i < 3 * KuvoTextView::kMergeSlice; ++i)
+        text += i % 7 ? u"段落 %1\n"_s.arg(i) : u"\n"_s;
+    edit_.setPlainText(text);
+    QCoreApplication::processEvents();
+    typeKey(edit_, Qt::Key_X, u"x"_s);
+    edit_.SetModified(false);
+    QTextDocument *doc = edit_.document();
+    const int lineHeightBefore = edit_.rectAt(-1).height();
+    int changes = 0;
+    QObject::connect(&edit_, &KuvoEdit::Change, [&] { ++changes; });
+
+    edit_.SetFont(QFont(u"DejaVu Sans Mono"_s, 30));
+    EXPECT_FALSE(edit_.hasBackgroundWork()) << "nothing left to merge";
+    EXPECT_EQ(changes, 1);
+    // Every character and empty paragraph is drawn in it, as is what is typed next.
+    auto familiesAre = [&](const QString &family) {
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+            const QTextCharFormat format = block.length() == 1 ? block.charFormat() : block.begin().fragment().charFormat();
+            if (format.font().family() != family)
+                return false;
+        }
+        return edit_.textCursor().charFormat().font().family() == family;
+    };
+    EXPECT_TRUE(familiesAre(u"DejaVu Sans Mono"_s));
+    EXPECT_GT(edit_.rectAt(-1).height(), lineHeightBefore) << "the view lays the text out anew";
+    EXPECT_FALSE(edit_.Modified());
+
+    doc->undo();
+    EXPECT_EQ(edit_.toPlainText(), u"x"_s + text) << "one undo takes back the font only";
+    EXPECT_EQ(edit_.Font().family(), u"DejaVu Serif"_s);
+    EXPECT_TRUE(familiesAre(u"DejaVu Serif"_s));
+    EXPECT_EQ(edit_.rectAt(-1).height(), lineHeightBefore);
+    doc->redo();
+    EXPECT_EQ(edit_.Font().family(), u"DejaVu Sans Mono"_s);
+    EXPECT_TRUE(familiesAre(u"DejaVu Sans Mono"_s));
+    doc->undo();
+    doc->undo();
+    EXPECT_EQ(edit_.toPlainText(), text) << "the typing is the step before";
+    EXPECT_EQ(edit_.Font().family(), u"DejaVu Serif"_s);
+}
+
 TEST_F(KuvoEditTest, FontOnABigTextReachesTheShownTextAtOnceAndTheRestBeforeAnythingReadsIt)
 {
     edit_.SetFont(QFont(u"DejaVu Serif"_s, 11));
@@ -583,6 +628,15 @@ TEST_F(KuvoEditTest, FontOnABigTextReachesTheShownTextAtOnceAndTheRestBeforeAnyt
     for (int i = 0; i < 3 * KuvoTextView::kMergeSlice; ++i)
         text += i % 7 ? u"段落 %1\n"_s.arg(i) : u"\n"_s;
     edit_.setPlainText(text);
+    // Text with a font of its own (as RTF brings): the new font must be
+    // merged into every character.
+    QTextCursor all(edit_.document());
+    all.select(QTextCursor::Document);
+    QTextCharFormat serif;
+    serif.setFontFamilies({u"DejaVu Serif"_s});
+    all.mergeCharFormat(serif);
+    for (QTextBlock block = edit_.document()->begin(); block.isValid(); block = block.next())
+        QTextCursor(block).mergeBlockCharFormat(serif);
     QCoreApplication::processEvents(); // painted: the start is shown
     typeKey(edit_, Qt::Key_X, u"x"_s);
     edit_.SetModified(false);
