@@ -19,12 +19,14 @@ QFont ownCopy(const QFont &font)
 
 } // namespace
 
-ParagraphCounter::ParagraphCounter(QString text, qsizetype from, const QFont &font, qreal width, qreal tabStop)
-    : text_(std::move(text)), from_(from), font_(ownCopy(font)), width_(width), tabStop_(tabStop)
+ParagraphCounter::ParagraphCounter(QString text, qsizetype from, qsizetype to, QChar separator, const QFont &font,
+                                   qreal width, qreal tabStop)
+    : text_(std::move(text)), from_(from), to_(to), separator_(separator), font_(ownCopy(font)), width_(width),
+      tabStop_(tabStop)
 {
     // Sized before the thread starts: it only writes entries, and an entry
     // is read only once done_ says it is written.
-    counts_.resize(std::size_t(QStringView(text_).sliced(from_).count(u'\n') + 1));
+    counts_.resize(std::size_t(QStringView(text_).sliced(from_, to_ - from_).count(separator_) + 1));
     thread_ = std::thread([this] { run(); });
 }
 
@@ -47,10 +49,10 @@ void ParagraphCounter::run()
     // A cache of the thread's own: the shared ones belong to the event
     // loop's thread. Measured the same way, the advances are the same.
     FontAdvances advances(font_);
-    const QStringView text = QStringView(text_).sliced(from_);
+    const QStringView text = QStringView(text_).sliced(from_, to_ - from_);
     qsizetype start = 0;
     for (std::size_t k = 0; k < counts_.size() && !stop_.load(std::memory_order_relaxed); ++k) {
-        qsizetype end = text.indexOf(u'\n', start);
+        qsizetype end = text.indexOf(separator_, start);
         if (end < 0)
             end = text.size();
         const QStringView paragraph = text.sliced(start, end - start);

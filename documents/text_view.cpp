@@ -523,7 +523,7 @@ void KuvoTextView::timerEvent(QTimerEvent *event)
         }
     } else if (event->timerId() == idleTimer_.timerId()) {
         trimLayouts();
-        idleSlice(kIdleChunk);
+        idleSlice(kIdleChunk, true);
     } else {
         QAbstractScrollArea::timerEvent(event);
     }

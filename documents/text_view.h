@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QTextDocument;
@@ -150,6 +151,9 @@ public:
     // Paragraphs counted per slice of the idle pass (a slice also ends after
     // about 10 ms).
     static constexpr int kIdleChunk = 8192;
+    // An idle pass over at least this many paragraphs of one plain font is
+    // helped by threads counting a copy of the text.
+    static constexpr int kHelpedPass = 16 * 1024;
     // How many paragraph layouts the view keeps laid out at most; older ones
     // lose their lines and glyphs as others are laid out. Qt keeps an empty
     // layout object (a few hundred bytes) with every paragraph once laid out.
@@ -281,7 +285,20 @@ private:
     // Counts paragraphs fromBlock to before toBlock in idle time (with a
     // pass already going on, from the lower start to the higher end).
     void startIdle(int fromBlock, int toBlock = INT_MAX);
-    void idleSlice(int count);
+    // Counts up to count paragraphs of the idle pass. mayWait: paragraphs
+    // the helpers are counting are left to them (the pass goes on at the
+    // next tick); otherwise counted here if they have not got there yet.
+    void idleSlice(int count, bool mayWait = false);
+    // The font every paragraph is counted in, when all the document's
+    // character formats give the same plain one and no paragraph is set
+    // right to left.
+    std::optional<QFont> oneSimpleFont() const;
+    // Sets threads counting the rest of a long idle pass, from a copy of the
+    // document's text, when oneSimpleFont gives its font.
+    void startHelpers();
+    enum class Helped { Counted, NotYet, No };
+    Helped helpedCount(int blockNumber, std::int64_t *lines) const;
+    void stopHelpers();
 
     // ---- scrolling: the top of the viewport is a paragraph and a line in it
     void updateScrollBar() const;
@@ -397,6 +414,16 @@ private:
     QBasicTimer idleTimer_;
     int idleNext_ = -1; // first paragraph the idle pass still has to count, -1 none
     int idleEnd_ = 0;   // and the paragraph before which it stops
+    // Threads helping the idle pass through a long range of paragraphs of
+    // one plain font, each counting a part of it; first is the block number
+    // of its first paragraph.
+    struct Helper {
+        int first = 0;
+        std::unique_ptr<ParagraphCounter> counter;
+    };
+    std::vector<Helper> helpers_;
+    // Paragraphs edited since the helpers copied the text: counted here.
+    std::vector<int> editedSinceHelpers_;
 
     QBasicTimer blinkTimer_;
     QBasicTimer selectionTimer_;

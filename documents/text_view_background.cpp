@@ -63,8 +63,8 @@ void KuvoTextView::appendInBackground(QString text, qsizetype from, const QTextC
     // The other core counts the paragraphs ahead of the slices.
     pendingParagraph_ = 0;
     if (!vertical_ && simpleFont(format))
-        ahead_ = std::make_unique<ParagraphCounter>(pending_, pendingAt_, format.font().resolve(doc_->defaultFont()),
-                                                    textWidth(), tabStop());
+        ahead_ = std::make_unique<ParagraphCounter>(pending_, pendingAt_, pending_.size(), u'\n',
+                                                    format.font().resolve(doc_->defaultFont()), textWidth(), tabStop());
     backgroundTimer_.start(0, this);
     emit backgroundWorkStarted();
 }

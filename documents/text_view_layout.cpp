@@ -5,6 +5,7 @@
 #include "documents/text_view.h"
 
 #include "documents/line_breaker.h"
+#include "documents/paragraph_counter.h"
 #include "documents/text_view_paragraphs.h"
 
 #include <QElapsedTimer>
@@ -500,6 +501,15 @@ void KuvoTextView::onDocumentChanged(int position, int removed, int added)
         return;
     }
 
+    // Helpers count what they copied: an edit within a paragraph is counted
+    // here, any other leaves the rest to the view.
+    if (!helpers_.empty()) {
+        if (inserted == 1 && grown == 0 && editedSinceHelpers_.size() < 64)
+            editedSinceHelpers_.push_back(first);
+        else
+            stopHelpers();
+    }
+
     // Text going in in the background comes with its paragraphs counted (all
     // but the last, which it joins to what follows).
     const bool counted = !incoming_.empty() && int(incoming_.size()) == inserted - 1;
@@ -574,6 +584,9 @@ void KuvoTextView::onDocumentChanged(int position, int removed, int added)
 
 void KuvoTextView::startIdle(int fromBlock, int toBlock)
 {
+    // Whatever asks for a count again may have changed what the helpers
+    // count with.
+    stopHelpers();
     if (idleNext_ < 0) {
         idleNext_ = fromBlock;
         idleEnd_ = toBlock;
@@ -584,22 +597,113 @@ void KuvoTextView::startIdle(int fromBlock, int toBlock)
     idleTimer_.start(0, this);
 }
 
-void KuvoTextView::idleSlice(int count)
+std::optional<QFont> KuvoTextView::oneSimpleFont() const
+{
+    if (doc_->defaultTextOption().textDirection() == Qt::RightToLeft)
+        return std::nullopt;
+    // Formats are kept until the document is cleared, used or not: this may
+    // say no for one no longer used, never yes wrongly.
+    FontAdvances *common = nullptr;
+    const QList<QTextFormat> formats = doc_->allFormats();
+    for (const QTextFormat &format : formats) {
+        if (format.isBlockFormat() && format.layoutDirection() == Qt::RightToLeft)
+            return std::nullopt;
+        if (!format.isCharFormat())
+            continue;
+        if (format.objectType() != QTextFormat::NoObject)
+            return std::nullopt;
+        FontAdvances *advances = simpleFont(format.toCharFormat());
+        if (!advances || (common && advances != common))
+            return std::nullopt;
+        common = advances;
+    }
+    if (!common)
+        return std::nullopt;
+    return common->font();
+}
+
+void KuvoTextView::startHelpers()
+{
+    const std::optional<QFont> font = vertical_ || isLoading() ? std::nullopt : oneSimpleFont();
+    if (!font)
+        return;
+    const int first = idleNext_;
+    const int last = std::min(idleEnd_, doc_->blockCount()) - 1;
+    const QTextBlock firstBlock = doc_->findBlockByNumber(first);
+    const QTextBlock lastBlock = doc_->findBlockByNumber(last);
+    const QString raw = doc_->toRawText();
+    const qsizetype from = firstBlock.position();
+    const qsizetype to = std::min<qsizetype>(lastBlock.position() + lastBlock.length() - 1, raw.size());
+    // Two halves, a thread each (the event loop's thread only takes their
+    // counts), cut at the paragraph break nearest the middle.
+    qsizetype middle = raw.indexOf(QChar(QChar::ParagraphSeparator), from + (to - from) / 2);
+    if (middle < 0 || middle >= to)
+        middle = to;
+    auto counter = [&](qsizetype start, qsizetype end) {
+        return std::make_unique<ParagraphCounter>(raw, start, end, QChar(QChar::ParagraphSeparator), *font,
+                                                  textWidth(), tabStop());
+    };
+    helpers_.push_back({first, counter(from, middle)});
+    if (middle < to)
+        helpers_.push_back({first + int(helpers_.front().counter->paragraphs()), counter(middle + 1, to)});
+    // Paragraphs that are not the blocks' (a frame's marks in the text) are
+    // left to the view alone.
+    if (helpers_.back().first + helpers_.back().counter->paragraphs() != last + 1)
+        stopHelpers();
+}
+
+void KuvoTextView::stopHelpers()
+{
+    helpers_.clear();
+    editedSinceHelpers_.clear();
+}
+
+KuvoTextView::Helped KuvoTextView::helpedCount(int blockNumber, std::int64_t *lines) const
+{
+    for (const Helper &helper : helpers_) {
+        const qsizetype k = blockNumber - helper.first;
+        if (k < 0 || k >= helper.counter->paragraphs())
+            continue;
+        if (helper.counter->width() != textWidth() || helper.counter->tabStop() != tabStop()
+            || std::find(editedSinceHelpers_.begin(), editedSinceHelpers_.end(), blockNumber)
+                != editedSinceHelpers_.end())
+            return Helped::No;
+        BlockCounts counts;
+        if (helper.counter->take(k, &counts)) {
+            *lines = counts.lines;
+            return Helped::Counted;
+        }
+        return helper.counter->counted(k) ? Helped::No : Helped::NotYet;
+    }
+    return Helped::No;
+}
+
+void KuvoTextView::idleSlice(int count, bool mayWait)
 {
     if (idleNext_ < 0 || !doc_) {
         idleTimer_.stop();
         return;
     }
+    if (helpers_.empty() && mayWait && std::min(idleEnd_, doc_->blockCount()) - idleNext_ >= kHelpedPass)
+        startHelpers();
     QElapsedTimer clock;
     clock.start();
     int number = idleNext_;
     QTextBlock block = doc_->findBlockByNumber(number);
+    const int composing = preedit_.isEmpty() ? -1 : preeditBlock_.blockNumber();
+    bool waiting = false;
     batching_ = true;
     // Counted without keeping a layout, so that counting the whole document
     // leaves none behind. (The number is kept by hand: asking a block for it
     // costs a walk of the document's tree.)
     for (int i = 0; i < count && block.isValid() && number < idleEnd_; ++i, block = block.next(), ++number) {
-        setLines(number, countLines(block));
+        std::int64_t lines = 0;
+        const Helped helped = helpers_.empty() || number == composing ? Helped::No : helpedCount(number, &lines);
+        if (helped == Helped::NotYet && mayWait) {
+            waiting = true;
+            break;
+        }
+        setLines(number, helped == Helped::Counted ? lines : countLines(block));
         if (count > 1 && (i & 63) == 63 && clock.elapsed() > 10) {
             block = block.next();
             ++number;
@@ -610,9 +714,13 @@ void KuvoTextView::idleSlice(int count)
     updateScrollBar();
     if (block.isValid() && number < idleEnd_) {
         idleNext_ = number;
+        // Waiting for the helpers, the event loop's thread leaves the cores
+        // to them.
+        idleTimer_.start(waiting ? 2 : 0, this);
     } else {
         idleNext_ = -1;
         idleTimer_.stop();
+        stopHelpers();
     }
 }
 

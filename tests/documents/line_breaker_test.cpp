@@ -10,6 +10,9 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <chrono>
+#include <thread>
+
 namespace kuvo {
 namespace {
 
@@ -131,6 +134,52 @@ TEST_F(LineBreakerTest, TextTakenInInTheBackgroundIsCountedAsPainted)
     expected.replace(u'\n', QChar::ParagraphSeparator);
     EXPECT_EQ(view_.document()->toRawText(), expected);
     expectCountsMatchPaintedLines("taken in in the background");
+}
+
+// After a change of width a long text of one font is counted again by helper
+// threads from a copy of it. What is edited meanwhile is counted from the
+// document, not from the copy.
+TEST_F(LineBreakerTest, ALongTextCountedAgainByHelpersIsCountedAsPainted)
+{
+    QStringList paragraphs;
+    for (int i = 0; paragraphs.size() < KuvoTextView::kHelpedPass + 4000; ++i)
+        if (qstrcmp(cases()[i % cases().size()].name, "a word longer than the line") != 0)
+            paragraphs << cases()[i % cases().size()].text;
+    view_.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    const int edited = int(paragraphs.size()) - 100;
+    for (bool newParagraph : {false, true}) {
+        SCOPED_TRACE(newParagraph ? "a paragraph split" : "a paragraph made longer");
+        setText(paragraphs.join(u'\n'));
+        view_.completeLayout();
+        view_.resize(view_.width() + 37, view_.height());
+        QApplication::processEvents(); // the helpers start
+        ASSERT_FALSE(view_.isLayoutComplete());
+        // Time for the helpers to count the paragraph from their copy.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        QTextCursor cursor(view_.documentSoFar()->findBlockByNumber(edited));
+        cursor.insertText(newParagraph ? QStringLiteral("長い段落の頭\n") : QStringLiteral("増えた文字").repeated(20));
+        // The pass goes on as the event loop runs (it waits for the helpers
+        // on a timer).
+        for (int i = 0; i < 30000 && !view_.isLayoutComplete(); ++i) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(view_.isLayoutComplete());
+        // The counts a view makes by itself of the same text at that width.
+        KuvoTextView fresh;
+        fresh.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        std::unique_ptr<QTextDocument> copy(view_.document()->clone());
+        copy->setDefaultFont(view_.document()->defaultFont());
+        fresh.setDocument(copy.get());
+        fresh.resize(view_.size());
+        fresh.show();
+        fresh.completeLayout();
+        ASSERT_EQ(fresh.blockIndex().size(), view_.blockIndex().size());
+        for (int i = 0; i < view_.blockIndex().size(); ++i)
+            ASSERT_EQ(view_.blockIndex().at(i).lines, fresh.blockIndex().at(i).lines) << "paragraph " << i;
+        fresh.setDocument(nullptr);
+        expectCountsMatchPaintedLines("counted again");
+    }
 }
 
 // The painted lines where the cheap rules set them: within the width, no
