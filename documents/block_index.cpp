@@ -159,6 +159,18 @@ void BlockIndex::reset(const std::vector<BlockCounts> &blocks)
     rebuildTree();
 }
 
+void BlockIndex::setAllLines(const std::function<std::int64_t(std::int64_t bytes)> &linesOf)
+{
+    for (Chunk &chunk : chunks_) {
+        chunk.sum.lines = 0;
+        for (Entry &entry : chunk.entries) {
+            entry.lines = narrow(linesOf(entry.bytes));
+            chunk.sum.lines += entry.lines;
+        }
+    }
+    rebuildTree();
+}
+
 int BlockIndex::size() const { return size_; }
 
 BlockCounts BlockIndex::total() const { return total_; }

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace kuvo {
@@ -36,6 +37,9 @@ public:
 
     // The counts of one paragraph must fit in 32 bits; sums are 64-bit.
     void reset(const std::vector<BlockCounts> &blocks);
+    // Every entry's lines, from its bytes (the text stays, its measure
+    // changes).
+    void setAllLines(const std::function<std::int64_t(std::int64_t bytes)> &linesOf);
     int size() const;
     BlockCounts at(int index) const;
     void set(int index, const BlockCounts &counts);

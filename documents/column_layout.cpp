@@ -1,6 +1,7 @@
 #include "documents/column_layout.h"
 
 #include "documents/line_breaker.h"
+#include "documents/text_model.h"
 #include "documents/vertical_text.h"
 
 #include <QFontMetricsF>
@@ -9,6 +10,9 @@
 #include <QStaticText>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
 
 namespace kuvo {
 
@@ -23,7 +27,39 @@ bool isMark(char32_t c)
         || category == QChar::Mark_Enclosing;
 }
 
-bool isWordCharacter(const QString &text, int at)
+// How a character stands in a column, as far as its font does not decide.
+enum Stand : std::uint8_t { Upright, SmallKana, Form, FormIfInFont, Rotated };
+constexpr std::uint8_t kMarkBit = 0x80; // a combining mark (shares its base's cell)
+
+Stand standOf(char32_t c)
+{
+    switch (vertical::orientationOf(c)) {
+    case vertical::Orientation::Upright:
+        return Upright;
+    case vertical::Orientation::TransformedUpright:
+        return vertical::isSmallKana(c) ? SmallKana : vertical::verticalForm(c) != c ? Form : Upright;
+    case vertical::Orientation::TransformedRotated:
+        return FormIfInFont;
+    case vertical::Orientation::Rotated:
+        break;
+    }
+    return Rotated;
+}
+
+// Each basic-plane character's stand and mark bit, looked up once: a column
+// layout meets every character of a text.
+std::uint8_t classOf(char32_t c)
+{
+    static const auto table = [] {
+        auto t = std::make_unique<std::array<std::uint8_t, 0x10000>>();
+        for (char32_t i = 0; i < 0x10000; ++i)
+            (*t)[i] = std::uint8_t(standOf(i) | (isMark(i) ? kMarkBit : 0));
+        return t;
+    }();
+    return c < 0x10000 ? (*table)[c] : std::uint8_t(standOf(c) | (isMark(c) ? kMarkBit : 0));
+}
+
+bool isWordCharacter(QStringView text, int at)
 {
     const QChar c = text.at(at);
     return c.unicode() < 0x80 && (c.isLetterOrNumber() || c == u'\'' || c == u'-');
@@ -37,12 +73,27 @@ ColumnLayout::ColumnLayout(const QString &text, const QList<QTextLayout::FormatR
     buildCells(formats, base);
 }
 
+ColumnLayout::Style ColumnLayout::styleOf(const QTextCharFormat &format, const QFont &font, FontAdvances &advances)
+{
+    Style style;
+    style.format = format;
+    style.font = font;
+    style.advances = &advances;
+    const QFontMetricsF &metrics = advances.metrics();
+    // Full-width characters are one em wide; that is the cell of an upright
+    // character.
+    style.em = advances.advance(0x6C34);
+    style.ascent = metrics.ascent();
+    style.descent = metrics.descent();
+    style.lineSpacing = metrics.lineSpacing();
+    return style;
+}
+
 void ColumnLayout::buildCells(const QList<QTextLayout::FormatRange> &formats, const QFont &base)
 {
     // Style 0 is the base font; each format range brings its own. Fonts are
     // measured once for the program (a document has few).
-    std::vector<FontAdvances *> advancesOf;
-    auto addStyle = [this, &base, &advancesOf](const QTextCharFormat &format) {
+    auto addStyle = [this, &base](const QTextCharFormat &format) {
         // Paragraph after paragraph brings the same formats: a style is made
         // once for a format and a base font (formats and fonts that are the
         // same share their data, so comparing them costs little).
@@ -55,29 +106,17 @@ void ColumnLayout::buildCells(const QList<QTextLayout::FormatRange> &formats, co
         auto it = std::find_if(known.begin(), known.end(),
                                [&](const Known &k) { return k.format == format && k.base == base; });
         if (it == known.end()) {
-            Style style;
-            style.format = format;
-            style.font = format.font().resolve(base);
+            QFont font = format.font().resolve(base);
             // A painter takes only the properties a font says are set.
-            style.font.setResolveMask(QFont::AllPropertiesResolved);
-            FontAdvances &advances = FontAdvances::of(style.font);
-            style.advances = &advances;
-            const QFontMetricsF &metrics = advances.metrics();
-            // Full-width characters are one em wide; that is the cell of an
-            // upright character.
-            style.em = advances.advance(0x6C34);
-            style.ascent = metrics.ascent();
-            style.descent = metrics.descent();
-            style.lineSpacing = metrics.lineSpacing();
+            font.setResolveMask(QFont::AllPropertiesResolved);
             if (known.size() >= 32)
                 known.erase(known.begin());
-            it = known.insert(known.end(), {format, base, style});
+            it = known.insert(known.end(), {format, base, styleOf(format, font, FontAdvances::of(font))});
         }
         styles_.push_back(it->style);
-        advancesOf.push_back(it->style.advances);
     };
     addStyle(QTextCharFormat());
-    std::vector<int> styleOf(std::size_t(text_.size()), 0);
+    std::vector<int> styleAt(std::size_t(text_.size()), 0);
     for (const QTextLayout::FormatRange &range : formats) {
         const int from = std::clamp(range.start, 0, int(text_.size()));
         const int to = std::clamp(range.start + range.length, from, int(text_.size()));
@@ -89,52 +128,62 @@ void ColumnLayout::buildCells(const QList<QTextLayout::FormatRange> &formats, co
                         - styles_.begin());
         if (style == int(styles_.size()))
             addStyle(range.format);
-        std::fill(styleOf.begin() + from, styleOf.begin() + to, style);
+        std::fill(styleAt.begin() + from, styleAt.begin() + to, style);
     }
+    makeCells(text_, styles_, [&styleAt](int i) { return styleAt[std::size_t(i)]; }, cells_);
+}
 
-    cells_.reserve(std::size_t(text_.size()));
-    const QList<vertical::DigitRun> digits = vertical::tateChuYokoRuns(text_);
+template <class StyleAt>
+void ColumnLayout::makeCells(QStringView text, const std::vector<Style> &styles, StyleAt styleAt,
+                             std::vector<Cell> &cells)
+{
+    cells.clear();
+    cells.reserve(std::size_t(text.size()));
+    const QList<vertical::DigitRun> digits = vertical::tateChuYokoRuns(text);
     auto digit = digits.begin();
-    for (int i = 0; i < text_.size();) {
-        Cell cell;
-        cell.start = i;
-        cell.style = styleOf[std::size_t(i)];
-        const Style &style = styles_[std::size_t(cell.style)];
+    for (int i = 0; i < text.size();) {
+        const int start = i;
+        const int styleIndex = styleAt(i);
+        const Style &style = styles[std::size_t(styleIndex)];
+        FontAdvances &advances = *style.advances;
         if (digit != digits.end() && digit->start == i) {
-            cell.length = int(digit->length);
-            cell.kind = Kind::Digits;
-            cell.advance = style.em;
-            cell.width = advancesOf[std::size_t(cell.style)]->advanceOf(text_.mid(i, cell.length));
+            const int length = int(digit->length);
+            cells.push_back({start, length, styleIndex, Kind::Digits, style.em,
+                             advances.digitsAdvance(text.sliced(i, length)), 0});
             ++digit;
-            cells_.push_back(cell);
-            i += cell.length;
+            i += length;
             continue;
         }
-        const char32_t c = text_.at(i).isHighSurrogate() && i + 1 < text_.size() && text_.at(i + 1).isLowSurrogate()
-            ? QChar::surrogateToUcs4(text_.at(i), text_.at(i + 1))
-            : text_.at(i).unicode();
-        cell.length = c > 0xFFFF ? 2 : 1;
-        i += cell.length;
-        if (isMark(c) && !cells_.empty() && cells_.back().kind != Kind::Break) {
+        const char32_t c = codePointAt(text, i);
+        const int length = c > 0xFFFF ? 2 : 1;
+        i += length;
+        const std::uint8_t known = classOf(c);
+        if ((known & kMarkBit) && !cells.empty() && cells.back().kind != Kind::Break) {
             // A combining mark shares its base's cell.
-            cells_.back().length += cell.length;
+            cells.back().length += length;
             continue;
         }
-        FontAdvances &advances = *advancesOf[std::size_t(cell.style)];
-        switch (vertical::orientationOf(c)) {
-        case vertical::Orientation::Upright:
+        // (Written in place: a cell put together beside the vector and copied
+        // in costs more than all the rest.)
+        Cell &cell = cells.emplace_back();
+        cell.start = start;
+        cell.length = length;
+        cell.style = styleIndex;
+        switch (Stand(known & ~kMarkBit)) {
+        case Upright:
             cell.kind = Kind::Upright;
             break;
-        case vertical::Orientation::TransformedUpright:
-            cell.kind = vertical::isSmallKana(c) ? Kind::SmallKana
-                : vertical::verticalForm(c) != c   ? Kind::Form
-                                                   : Kind::Upright;
+        case SmallKana:
+            cell.kind = Kind::SmallKana;
             break;
-        case vertical::Orientation::TransformedRotated:
+        case Form:
+            cell.kind = Kind::Form;
+            break;
+        case FormIfInFont:
             cell.kind = vertical::verticalForm(c) != c && advances.hasGlyph(vertical::verticalForm(c)) ? Kind::Form
                                                                                                          : Kind::Turned;
             break;
-        case vertical::Orientation::Rotated:
+        case Rotated:
             cell.kind = Kind::Rotated;
             break;
         }
@@ -152,36 +201,34 @@ void ColumnLayout::buildCells(const QList<QTextLayout::FormatRange> &formats, co
         } else {
             cell.advance = std::max(style.em, cell.width);
         }
-        cells_.push_back(cell);
     }
 }
 
-int ColumnLayout::cellAtOrAfter(int position) const
+int ColumnLayout::countColumns(QStringView text, FontAdvances &advances, qreal length)
 {
-    const auto it = std::lower_bound(cells_.begin(), cells_.end(), position,
-                                     [](const Cell &cell, int value) { return cell.start < value; });
-    return int(it - cells_.begin());
+    // The cells' room is kept from paragraph to paragraph (per thread: the
+    // counting threads count too).
+    thread_local std::vector<Cell> cells;
+    thread_local std::vector<Style> styles;
+    if (styles.empty() || styles.front().advances != &advances || styles.front().font != advances.font())
+        styles = {styleOf(QTextCharFormat(), advances.font(), advances)};
+    makeCells(text, styles, [](int) { return 0; }, cells);
+    int columns = 0;
+    breakColumns(text, cells, length, [&columns](int, int) { ++columns; });
+    return columns;
 }
 
-int ColumnLayout::columnEndCell(int column) const
+template <class OnColumn>
+void ColumnLayout::breakColumns(QStringView text, std::vector<Cell> &cells, qreal length, OnColumn onColumn)
 {
-    return column + 1 < columnCount() ? columnCells_[std::size_t(column) + 1] : int(cells_.size());
-}
-
-void ColumnLayout::layOut(qreal length, Qt::Alignment alignment)
-{
-    length_ = length;
-    columns_.clear();
-    columnCells_.clear();
-    const int n = int(cells_.size());
+    const int n = int(cells.size());
     int first = 0;
-    qreal across = 0;
     for (;;) {
         int next = first;
         qreal offset = 0;
         bool broken = false;
         while (next < n) {
-            Cell &cell = cells_[std::size_t(next)];
+            Cell &cell = cells[std::size_t(next)];
             if (cell.kind == Kind::Break) {
                 cell.offset = offset;
                 ++next;
@@ -196,25 +243,47 @@ void ColumnLayout::layOut(qreal length, Qt::Alignment alignment)
         }
         if (!broken && next < n) {
             // Overfull: the rules say where the column really ends.
-            const int columnStart = cells_[std::size_t(first)].start;
-            int at = int(vertical::breakBefore(text_, columnStart, cells_[std::size_t(next)].start));
-            int cut = std::max(cellAtOrAfter(at), first + 1);
+            const int columnStart = cells[std::size_t(first)].start;
+            const int at = int(vertical::breakBefore(text, columnStart, cells[std::size_t(next)].start));
+            const auto atCell = std::lower_bound(cells.begin(), cells.end(), at,
+                                                 [](const Cell &cell, int value) { return cell.start < value; });
+            int cut = std::max(int(atCell - cells.begin()), first + 1);
             // A word of Latin letters moves over whole when it can.
-            if (cut < n && cut > first + 1 && isWordCharacter(text_, cells_[std::size_t(cut)].start)) {
+            if (cut < n && cut > first + 1 && isWordCharacter(text, cells[std::size_t(cut)].start)) {
                 int start = cut;
-                while (start > first && isWordCharacter(text_, cells_[std::size_t(start) - 1].start))
+                while (start > first && isWordCharacter(text, cells[std::size_t(start) - 1].start))
                     --start;
                 if (start > first)
                     cut = start;
             }
             // Hanging marks stand below the column's end.
             for (int i = next; i < cut; ++i) {
-                cells_[std::size_t(i)].offset = offset;
-                offset += cells_[std::size_t(i)].advance;
+                cells[std::size_t(i)].offset = offset;
+                offset += cells[std::size_t(i)].advance;
             }
             next = std::min(cut, n);
         }
+        onColumn(first, next);
+        // A line separator starts a column even at the end of the text.
+        if (next >= n && !broken)
+            break;
+        first = next;
+    }
+}
 
+int ColumnLayout::columnEndCell(int column) const
+{
+    return column + 1 < columnCount() ? columnCells_[std::size_t(column) + 1] : int(cells_.size());
+}
+
+void ColumnLayout::layOut(qreal length, Qt::Alignment alignment)
+{
+    length_ = length;
+    columns_.clear();
+    columnCells_.clear();
+    qreal across = 0;
+    breakColumns(text_, cells_, length, [&](int first, int next) {
+        const int n = int(cells_.size());
         Column column;
         column.start = first < n ? cells_[std::size_t(first)].start : int(text_.size());
         column.length = (next < n ? cells_[std::size_t(next)].start : int(text_.size())) - column.start;
@@ -231,11 +300,7 @@ void ColumnLayout::layOut(qreal length, Qt::Alignment alignment)
         across += column.thickness;
         columns_.push_back(column);
         columnCells_.push_back(first);
-        // A line separator starts a column even at the end of the text.
-        if (next >= n && !broken)
-            break;
-        first = next;
-    }
+    });
 }
 
 qreal ColumnLayout::extent() const

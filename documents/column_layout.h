@@ -35,6 +35,10 @@ public:
     // what they leave unset comes from base.
     ColumnLayout(const QString &text, const QList<QTextLayout::FormatRange> &formats, const QFont &base);
 
+    // The columns text in one font takes at length, as layOut cuts them;
+    // advances: the font's measures, of the calling thread.
+    static int countColumns(QStringView text, FontAdvances &advances, qreal length);
+
     // Cuts the text into columns of at most length along the column; a mark
     // that may not start a column may hang past it. alignment: left is the
     // top of the column, right its bottom.
@@ -99,9 +103,17 @@ private:
     // font's own; false when it must be drawn on its own.
     bool batchCell(GlyphBatch &batch, int index, const Style &style, qreal right, qreal thickness, qreal top) const;
 
+    static Style styleOf(const QTextCharFormat &format, const QFont &font, FontAdvances &advances);
     void buildCells(const QList<QTextLayout::FormatRange> &formats, const QFont &base);
-    // Index of the first cell starting at or after position.
-    int cellAtOrAfter(int position) const;
+    // The cells of text, each in the style styleAt(position of its start).
+    template <class StyleAt>
+    static void makeCells(QStringView text, const std::vector<Style> &styles, StyleAt styleAt,
+                          std::vector<Cell> &cells);
+    // Cuts cells into columns of at most length, setting their offsets;
+    // onColumn(first, next) for each column, with its first cell and the
+    // one after its last.
+    template <class OnColumn>
+    static void breakColumns(QStringView text, std::vector<Cell> &cells, qreal length, OnColumn onColumn);
     int columnEndCell(int column) const;
     // What a cell draws: its text, or the vertical form of it.
     QString shownText(const Cell &cell) const;

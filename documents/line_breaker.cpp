@@ -13,7 +13,10 @@ namespace kuvo {
 
 // ---- advances ------------------------------------------------------------------
 
-FontAdvances::FontAdvances(const QFont &font) : font_(font), metrics_(font) {}
+FontAdvances::FontAdvances(const QFont &font) : font_(font), metrics_(font)
+{
+    digits_.fill(-1);
+}
 
 FontAdvances &FontAdvances::of(const QFont &font)
 {
@@ -84,14 +87,17 @@ FontAdvances::Glyph FontAdvances::glyph(char32_t c)
     return glyph;
 }
 
-qreal FontAdvances::advanceOf(const QString &text)
+qreal FontAdvances::digitsAdvance(QStringView digits)
 {
-    const auto known = texts_.constFind(text);
-    if (known != texts_.cend())
-        return *known;
-    const qreal advance = metrics_.horizontalAdvance(text);
-    texts_.insert(text, advance);
-    return advance;
+    Q_ASSERT(digits.size() == 1 || digits.size() == 2);
+    const int value = digits.size() == 1 ? digits[0].unicode() - u'0'
+                                         : 10 + 10 * (digits[0].unicode() - u'0') + (digits[1].unicode() - u'0');
+    if (value < 0 || value >= int(digits_.size()))
+        return metrics_.horizontalAdvance(digits.toString());
+    float &known = digits_[std::size_t(value)];
+    if (known < 0)
+        known = float(metrics_.horizontalAdvance(digits.toString()));
+    return known;
 }
 
 // ---- characters -------------------------------------------------------------------

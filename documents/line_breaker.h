@@ -48,8 +48,8 @@ public:
         }
         return measure(c);
     }
-    // A short text shaped as a whole (a run of digits set in one cell).
-    qreal advanceOf(const QString &text);
+    // One or two ASCII digits shaped as a whole (set in one cell in columns).
+    qreal digitsAdvance(QStringView digits);
     // Whether the font itself (not a fallback) has the character.
     bool hasGlyph(char32_t c);
     // The glyph that draws a character alone: its index in the font that
@@ -70,7 +70,7 @@ private:
     // Basic Multilingual Plane in pages of 256, -1 where not yet measured.
     std::array<std::unique_ptr<std::array<float, 256>>, 256> pages_;
     QHash<char32_t, qreal> astral_;
-    QHash<QString, qreal> texts_;
+    std::array<float, 110> digits_; // "0"-"9", then "00"-"99"; -1 where not yet measured
     QHash<char32_t, bool> glyphs_;
     std::vector<QRawFont> fonts_;
     QHash<char32_t, Glyph> glyphIndexes_;

@@ -1,5 +1,6 @@
 #include "documents/paragraph_counter.h"
 
+#include "documents/column_layout.h"
 #include "documents/line_breaker.h"
 #include "documents/text_view_paragraphs.h"
 
@@ -19,10 +20,10 @@ QFont ownCopy(const QFont &font)
 
 } // namespace
 
-ParagraphCounter::ParagraphCounter(QString text, qsizetype from, qsizetype to, QChar separator, const QFont &font,
-                                   qreal width, qreal tabStop)
-    : text_(std::move(text)), from_(from), to_(to), separator_(separator), font_(ownCopy(font)), width_(width),
-      tabStop_(tabStop)
+ParagraphCounter::ParagraphCounter(QString text, qsizetype from, qsizetype to, QChar separator,
+                                   const Measure &measure, bool withBytes)
+    : text_(std::move(text)), from_(from), to_(to), separator_(separator),
+      measure_{ownCopy(measure.font), measure.width, measure.tabStop, measure.columns}, withBytes_(withBytes)
 {
     // Sized before the thread starts: it only writes entries, and an entry
     // is read only once done_ says it is written.
@@ -48,7 +49,7 @@ void ParagraphCounter::run()
 {
     // A cache of the thread's own: the shared ones belong to the event
     // loop's thread. Measured the same way, the advances are the same.
-    FontAdvances advances(font_);
+    FontAdvances advances(measure_.font);
     const QStringView text = QStringView(text_).sliced(from_, to_ - from_);
     qsizetype start = 0;
     for (std::size_t k = 0; k < counts_.size() && !stop_.load(std::memory_order_relaxed); ++k) {
@@ -56,9 +57,11 @@ void ParagraphCounter::run()
         if (end < 0)
             end = text.size();
         const QStringView paragraph = text.sliced(start, end - start);
-        bool simple = false;
-        const int lines = breakLines(paragraph, advances, width_, tabStop_, nullptr, &simple);
-        counts_[k] = {paragraphBytes(paragraph), simple ? lines : 0};
+        bool simple = true; // columns count every paragraph exactly
+        const int lines = measure_.columns
+            ? ColumnLayout::countColumns(paragraph, advances, measure_.width)
+            : breakLines(paragraph, advances, measure_.width, measure_.tabStop, nullptr, &simple);
+        counts_[k] = {withBytes_ ? paragraphBytes(paragraph) : 0, simple ? lines : 0};
         done_.store(qsizetype(k) + 1, std::memory_order_release);
         start = end + 1;
     }

@@ -19,17 +19,30 @@ namespace kuvo {
 
 class ParagraphCounter {
 public:
-    // The paragraphs of text[from, to) (separator between them), in font at
-    // width; tabs stop every tabStop.
-    ParagraphCounter(QString text, qsizetype from, qsizetype to, QChar separator, const QFont &font, qreal width,
-                     qreal tabStop);
+    // How the paragraphs are measured: in font at width, tabs stopping every
+    // tabStop; columns: in vertical writing, the columns they take.
+    struct Measure {
+        QFont font;
+        qreal width = 0;
+        qreal tabStop = 0;
+        bool columns = false;
+    };
+    // The paragraphs of text[from, to) (separator between them); their bytes
+    // too when withBytes (otherwise 0).
+    ParagraphCounter(QString text, qsizetype from, qsizetype to, QChar separator, const Measure &measure,
+                     bool withBytes);
     // Stops the counting where it stands.
     ~ParagraphCounter();
     ParagraphCounter(const ParagraphCounter &) = delete;
     ParagraphCounter &operator=(const ParagraphCounter &) = delete;
 
-    qreal width() const { return width_; }
-    qreal tabStop() const { return tabStop_; }
+    // Whether its counts are those of a view of that width and writing (the
+    // font is the caller's to know).
+    bool countsFor(const Measure &measure) const
+    {
+        return measure.width == measure_.width && measure.tabStop == measure_.tabStop
+            && measure.columns == measure_.columns;
+    }
     qsizetype paragraphs() const { return qsizetype(counts_.size()); }
     // Paragraph k's counts, when they are made already and the cheap rules
     // could count it; false otherwise (the caller counts it itself).
@@ -43,8 +56,8 @@ private:
     const QString text_;
     const qsizetype from_, to_;
     const QChar separator_;
-    const QFont font_;
-    const qreal width_, tabStop_;
+    const Measure measure_; // its font a copy of the thread's own
+    const bool withBytes_;
     std::vector<BlockCounts> counts_; // lines 0: not countable cheaply
     std::atomic<qsizetype> done_{0};
     std::atomic<bool> stop_{false};

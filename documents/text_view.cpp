@@ -196,8 +196,14 @@ void KuvoTextView::setVertical(bool vertical)
     QCoreApplication::sendEvent(this, &relayout);
     lastWidth_ = textWidth();
     topLineInBlock_ = 0;
-    // Every count changes meaning: lines become columns.
-    rebuildIndex();
+    // Every count changes meaning: lines become columns. The bytes stay.
+    if (index_.size() == doc_->blockCount()) {
+        const qreal perByte = halfWidthPerWidth();
+        index_.setAllLines([perByte](std::int64_t bytes) { return estimateLines(bytes, perByte); });
+        startIdle(0);
+    } else {
+        rebuildIndex();
+    }
     ensureCursorVisible();
     updateScrollBar();
     viewport()->update();

@@ -14,6 +14,7 @@
 // lines follow each other.
 
 #include "documents/block_index.h"
+#include "documents/paragraph_counter.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -41,7 +42,6 @@ namespace kuvo {
 class ViewDocumentLayout;
 class ColumnLayout;
 class FontAdvances;
-class ParagraphCounter;
 
 class KuvoTextView : public QAbstractScrollArea {
     Q_OBJECT
@@ -252,13 +252,15 @@ private:
     // still to go in); *exact becomes false when it could only be estimated.
     // advances: simpleFont(format), asked once for many paragraphs.
     int countPlainLines(QStringView text, const QTextCharFormat &format, FontAdvances *advances, bool *exact) const;
-    std::int64_t estimateLines(std::int64_t bytes) const;
+    static std::int64_t estimateLines(std::int64_t bytes, qreal halfWidthPerWidth);
     qreal tabStop() const;
+    // How paragraphs in font are measured now, for a counting thread.
+    ParagraphCounter::Measure measure(const QFont &font) const;
     // Whether a paragraph is in one character format (*format, its index
     // *formatIndex), with its text in *text.
     bool oneFormatParagraph(const QTextBlock &block, QString *text, int *formatIndex, QTextCharFormat *format) const;
-    // The font cache of a paragraph the cheap rules can count (one format,
-    // left to right, no composition), with its text in *text; or null.
+    // The font cache of a paragraph the cheap rules can count (one plain
+    // font, left to right, no composition), with its text in *text; or null.
     FontAdvances *simpleParagraph(const QTextBlock &block, QString *text) const;
     // Lays the lines out at the given starts; false when Qt cannot set them
     // there exactly.

@@ -5,7 +5,6 @@
 
 #include "documents/text_view.h"
 
-#include "documents/paragraph_counter.h"
 #include "documents/text_view_paragraphs.h"
 #include "platform/memory.h"
 
@@ -62,9 +61,9 @@ void KuvoTextView::appendInBackground(QString text, qsizetype from, const QTextC
     doc_->setUndoRedoEnabled(false);
     // The other core counts the paragraphs ahead of the slices.
     pendingParagraph_ = 0;
-    if (!vertical_ && simpleFont(format))
+    if (simpleFont(format))
         ahead_ = std::make_unique<ParagraphCounter>(pending_, pendingAt_, pending_.size(), u'\n',
-                                                    format.font().resolve(doc_->defaultFont()), textWidth(), tabStop());
+                                                    measure(format.font().resolve(doc_->defaultFont())), true);
     backgroundTimer_.start(0, this);
     emit backgroundWorkStarted();
 }
@@ -194,7 +193,7 @@ bool KuvoTextView::appendSlice(bool whole) const
          lineBreak = slice.indexOf(u'\n', lineStart)) {
         const QStringView paragraph = slice.sliced(lineStart, lineBreak - lineStart);
         BlockCounts counts;
-        const bool madeAhead = ahead_ && !vertical_ && ahead_->width() == textWidth()
+        const bool madeAhead = ahead_ && ahead_->countsFor(measure({}))
             && ahead_->take(pendingParagraph_, &counts);
         if (!madeAhead)
             counts = {paragraphBytes(paragraph), countPlainLines(paragraph, pendingFormat_, advances, &incomingExact_)};

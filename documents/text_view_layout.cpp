@@ -5,7 +5,6 @@
 #include "documents/text_view.h"
 
 #include "documents/line_breaker.h"
-#include "documents/paragraph_counter.h"
 #include "documents/text_view_paragraphs.h"
 
 #include <QElapsedTimer>
@@ -186,10 +185,6 @@ FontAdvances *KuvoTextView::simpleParagraph(const QTextBlock &block, QString *te
         || (direction == Qt::LayoutDirectionAuto && doc_->defaultTextOption().textDirection() == Qt::RightToLeft)
         || (block == preeditBlock_ && !preedit_.isEmpty()))
         return nullptr;
-    int formatIndex = -1;
-    QTextCharFormat format;
-    if (!oneFormatParagraph(block, text, &formatIndex, &format))
-        return nullptr;
     if (doc_->defaultFont() != advancesFont_) {
         advancesFont_ = doc_->defaultFont();
         advancesOf_.clear();
@@ -197,19 +192,39 @@ FontAdvances *KuvoTextView::simpleParagraph(const QTextBlock &block, QString *te
     // A format's index is reused when the document is cleared: the cache
     // holds the format too (equal formats share their data, so comparing
     // costs little).
-    auto known = advancesOf_.find(formatIndex);
-    if (known == advancesOf_.end() || known->format != format)
-        known = advancesOf_.insert(formatIndex, {format, simpleFont(format)});
-    return known->advances;
+    auto advancesOf = [this](int formatIndex, const QTextCharFormat &format) {
+        auto known = advancesOf_.find(formatIndex);
+        if (known == advancesOf_.end() || known->format != format)
+            known = advancesOf_.insert(formatIndex, {format, simpleFont(format)});
+        return known->advances;
+    };
+    // Runs in other formats of the same plain font (another colour) are
+    // counted as one. The text is gathered on the way (each look-up of a
+    // paragraph's place in the document costs).
+    text->clear();
+    QTextBlock::iterator it = block.begin();
+    if (it.atEnd())
+        return advancesOf(block.charFormatIndex(), block.charFormat());
+    FontAdvances *common = nullptr;
+    for (; !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        FontAdvances *advances = advancesOf(fragment.charFormatIndex(), fragment.charFormat());
+        if (!advances || (common && advances != common))
+            return nullptr;
+        common = advances;
+        *text += fragment.text();
+    }
+    return common;
 }
 
 int KuvoTextView::countPlainLines(QStringView text, const QTextCharFormat &format, FontAdvances *advances,
                                   bool *exact) const
 {
     if (vertical_) {
-        ColumnLayout columns(text.toString(), {{0, int(text.size()), format}}, doc_->defaultFont());
-        columns.layOut(textWidth(), Qt::AlignLeft); // alignment moves columns' cells, never their breaks
-        return columns.columnCount();
+        // The font as a column layout takes it (every property set).
+        QFont font = format.font().resolve(doc_->defaultFont());
+        font.setResolveMask(QFont::AllPropertiesResolved);
+        return ColumnLayout::countColumns(text, FontAdvances::of(font), textWidth());
     }
     if (advances) {
         bool simple = false;
@@ -218,7 +233,12 @@ int KuvoTextView::countPlainLines(QStringView text, const QTextCharFormat &forma
             return lines;
     }
     *exact = false;
-    return int(estimateLines(paragraphBytes(text)));
+    return int(estimateLines(paragraphBytes(text), halfWidthPerWidth()));
+}
+
+ParagraphCounter::Measure KuvoTextView::measure(const QFont &font) const
+{
+    return {font, textWidth(), tabStop(), vertical_};
 }
 
 qreal KuvoTextView::tabStop() const
@@ -226,10 +246,10 @@ qreal KuvoTextView::tabStop() const
     return doc_->defaultTextOption().tabStopDistance();
 }
 
-std::int64_t KuvoTextView::estimateLines(std::int64_t bytes) const
+std::int64_t KuvoTextView::estimateLines(std::int64_t bytes, qreal halfWidthPerWidth)
 {
     // A byte of Shift-JIS is about a half-width character wide.
-    const qreal lines = std::ceil(qreal(bytes - 2) * halfWidthPerWidth());
+    const qreal lines = std::ceil(qreal(bytes - 2) * halfWidthPerWidth);
     return std::max<std::int64_t>(1, std::int64_t(lines));
 }
 
@@ -446,7 +466,8 @@ std::vector<BlockCounts> KuvoTextView::estimatesOf(int first, int last) const
 {
     std::vector<BlockCounts> counts;
     counts.reserve(std::size_t(last - first + 1));
-    auto estimate = [this](std::int64_t bytes) { return BlockCounts{bytes, estimateLines(bytes)}; };
+    const qreal perByte = halfWidthPerWidth(); // (measuring a font costs)
+    auto estimate = [perByte](std::int64_t bytes) { return BlockCounts{bytes, estimateLines(bytes, perByte)}; };
     const QTextBlock firstBlock = doc_->findBlockByNumber(first);
     // The raw text below is the whole document's: worth it only for a range
     // that is most of it (a document opened), not for a slice appended.
@@ -624,7 +645,7 @@ std::optional<QFont> KuvoTextView::oneSimpleFont() const
 
 void KuvoTextView::startHelpers()
 {
-    const std::optional<QFont> font = vertical_ || isLoading() ? std::nullopt : oneSimpleFont();
+    const std::optional<QFont> font = isLoading() ? std::nullopt : oneSimpleFont();
     if (!font)
         return;
     const int first = idleNext_;
@@ -640,8 +661,8 @@ void KuvoTextView::startHelpers()
     if (middle < 0 || middle >= to)
         middle = to;
     auto counter = [&](qsizetype start, qsizetype end) {
-        return std::make_unique<ParagraphCounter>(raw, start, end, QChar(QChar::ParagraphSeparator), *font,
-                                                  textWidth(), tabStop());
+        return std::make_unique<ParagraphCounter>(raw, start, end, QChar(QChar::ParagraphSeparator),
+                                                  measure(*font), false);
     };
     helpers_.push_back({first, counter(from, middle)});
     if (middle < to)
@@ -664,7 +685,7 @@ KuvoTextView::Helped KuvoTextView::helpedCount(int blockNumber, std::int64_t *li
         const qsizetype k = blockNumber - helper.first;
         if (k < 0 || k >= helper.counter->paragraphs())
             continue;
-        if (helper.counter->width() != textWidth() || helper.counter->tabStop() != tabStop()
+        if (!helper.counter->countsFor(measure({}))
             || std::find(editedSinceHelpers_.begin(), editedSinceHelpers_.end(), blockNumber)
                 != editedSinceHelpers_.end())
             return Helped::No;

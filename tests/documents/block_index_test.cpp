@@ -48,6 +48,37 @@ TEST(BlockIndex, MatchesAPlainListThroughRandomEdits)
     EXPECT_EQ(index.total(), all);
 }
 
+TEST(BlockIndex, AllLinesSetFromTheBytesKeepEveryQueryRight)
+{
+    // Over many chunks, after edits made the chunks uneven.
+    std::mt19937 random(11);
+    std::vector<BlockCounts> model = randomBlocks(random, 3000);
+    BlockIndex index(16);
+    index.reset(model);
+    for (int step = 0; step < 200; ++step) {
+        const int first = int(random() % model.size());
+        const std::vector<BlockCounts> inserted = randomBlocks(random, int(random() % 40));
+        model.erase(model.begin() + first, model.begin() + std::min<int>(first + 3, int(model.size())));
+        model.insert(model.begin() + first, inserted.begin(), inserted.end());
+        index.replace(first, std::min<int>(3, index.size() - first), inserted);
+    }
+    auto linesOf = [](std::int64_t bytes) { return bytes / 3 + 1; };
+    index.setAllLines(linesOf);
+    for (BlockCounts &b : model)
+        b.lines = linesOf(b.bytes);
+    ASSERT_EQ(index.size(), int(model.size()));
+    BlockCounts sum;
+    for (int i = 0; i < int(model.size()); ++i) {
+        ASSERT_EQ(index.at(i), model[i]) << i;
+        ASSERT_EQ(index.prefix(i), sum) << i;
+        std::int64_t before = -1;
+        ASSERT_EQ(index.findByLines(sum.lines, &before), i) << i;
+        ASSERT_EQ(before, sum.lines);
+        sum += model[i];
+    }
+    EXPECT_EQ(index.total(), sum);
+}
+
 TEST(BlockIndex, FindsTheEntryHoldingAByteOffset)
 {
     BlockIndex index;

@@ -136,9 +136,9 @@ TEST_F(LineBreakerTest, TextTakenInInTheBackgroundIsCountedAsPainted)
     expectCountsMatchPaintedLines("taken in in the background");
 }
 
-// After a change of width a long text of one font is counted again by helper
-// threads from a copy of it. What is edited meanwhile is counted from the
-// document, not from the copy.
+// After a change of size a long text of one font is counted again by helper
+// threads from a copy of it, in lines and in columns. What is edited
+// meanwhile is counted from the document, not from the copy.
 TEST_F(LineBreakerTest, ALongTextCountedAgainByHelpersIsCountedAsPainted)
 {
     QStringList paragraphs;
@@ -146,12 +146,16 @@ TEST_F(LineBreakerTest, ALongTextCountedAgainByHelpersIsCountedAsPainted)
         if (qstrcmp(cases()[i % cases().size()].name, "a word longer than the line") != 0)
             paragraphs << cases()[i % cases().size()].text;
     view_.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view_.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     const int edited = int(paragraphs.size()) - 100;
-    for (bool newParagraph : {false, true}) {
+    for (const auto &[vertical, newParagraph] : {std::pair{false, false}, {false, true}, {true, false}, {true, true}}) {
+        SCOPED_TRACE(vertical ? "in columns" : "in lines");
         SCOPED_TRACE(newParagraph ? "a paragraph split" : "a paragraph made longer");
+        view_.setVertical(vertical);
         setText(paragraphs.join(u'\n'));
         view_.completeLayout();
-        view_.resize(view_.width() + 37, view_.height());
+        // (Columns run along the height.)
+        view_.resize(view_.width() + 37, view_.height() + 29);
         QApplication::processEvents(); // the helpers start
         ASSERT_FALSE(view_.isLayoutComplete());
         // Time for the helpers to count the paragraph from their copy.
@@ -168,6 +172,8 @@ TEST_F(LineBreakerTest, ALongTextCountedAgainByHelpersIsCountedAsPainted)
         // The counts a view makes by itself of the same text at that width.
         KuvoTextView fresh;
         fresh.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        fresh.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        fresh.setVertical(vertical);
         std::unique_ptr<QTextDocument> copy(view_.document()->clone());
         copy->setDefaultFont(view_.document()->defaultFont());
         fresh.setDocument(copy.get());
