@@ -294,19 +294,30 @@ void KuvoTextView::forEachShown(const ShownParagraph &f) const
     const Lines first = layoutOf(block);
     topLineInBlock_ = std::clamp(topLineInBlock_, 0, std::max(first.count() - 1, 0));
     qreal y = first.count() ? -first.top(topLineInBlock_) : 0;
-    shownFirst_ = block.blockNumber();
+    const int top = block.blockNumber();
     const qreal room = acrossRoom();
-    shownFull_ = false;
+    int last = top;
+    bool stopped = false, full = false;
     for (; block.isValid(); block = block.next()) {
         const Lines layout = layoutOf(block);
-        shownLast_ = block.blockNumber();
-        if (!f(block, layout, y))
-            break;
-        y += layout.extent();
-        if (y >= room) {
-            shownFull_ = true;
+        last = block.blockNumber();
+        if (!f(block, layout, y)) {
+            stopped = true;
             break;
         }
+        y += layout.extent();
+        if (y >= room) {
+            full = true;
+            break;
+        }
+    }
+    // A walk that stopped early (the caret's place asked for) says less of
+    // what is shown than the last whole one from the same top: a change
+    // below would seem to be shown, and repaint the view each time.
+    if (!stopped || top != shownFirst_ || last > shownLast_) {
+        shownFirst_ = top;
+        shownLast_ = last;
+        shownFull_ = full;
     }
 }
 

@@ -564,6 +564,41 @@ TEST_F(TextViewTest, IndexCountsTheBytesOfTheTextModel)
     }
 }
 
+// A text going in below a full screen changes nothing shown: the view is not
+// painted again for it, even after the caret's place was asked for (which
+// looks at its paragraph alone).
+TEST_F(TextViewTest, TextGoingInBelowTheScreenIsNotPaintedAgain)
+{
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    } counter;
+    view_.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn); // no bar coming to narrow the view
+    view_.resize(400, 200);
+    QString text;
+    for (int i = 0; i < 200000; ++i)
+        text += u"段落の%1行目\n"_s.arg(i);
+    setText(text.first(text.indexOf(u'\n', 2000) + 1));
+    setPosition(0); // the caret at the top: the view stays there
+    view_.appendInBackground(text, text.indexOf(u'\n', 2000) + 1, QTextCharFormat());
+    QApplication::processEvents();
+    ASSERT_TRUE(view_.isLoading());
+    view_.viewport()->installEventFilter(&counter);
+    int slices = 0;
+    while (view_.isLoading()) {
+        view_.rectAt(-1); // as the caret's blink and the input method ask
+        QApplication::processEvents();
+        ++slices;
+    }
+    EXPECT_GT(slices, 10);
+    EXPECT_LE(counter.paints, 1) << "of " << slices << " slices";
+}
+
 TEST_F(TextViewTest, IdleTimeMakesEveryLineCountExact)
 {
     // More paragraphs than are laid out at once, most of them wrapping; narrow
