@@ -41,7 +41,8 @@
 //   BM_LargeFile_KeyAfterOpen   right after the open command returns, with the
 //                               loading still going on: Ctrl+End and a typed
 //                               character sent to the editor, until the
-//                               result is painted
+//                               result is painted; idle_after_key_s: from the
+//                               open command until idle with that typing
 //
 // Sizes of 10 MB and 50 MB run by default; 200 MB only with the environment
 // variable KUVO_BENCH_200MB=1. Run alone, e.g.
@@ -620,7 +621,7 @@ void BM_LargeFile_KeyAfterOpen(benchmark::State &state)
         return;
     dropIdleDocument();
     Totals totals;
-    double openSeconds = 0;
+    double openSeconds = 0, idleAfterKey = 0;
     bool loading = true;
     for (auto _ : state) {
         Stopwatch watch;
@@ -638,16 +639,21 @@ void BM_LargeFile_KeyAfterOpen(benchmark::State &state)
         paint(editor);
         state.SetIterationTime(watch.seconds());
         totals.add(watch.seconds(), watch.cpuSeconds());
+        // What the user then waits for: the rest going in behind the typing.
+        const bool idle = pumpUntilIdle(editor);
+        idleAfterKey = openSeconds + watch.seconds();
         // The character went in at the end (the file ends with a line break).
         const bool atEnd = editor.document()->lastBlock().text() == QStringLiteral("a");
         closeDocument(window);
-        if (!atEnd) {
-            state.SkipWithError("the typed character is not at the end");
+        if (!atEnd || !idle) {
+            state.SkipWithError(!idle ? "never idle" : "the typed character is not at the end");
             return;
         }
     }
     report(state, totals, decode);
     state.counters["open_s"] = openSeconds;
+    state.counters["idle_after_key_s"] = idleAfterKey;
+    state.counters["idle_after_key_to_iconv"] = idleAfterKey / decode.iconvSeconds;
     // 1: the loading still ran when the keys came, every time.
     state.counters["loading_at_key"] = loading ? 1 : 0;
 }

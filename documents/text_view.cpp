@@ -272,12 +272,15 @@ void KuvoTextView::setTopLine(std::int64_t line, bool repaint)
 
 void KuvoTextView::scrollContentsBy(int, int)
 {
-    if (!settingScroll_) {
-        const int value = (vertical_ ? horizontalScrollBar() : verticalScrollBar())->value();
-        std::int64_t before = 0;
-        topBlock_ = index_.findByLines(value, &before);
-        topLineInBlock_ = int(value - before);
-    }
+    // The bar set by the view itself follows the top it keeps: whoever moved
+    // the top repaints as needed (a caret followed to the end of a text
+    // going in is repainted only now and then).
+    if (settingScroll_)
+        return;
+    const int value = (vertical_ ? horizontalScrollBar() : verticalScrollBar())->value();
+    std::int64_t before = 0;
+    topBlock_ = index_.findByLines(value, &before);
+    topLineInBlock_ = int(value - before);
     viewport()->update();
 }
 
@@ -532,8 +535,10 @@ void KuvoTextView::timerEvent(QTimerEvent *event)
         followingEnd_ = false;
         if (atEnd) {
             // The caret keeps its place on the screen; the screen is painted
-            // anew ten times a second, not at every slice.
-            const bool repaint = !isLoading() || !followedEnd_.isValid() || followedEnd_.elapsed() >= 100;
+            // anew four times a second, not at every slice (a screen of new
+            // paragraphs costs about as much to lay out and draw as a slice
+            // to take in). Typing paints at once in any case.
+            const bool repaint = !isLoading() || !followedEnd_.isValid() || followedEnd_.elapsed() >= 250;
             setTopLine(caretLine() - caretBelowTop, repaint);
             if (repaint)
                 followedEnd_.start();

@@ -569,11 +569,12 @@ TEST_F(TextViewTest, IndexCountsTheBytesOfTheTextModel)
 // looks at its paragraph alone).
 TEST_F(TextViewTest, TextGoingInBelowTheScreenIsNotPaintedAgain)
 {
+    // Paints of more than the caret (which blinks meanwhile).
     struct PaintCounter : QObject {
         int paints = 0;
         bool eventFilter(QObject *, QEvent *event) override
         {
-            if (event->type() == QEvent::Paint)
+            if (event->type() == QEvent::Paint && static_cast<QPaintEvent *>(event)->rect().width() > 20)
                 ++paints;
             return false;
         }
