@@ -83,7 +83,11 @@ StandardActions::StandardActions(QMdiArea *area, QObject *parent) : QObject(pare
     connect(WindowClose1, &QAction::triggered, area_, &QMdiArea::closeActiveSubWindow);
 
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { watchFocus(now); });
-    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &StandardActions::update);
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+        clipboardHasText_ = clipboardHasText();
+        update();
+    });
+    clipboardHasText_ = clipboardHasText();
     connect(area_, &QMdiArea::subWindowActivated, this, &StandardActions::update);
     update();
 }
@@ -122,7 +126,7 @@ void StandardActions::update()
     EditCut1->setEnabled(s.editable && !s.readOnly && s.hasSelection);
     EditCopy1->setEnabled(s.editable && s.hasSelection);
     EditDelete1->setEnabled(s.editable && !s.readOnly && s.hasSelection);
-    EditPaste1->setEnabled(s.editable && !s.readOnly && clipboardHasText());
+    EditPaste1->setEnabled(s.editable && !s.readOnly && clipboardHasText_);
     EditSelectAll1->setEnabled(s.editable && s.hasText);
     EditUndo1->setEnabled(s.editable && !s.readOnly && s.canUndo);
 

@@ -31,6 +31,10 @@ private:
 
     QMdiArea *area_;
     QPointer<QWidget> watched_;
+    // Whether the clipboard holds text, as it last said: asking it is a round
+    // trip to the display server, and the actions are updated at every
+    // change of the text.
+    bool clipboardHasText_ = false;
 };
 
 } // namespace kuvo

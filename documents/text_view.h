@@ -412,6 +412,7 @@ private:
     bool backgroundSlice(bool whole) const;
 
     QElapsedTimer followedEnd_; // when the view last followed a caret at the load point
+    mutable QElapsedTimer scrollBarSet_; // when a slice going in last set the scroll bar
     mutable bool followingEnd_ = false; // it does, while a slice goes in
     QBasicTimer idleTimer_;
     int idleNext_ = -1; // first paragraph the idle pass still has to count, -1 none

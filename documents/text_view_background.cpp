@@ -224,6 +224,7 @@ bool KuvoTextView::appendSlice(bool whole) const
 
 void KuvoTextView::endLoading() const
 {
+    updateScrollBar(); // the last slices may not have
     ahead_.reset();
     pending_ = QString();
     pendingAt_ = 0;

@@ -595,7 +595,13 @@ void KuvoTextView::onDocumentChanged(int position, int removed, int added)
             startIdle(first, last + 1);
         }
     }
-    updateScrollBar();
+    // A slice of a text going in moves the bar's end a little: the bar (and
+    // the window frame around it) is painted anew four times a second, not
+    // at every slice.
+    if (!counted || !scrollBarSet_.isValid() || scrollBarSet_.elapsed() >= 250) {
+        updateScrollBar();
+        scrollBarSet_.start();
+    }
     // A change below a full viewport (a big file going in) changes nothing
     // shown; a view that follows the end of a text going in is moved and
     // painted by its own timer.

@@ -4,6 +4,10 @@
 #include "app/about_box.h"
 #include "app/forms.h"
 #include "app/main_window.h"
+#include "app/standard_actions.h"
+#include "documents/document_commands.h"
+#include "documents/document_window.h"
+#include "documents/kuvo_edit.h"
 #include "app/wallpaper.h"
 #include "platform/cool_bar.h"
 #include "platform/mdi_child.h"
@@ -14,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QToolButton>
 #include <QDir>
 #include <QFile>
@@ -65,6 +70,29 @@ TEST_F(MainWindowTest, DocumentCommandsStartDisabled)
     EXPECT_FALSE(Form2->H1->isEnabled());
     EXPECT_TRUE(Form2->New1->isEnabled());
     EXPECT_TRUE(Form2->ToolButton17->isChecked());
+}
+
+TEST_F(MainWindowTest, PasteIsOfferedWhileTheClipboardHoldsText)
+{
+    start();
+    TForm1 *w = NewDocument();
+    Form2->activateWindow();
+    w->Editor->setFocus();
+    processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), w->Editor);
+    QAction *paste = Form2->ActionList1->EditPaste1;
+    QApplication::clipboard()->setText(QStringLiteral("貼り付け"));
+    processEvents();
+    EXPECT_TRUE(paste->isEnabled());
+    QApplication::clipboard()->clear();
+    processEvents();
+    EXPECT_FALSE(paste->isEnabled());
+    // Typing (the actions are looked at again) keeps what the clipboard said.
+    QApplication::clipboard()->setText(QStringLiteral("x"));
+    processEvents();
+    w->Editor->insertPlainText(QStringLiteral("abc"));
+    processEvents();
+    EXPECT_TRUE(paste->isEnabled());
 }
 
 TEST_F(MainWindowTest, ClosingWritesTheWindowStateAndTheNextStartRestoresIt)
