@@ -20,12 +20,14 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QPainter>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QPrinter>
 #include <QTextLayout>
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 
 namespace kuvo {
 
@@ -36,40 +38,60 @@ int clampToInt(qsizetype value)
     return int(std::clamp<qsizetype>(value, INT_MIN, INT_MAX));
 }
 
-// Whether some character format the document has ever held sets a property
-// of the font (RTF runs, a font merged in earlier): text in it does not
-// follow the document's default font. Formats are kept until the document is
-// cleared, so this may say yes for one no longer used, never no wrongly.
-bool someFormatSetsTheFont(const QTextDocument &doc)
+// Whether some character format the document has ever held sets one of
+// the properties: text in it does not follow the document's defaults (the
+// default font, the view's text colour). Formats are kept until the
+// document is cleared, so this may say yes for one no longer used, never no
+// wrongly.
+bool someFormatSets(const QTextDocument &doc, bool (*isProperty)(int))
 {
     const QList<QTextFormat> formats = doc.allFormats();
-    return std::any_of(formats.begin(), formats.end(), [](const QTextFormat &format) {
+    return std::any_of(formats.begin(), formats.end(), [isProperty](const QTextFormat &format) {
         if (!format.isCharFormat())
             return false;
         const QMap<int, QVariant> properties = format.properties();
-        return std::any_of(properties.keyBegin(), properties.keyEnd(), [](int property) {
-            return (property >= QTextFormat::FirstFontProperty && property <= QTextFormat::LastFontProperty)
-                || property == QTextFormat::TextUnderlineStyle || property == QTextFormat::OldFontLetterSpacingType
-                || property == QTextFormat::OldFontStretch;
-        });
+        return std::any_of(properties.keyBegin(), properties.keyEnd(), isProperty);
     });
 }
 
-// A new default font as one undo step: text without a font of its own
-// follows it at once, however long the document.
-class DefaultFontChange : public QAbstractUndoItem {
+bool isFontProperty(int property)
+{
+    return (property >= QTextFormat::FirstFontProperty && property <= QTextFormat::LastFontProperty)
+        || property == QTextFormat::TextUnderlineStyle || property == QTextFormat::OldFontLetterSpacingType
+        || property == QTextFormat::OldFontStretch;
+}
+
+bool isColourProperty(int property)
+{
+    return property == QTextFormat::ForegroundBrush;
+}
+
+// A change of what text without formats of its own follows (the default
+// font, the text colour), as one undo step: it reaches all of that text at
+// once, however long the document.
+class DefaultsChange : public QAbstractUndoItem {
 public:
-    DefaultFontChange(QTextDocument *doc, const QFont &before, const QFont &after)
-        : doc_(doc), before_(before), after_(after)
+    DefaultsChange(std::function<void()> undo, std::function<void()> redo)
+        : undo_(std::move(undo)), redo_(std::move(redo))
     {
     }
-    void undo() override { doc_->setDefaultFont(before_); }
-    void redo() override { doc_->setDefaultFont(after_); }
+    void undo() override { undo_(); }
+    void redo() override { redo_(); }
 
 private:
-    QTextDocument *doc_; // the document owns this step
-    QFont before_, after_;
+    std::function<void()> undo_, redo_;
 };
+
+// Adds a step of its own to the document's history, Modified kept.
+void appendStep(QTextDocument *doc, QAbstractUndoItem *step)
+{
+    const bool modified = doc->isModified();
+    QTextCursor block(doc);
+    block.beginEditBlock();
+    doc->appendUndoItem(step);
+    block.endEditBlock();
+    doc->setModified(modified);
+}
 
 // What the platform's rich-edit control starts with: unconverted and converted
 // text drawn like normal text but underlined, the target clause reversed.
@@ -199,7 +221,7 @@ void KuvoEditLines::LoadFromFile(const QString &path)
     // The first screens are there to be shown; the rest follows while the
     // program runs on, and before anything reads or changes the text.
     if (cut >= 0)
-        edit_.appendInBackground(std::move(text), cut, edit_.baseCharFormat());
+        edit_.appendInBackground(std::move(text), cut, QTextCharFormat());
     // The file's bytes and the passing copies of its text are gone; a big
     // file leaves that memory with the program unless it is handed back.
     releaseFreedMemory();
@@ -452,16 +474,6 @@ QFont KuvoEdit::Font() const
     return documentSoFar()->defaultFont();
 }
 
-QTextCharFormat KuvoEdit::baseCharFormat() const
-{
-    // No font of its own: such text follows the document's default font, so
-    // that a new font reaches all of it without touching every character.
-    QTextCharFormat format;
-    if (fontColor_.isValid())
-        format.setForeground(fontColor_);
-    return format;
-}
-
 void KuvoEdit::applyToWholeText(const QTextCharFormat &format, bool joinPrevious)
 {
     QTextDocument *doc = document();
@@ -480,7 +492,7 @@ void KuvoEdit::SetFont(const QFont &font)
     QTextDocument *doc = document();
     const QFont before = doc->defaultFont();
     const bool undoable = doc->availableUndoSteps() > 0 || doc->availableRedoSteps() > 0;
-    const bool merged = someFormatSetsTheFont(*doc);
+    const bool merged = someFormatSets(*doc, isFontProperty);
     {
         // A merge that follows is the one change.
         const QSignalBlocker oneChange(merged ? this : nullptr);
@@ -490,14 +502,9 @@ void KuvoEdit::SetFont(const QFont &font)
         doc->setDefaultFont(font);
         // The text without a font of its own follows at once; the new
         // default is an undo step (a merge joins it).
-        if (undoable && before != font) {
-            const bool modified = doc->isModified();
-            QTextCursor step(doc);
-            step.beginEditBlock();
-            doc->appendUndoItem(new DefaultFontChange(doc, before, font));
-            step.endEditBlock();
-            doc->setModified(modified);
-        }
+        if (undoable && before != font)
+            appendStep(doc, new DefaultsChange([doc, before] { doc->setDefaultFont(before); },
+                                               [doc, font] { doc->setDefaultFont(font); }));
     }
     if (!merged)
         return;
@@ -513,10 +520,24 @@ QColor KuvoEdit::FontColor() const
 
 void KuvoEdit::SetFontColor(const QColor &color)
 {
-    fontColor_ = color;
+    QTextDocument *doc = document();
+    const QColor before = fontColor_;
+    const bool undoable = doc->availableUndoSteps() > 0 || doc->availableRedoSteps() > 0;
+    // The text without a colour of its own is drawn in the view's.
+    auto colour = [edit = QPointer<KuvoEdit>(this)](const QColor &c) {
+        if (edit) {
+            edit->fontColor_ = c;
+            edit->setTextColor(c);
+        }
+    };
+    colour(color);
+    if (undoable && before != color)
+        appendStep(doc, new DefaultsChange([colour, before] { colour(before); }, [colour, color] { colour(color); }));
+    if (!someFormatSets(*doc, isColourProperty))
+        return;
     QTextCharFormat format;
     format.setForeground(color);
-    applyToWholeText(format);
+    applyToWholeText(format, undoable && before != color);
 }
 
 Qt::Alignment KuvoEdit::ParagraphAlignment() const
@@ -568,9 +589,10 @@ void KuvoEdit::SetVertical(bool vertical)
 void KuvoEdit::replaceWithPlainText(const QString &text)
 {
     // setPlainText gives the new text the caret's character format; make that
-    // the control's own, not whatever formatted run the caret stood in.
+    // none (the document's font, the view's colour), not whatever formatted
+    // run the caret stood in.
     moveCursor(QTextCursor::Start);
-    setCurrentCharFormat(baseCharFormat());
+    setCurrentCharFormat(QTextCharFormat());
     setPlainText(text);
 }
 

@@ -164,8 +164,6 @@ private:
     // The document's text with '\n' between lines, one character per cursor
     // position; kept until the document changes.
     const QString &plain() const;
-    // The control's font and colour, for text that has no format of its own.
-    QTextCharFormat baseCharFormat() const;
     // Merges format into every character and into what is typed next, as one
     // undo step (none on a document with nothing to undo; with joinPrevious,
     // the history's last step grown), keeping Modified.

@@ -172,6 +172,12 @@ void KuvoTextView::mergeCurrentCharFormat(const QTextCharFormat &format)
     cursor_.mergeCharFormat(format);
 }
 
+void KuvoTextView::setTextColor(const QColor &color)
+{
+    textColor_ = color;
+    viewport()->update();
+}
+
 void KuvoTextView::setOverwriteMode(bool overwrite)
 {
     overwrite_ = overwrite;
@@ -332,7 +338,7 @@ void KuvoTextView::paintEvent(QPaintEvent *event)
     trimLayouts();
     QPainter painter(viewport());
     painter.fillRect(event->rect(), palette().brush(QPalette::Base));
-    painter.setPen(palette().color(QPalette::Text));
+    painter.setPen(textColor_.isValid() ? textColor_ : palette().color(QPalette::Text));
     const qreal margin = doc_->documentMargin();
     const int selStart = cursor_.selectionStart();
     const int selEnd = cursor_.selectionEnd();

@@ -18,6 +18,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QColor>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
@@ -62,6 +63,10 @@ public:
     // moves); with a selection, the selection's.
     void setCurrentCharFormat(const QTextCharFormat &format);
     void mergeCurrentCharFormat(const QTextCharFormat &format);
+    // The colour of text without a colour of its own (invalid: the palette's
+    // on the screen, black on paper).
+    QColor textColor() const { return textColor_; }
+    void setTextColor(const QColor &color);
     bool overwriteMode() const { return overwrite_; }
     void setOverwriteMode(bool overwrite);
     // Appends text from index `from` on at the end of the document while the
@@ -345,6 +350,7 @@ private:
     mutable QTextCursor cursor_;
     bool overwrite_ = false;
     bool vertical_ = false;
+    QColor textColor_;
     bool caretAtLineEnd_ = false;
     qreal desiredX_ = -1;
 

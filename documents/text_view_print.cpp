@@ -24,7 +24,7 @@ int KuvoTextView::print(QPainter &painter, QPagedPaintDevice &device) const
     const qreal height = area.height() / scale;
     painter.save();
     painter.scale(scale, scale);
-    painter.setPen(Qt::black);
+    painter.setPen(textColor_.isValid() ? textColor_ : QColor(Qt::black));
     if (vertical_) {
         const int pages = printColumns(painter, device, width, height);
         painter.restore();

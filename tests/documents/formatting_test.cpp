@@ -10,6 +10,7 @@
 #include "platform/font_dialog.h"
 #include "platform/fonts.h"
 #include "support/app_fixture.h"
+#include "support/drawn_colours.h"
 
 #include <QAction>
 #include <QApplication>
@@ -258,9 +259,11 @@ TEST_F(FormattingTest, FontDialogSetsTheFontAndOpensOnTheFontLastChosenInIt)
     EXPECT_EQ(a->Editor->Font().pointSize(), 20);
     EXPECT_EQ(a->Editor->FontColor(), red);
     forEachFragment(*a->Editor->document(), [&](const QTextFragment &f) {
-        EXPECT_EQ(f.charFormat().foreground().color(), red) << f.text().toStdString();
         EXPECT_EQ(f.charFormat().font().family(), chosen.family()) << f.text().toStdString();
     });
+    a->Editor->clearFocus(); // no caret
+    processEvents();
+    EXPECT_TRUE(inkIsAllIn(a->Editor->viewport(), red));
     EXPECT_EQ(Form2->ComboBox1->count(), 1);
     EXPECT_EQ(Form2->ComboBox1->currentText(), chosen.family());
     EXPECT_EQ(Form2->ComboBox2->count(), 1);

@@ -1,6 +1,7 @@
 // The editor control, headless: its byte model over a real QTextDocument,
 // loading and saving, formatting, keys and input-method composition.
 
+#include "support/drawn_colours.h"
 #include "documents/kuvo_edit.h"
 #include "platform/errors.h"
 #include "platform/sjis.h"
@@ -606,6 +607,12 @@ TEST_F(KuvoEditTest, FontOnABigPlainTextReachesAllOfItAtOnceAsOneUndoStep)
     EXPECT_TRUE(familiesAre(u"DejaVu Sans Mono"_s));
     EXPECT_GT(edit_.rectAt(-1).height(), lineHeightBefore) << "the view lays the text out anew";
     EXPECT_FALSE(edit_.Modified());
+    // A colour too, at once (its own undo step, taken back right away).
+    edit_.SetFontColor(QColor(0, 0, 200));
+    EXPECT_FALSE(edit_.hasBackgroundWork());
+    EXPECT_EQ(edit_.textColor(), QColor(0, 0, 200));
+    doc->undo();
+    EXPECT_EQ(edit_.FontColor(), edit_.palette().color(QPalette::Text));
 
     doc->undo();
     EXPECT_EQ(edit_.toPlainText(), u"x"_s + text) << "one undo takes back the font only";
@@ -711,7 +718,20 @@ TEST_F(KuvoEditTest, FontAndColourOnAnEmptyControlReachTypedText)
     c.setPosition(1);
     EXPECT_EQ(c.charFormat().font().family(), u"DejaVu Sans Mono"_s);
     EXPECT_EQ(c.charFormat().font().pointSizeF(), 17);
-    EXPECT_EQ(c.charFormat().foreground().color(), QColor(0, 128, 0));
+    auto drawnIn = [&](const QColor &colour) {
+        return test::inkIsAllIn(edit_.viewport(), colour, edit_.rectAt(-1).adjusted(-1, -1, 1, 1));
+    };
+    EXPECT_TRUE(drawnIn(QColor(0, 128, 0)));
+    EXPECT_FALSE(drawnIn(QColor(200, 0, 0)));
+    // One undoable step, once there is something to undo; redone the same.
+    edit_.SetFontColor(QColor(0, 0, 200));
+    EXPECT_TRUE(drawnIn(QColor(0, 0, 200)));
+    edit_.document()->undo();
+    EXPECT_EQ(edit_.FontColor(), QColor(0, 128, 0));
+    EXPECT_TRUE(drawnIn(QColor(0, 128, 0)));
+    EXPECT_EQ(edit_.toPlainText(), u"k"_s);
+    edit_.document()->redo();
+    EXPECT_TRUE(drawnIn(QColor(0, 0, 200)));
 }
 
 TEST_F(KuvoEditTest, ParagraphAlignmentOfEveryParagraphTheSelectionTouches)
