@@ -304,7 +304,9 @@ private:
     // document's text, when oneSimpleFont gives its font.
     void startHelpers();
     enum class Helped { Counted, NotYet, No };
-    Helped helpedCount(int blockNumber, std::int64_t *lines) const;
+    // Paragraph blockNumber's lines as the helpers counted them for a view
+    // measuring as now does.
+    Helped helpedCount(int blockNumber, const ParagraphCounter::Measure &now, std::int64_t *lines) const;
     void stopHelpers();
 
     // ---- scrolling: the top of the viewport is a paragraph and a line in it

@@ -188,13 +188,13 @@ bool KuvoTextView::appendSlice(bool whole) const
     incoming_.clear();
     incomingExact_ = true;
     FontAdvances *advances = vertical_ ? nullptr : simpleFont(pendingFormat_);
+    const bool aheadCounts = ahead_ && ahead_->countsFor(measure({}));
     qsizetype lineStart = 0;
     for (qsizetype lineBreak = slice.indexOf(u'\n'); lineBreak >= 0;
          lineBreak = slice.indexOf(u'\n', lineStart)) {
         const QStringView paragraph = slice.sliced(lineStart, lineBreak - lineStart);
         BlockCounts counts;
-        const bool madeAhead = ahead_ && ahead_->countsFor(measure({}))
-            && ahead_->take(pendingParagraph_, &counts);
+        const bool madeAhead = aheadCounts && ahead_->take(pendingParagraph_, &counts);
         if (!madeAhead)
             counts = {paragraphBytes(paragraph), countPlainLines(paragraph, pendingFormat_, advances, &incomingExact_)};
         incoming_.push_back(counts);

@@ -685,13 +685,14 @@ void KuvoTextView::stopHelpers()
     editedSinceHelpers_.clear();
 }
 
-KuvoTextView::Helped KuvoTextView::helpedCount(int blockNumber, std::int64_t *lines) const
+KuvoTextView::Helped KuvoTextView::helpedCount(int blockNumber, const ParagraphCounter::Measure &now,
+                                               std::int64_t *lines) const
 {
     for (const Helper &helper : helpers_) {
         const qsizetype k = blockNumber - helper.first;
         if (k < 0 || k >= helper.counter->paragraphs())
             continue;
-        if (!helper.counter->countsFor(measure({}))
+        if (!helper.counter->countsFor(now)
             || std::find(editedSinceHelpers_.begin(), editedSinceHelpers_.end(), blockNumber)
                 != editedSinceHelpers_.end())
             return Helped::No;
@@ -718,6 +719,7 @@ void KuvoTextView::idleSlice(int count, bool mayWait)
     int number = idleNext_;
     QTextBlock block = doc_->findBlockByNumber(number);
     const int composing = preedit_.isEmpty() ? -1 : preeditBlock_.blockNumber();
+    const ParagraphCounter::Measure now = measure({});
     bool waiting = false;
     batching_ = true;
     // Counted without keeping a layout, so that counting the whole document
@@ -725,7 +727,8 @@ void KuvoTextView::idleSlice(int count, bool mayWait)
     // costs a walk of the document's tree.)
     for (int i = 0; i < count && block.isValid() && number < idleEnd_; ++i, block = block.next(), ++number) {
         std::int64_t lines = 0;
-        const Helped helped = helpers_.empty() || number == composing ? Helped::No : helpedCount(number, &lines);
+        const Helped helped =
+            helpers_.empty() || number == composing ? Helped::No : helpedCount(number, now, &lines);
         if (helped == Helped::NotYet && mayWait) {
             waiting = true;
             break;
