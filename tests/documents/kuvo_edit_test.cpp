@@ -92,6 +92,18 @@ protected:
 
     QString pathIn(const QString &name) const { return dir_.filePath(name); }
 
+    // A text of more paragraphs than a format merge takes at once (every
+    // seventh empty), in DejaVu Serif; returns it.
+    QString setBigTextInSerif()
+    {
+        edit_.SetFont(QFont(u"DejaVu Serif"_s, 11));
+        QString text;
+        for (int i = 0; i < 3 * KuvoTextView::kMergeSlice; ++i)
+            text += i % 7 ? u"段落 %1\n"_s.arg(i) : u"\n"_s;
+        edit_.setPlainText(text);
+        return text;
+    }
+
     // Walks the caret through the first paragraph, `length` double-byte
     // characters long: the line number only grows, by one at each wrap,
     // where the column starts again at 0; otherwise each character moves
@@ -579,11 +591,7 @@ TEST_F(KuvoEditTest, FontReachesWhatIsTypedInEmptyParagraphsAndAtParagraphStarts
 
 TEST_F(KuvoEditTest, FontOnABigPlainTextReachesAllOfItAtOnceAsOneUndoStep)
 {
-    edit_.SetFont(QFont(u"DejaVu Serif"_s, 11));
-    QString text;
-    for (int i = 0; i < 3 * KuvoTextView::kMergeSlice; ++i)
-        text += i % 7 ? u"段落 %1\n"_s.arg(i) : u"\n"_s;
-    edit_.setPlainText(text);
+    const QString text = setBigTextInSerif();
     QCoreApplication::processEvents();
     typeKey(edit_, Qt::Key_X, u"x"_s);
     edit_.SetModified(false);
@@ -630,11 +638,7 @@ TEST_F(KuvoEditTest, FontOnABigPlainTextReachesAllOfItAtOnceAsOneUndoStep)
 
 TEST_F(KuvoEditTest, FontOnABigTextReachesTheShownTextAtOnceAndTheRestBeforeAnythingReadsIt)
 {
-    edit_.SetFont(QFont(u"DejaVu Serif"_s, 11));
-    QString text;
-    for (int i = 0; i < 3 * KuvoTextView::kMergeSlice; ++i)
-        text += i % 7 ? u"段落 %1\n"_s.arg(i) : u"\n"_s;
-    edit_.setPlainText(text);
+    const QString text = setBigTextInSerif();
     // Text with a font of its own (as RTF brings): the new font must be
     // merged into every character.
     QTextCursor all(edit_.document());
