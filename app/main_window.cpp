@@ -24,6 +24,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMdiArea>
@@ -323,12 +324,44 @@ void TForm2::FormShow()
 
 void TForm2::LoadDictionaryAtStartUp()
 {
-    const QString path = ReadSettingText(QStringLiteral("JISHO FILE"), QStringLiteral("URL"));
-    if (!isSet(path))
+    const QString path = DictionaryPath();
+    // With none configured, the list beside the program, when there is one
+    // (it is where the list is saved).
+    if (!isSet(ReadSettingText(QStringLiteral("JISHO FILE"), QStringLiteral("URL"))) && !QFileInfo::exists(path))
         return;
-    const QStringList entries = LoadWordList(path);
+    ReadDictionary(path);
+}
+
+QString TForm2::DictionaryPath() const
+{
+    const QString path = ReadSettingText(QStringLiteral("JISHO FILE"), QStringLiteral("URL"));
+    return isSet(path) ? path : DefaultDictionaryPath();
+}
+
+void TForm2::ReadDictionary(const QString &path)
+{
+    const bool was = settingDictionaryIndex_;
+    settingDictionaryIndex_ = true;
     ListBox1->clear();
-    ListBox1->addItems(entries);
+    settingDictionaryIndex_ = was;
+    const WordListRead read = ReadWordListFile(path);
+    ListBox1->addItems(read.entries);
+    const bool savedTo = path == DictionaryPath();
+    if (savedTo) {
+        dictionaryStoredPath_ = path;
+        dictionaryAsStored_ = read.entries;
+        dictionaryKept_ = read.damagedAt >= 0;
+    }
+    if (read.damagedAt < 0)
+        return;
+    QString message = QStringLiteral("辞書ファイル %1 は %2 バイト目から先が読めません (壊れているか、テキストではありません). "
+                                     "読めた %3 語だけを表示します.")
+                          .arg(path)
+                          .arg(read.damagedAt)
+                          .arg(read.entries.size());
+    if (savedTo)
+        message += QStringLiteral(" このファイルは書き換えません.");
+    MessageBoxA(this, message, QStringLiteral("辞書ファイル"), MB_OK | MB_ICONWARNING);
 }
 
 void TForm2::ApplyPaneColours()
@@ -381,13 +414,18 @@ void TForm2::SaveDictionary()
 {
     if (ListBox1->count() == 0)
         return;
-    QString path = ReadSettingText(QStringLiteral("JISHO FILE"), QStringLiteral("URL"));
-    if (!isSet(path))
-        path = DefaultDictionaryPath();
+    const QString path = DictionaryPath();
     QStringList entries;
     for (int i = 0; i < ListBox1->count(); ++i)
         entries << ListBox1->item(i)->text();
+    // A file not read whole would lose what was not read; an unchanged list
+    // stays as its file has it, byte for byte.
+    if (path == dictionaryStoredPath_ && (dictionaryKept_ || entries == dictionaryAsStored_))
+        return;
     SaveWordList(path, entries);
+    dictionaryStoredPath_ = path;
+    dictionaryAsStored_ = entries;
+    dictionaryKept_ = false;
 }
 
 void TForm2::SaveWindowState()

@@ -217,6 +217,14 @@ private:
     void Toggle(QAction *item, const QList<QWidget *> &elements, const char *key);
     void LoadDictionaryAtStartUp();
     void ApplyPaneColours();
+    // The word list file the list is saved to at close: the configured one,
+    // or jisho.txt beside the program.
+    QString DictionaryPath() const;
+    // Fills the list from a word list file. A file read short of its end
+    // (damaged, or no text) is said so, once; when it is the file saved to,
+    // it is never written over.
+    void ReadDictionary(const QString &path);
+    // Writes the list to DictionaryPath() unless that file holds it already.
     void SaveDictionary();
     void SaveWindowState();
     void StyleButtonClick(QToolButton *button);
@@ -224,8 +232,14 @@ private:
     void FlipWritingDirection();
 
     int storedState_ = 100;
-    // The stored outer bounds, until the frame is known.
     bool settingDictionaryIndex_ = false;
+    // The word list file as last read or written (its path, its entries, and
+    // whether it was read whole): an unchanged list is not written again, a
+    // damaged file never.
+    QString dictionaryStoredPath_;
+    QStringList dictionaryAsStored_;
+    bool dictionaryKept_ = false;
+    // The stored outer bounds, until the frame is known.
     QSize pendingOuterSize_;
     QPoint pendingOuterPos_;
     bool wallInstalled_ = false;

@@ -32,11 +32,7 @@ void TForm2::N5Click()
     if (!ExecuteFileDialog(FileDialogKind::Open, this, {QStringLiteral("辞書ファイル(*.txt)|*.txt")},
                            JishoOpenFilterIndex, JishoOpenFileName))
         return;
-    const bool was = settingDictionaryIndex_;
-    settingDictionaryIndex_ = true;
-    ListBox1->clear();
-    settingDictionaryIndex_ = was;
-    ListBox1->addItems(LoadWordList(JishoOpenFileName));
+    ReadDictionary(JishoOpenFileName);
 }
 
 void TForm2::R1Click() { N5Click(); }

@@ -49,6 +49,20 @@ QStringList LoadWordList(const QString &path)
     return ParseWordList(readWholeFile(path));
 }
 
+WordListRead ReadWordList(QByteArrayView bytes)
+{
+    WordListRead read{ParseWordList(bytes)};
+    const qsizetype nul = bytes.indexOf('\0');
+    const qsizetype invalid = sjis::decodeReport(nul >= 0 ? bytes.first(nul) : bytes).firstInvalidOffset;
+    read.damagedAt = invalid >= 0 ? invalid : nul;
+    return read;
+}
+
+WordListRead ReadWordListFile(const QString &path)
+{
+    return ReadWordList(readWholeFile(path));
+}
+
 void SaveWordList(const QString &path, const QStringList &entries)
 {
     writeFileAtomically(path, FormatWordList(entries));

@@ -22,6 +22,17 @@ QByteArray FormatWordList(const QStringList &entries);
 // (missing, a folder, no access).
 QStringList LoadWordList(const QString &path);
 
+// A word list as read, and where its reading fell short: at a NUL byte, or at
+// bytes that are no Shift-JIS (a damaged or binary file). Such a list written
+// back would lose what was not read.
+struct WordListRead {
+    QStringList entries;
+    qsizetype damagedAt = -1; // byte offset where the reading fell short, -1: read whole
+};
+WordListRead ReadWordList(QByteArrayView bytes);
+// The same for a file; throws EFOpenError(path) as LoadWordList does.
+WordListRead ReadWordListFile(const QString &path);
+
 // Creates or replaces the file atomically with FormatWordList(entries).
 // Throws EFCreateError(path).
 void SaveWordList(const QString &path, const QStringList &entries);

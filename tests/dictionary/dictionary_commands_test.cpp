@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "dictionary/add_word_dialog.h"
 #include "dictionary/search_dialog.h"
+#include "dictionary/word_list_file.h"
 #include "documents/document_commands.h"
 #include "documents/document_window.h"
 #include "documents/kuvo_edit.h"
@@ -179,6 +180,86 @@ TEST_F(DictionaryTest, LoadOfAMissingFileEmptiesTheListAndReports)
     Form2->N5->trigger();
     EXPECT_TRUE(entries().isEmpty());
     EXPECT_EQ(questions_.messages().last(), u"KUVO TEXT EDITOR: ファイル %1 は開けません."_qs.arg(pathIn(u"none.txt"_qs)));
+}
+
+// The word list read at the start and written at the close: a file is only
+// ever written with a list that holds all it held.
+class WordListAtStartTest : public AppFixture {
+protected:
+    // The configured list holds bytes read only up to damagedAt: the start
+    // shows what was read and says so once; a word added, then the window
+    // closed, the file keeps its bytes.
+    void expectReadShortAndKept(const QByteArray &bytes, const QStringList &shown, qsizetype damagedAt)
+    {
+        ASSERT_GE(damagedAt, 0);
+        const QString list = pathIn(u"list.txt"_qs);
+        ASSERT_TRUE(writeBytes(list, bytes));
+        writeSettings(u"[JISHO FILE]\nURL=%1\n"_qs.arg(list));
+        questions_.answerMessage(IDOK);
+        start();
+        EXPECT_EQ(entries(), shown);
+        ASSERT_EQ(questions_.messages().size(), 1);
+        EXPECT_TRUE(questions_.messages().first().contains(QString::number(damagedAt)))
+            << questions_.messages().first().toStdString();
+        Form2->ListBox1->addItem(u"added"_qs);
+        ASSERT_TRUE(closeMainWindow());
+        EXPECT_EQ(readBytes(list), bytes);
+        EXPECT_EQ(questions_.messages().size(), 1) << "said once";
+    }
+    QStringList entries() const
+    {
+        QStringList out;
+        for (int i = 0; i < Form2->ListBox1->count(); ++i)
+            out << Form2->ListBox1->item(i)->text();
+        return out;
+    }
+};
+
+TEST_F(WordListAtStartTest, AListCutByANulByteIsSaidOnceAndItsFileNeverWritten)
+{
+    expectReadShortAndKept(QByteArray("w1\r\nw2\r\n\0w3\r\nw4\r\n", 16), {u"w1"_qs, u"w2"_qs}, 8);
+}
+
+TEST_F(WordListAtStartTest, AListWithBytesThatAreNoShiftJisIsKeptToo)
+{
+    expectReadShortAndKept(sjis::encode(u"語一\r\n"_qs).bytes + QByteArray("\x85\x40\r\nw\r\n"),
+                           {u"語一"_qs, QString(QChar(0xFFFD)) + u"@"_qs, u"w"_qs}, 6);
+}
+
+TEST_F(WordListAtStartTest, ABinaryFileTakenForAListIsKeptToo)
+{
+    QByteArray binary;
+    for (int i = 0; i < 200000; ++i)
+        binary += char((i * 37 + i / 256) % 256);
+    const WordListRead read = ReadWordList(binary);
+    expectReadShortAndKept(binary, read.entries, read.damagedAt);
+}
+
+TEST_F(WordListAtStartTest, AnUnchangedListIsNotWritten)
+{
+    // LF line ends, which a rewrite would make CR LF.
+    const QString list = pathIn(u"list.txt"_qs);
+    const QByteArray bytes = sjis::encode(u"甲\n乙\n"_qs).bytes;
+    ASSERT_TRUE(writeBytes(list, bytes));
+    writeSettings(u"[JISHO FILE]\nURL=%1\n"_qs.arg(list));
+    start();
+    EXPECT_EQ(entries(), QStringList({u"甲"_qs, u"乙"_qs}));
+    ASSERT_TRUE(closeMainWindow());
+    EXPECT_EQ(readBytes(list), bytes);
+    EXPECT_TRUE(questions_.messages().isEmpty());
+}
+
+TEST_F(WordListAtStartTest, WithNoListConfiguredTheOneBesideTheProgramIsReadAndKept)
+{
+    const QString beside = DefaultDictionaryPath();
+    ASSERT_EQ(beside, pathIn(u"jisho.txt"_qs));
+    ASSERT_TRUE(writeBytes(beside, QByteArray("old1\r\nold2\r\n")));
+    start();
+    EXPECT_EQ(entries(), QStringList({u"old1"_qs, u"old2"_qs}));
+    Form2->ListBox1->addItem(u"new1"_qs);
+    ASSERT_TRUE(closeMainWindow());
+    EXPECT_EQ(readBytes(beside), QByteArray("old1\r\nold2\r\nnew1\r\n"));
+    EXPECT_TRUE(questions_.messages().isEmpty());
 }
 
 TEST_F(DictionaryTest, MenusCarryTheirCaptionsAndImages)

@@ -77,6 +77,29 @@ protected:
     QTemporaryDir dir;
 };
 
+TEST(ReadWordList, SaysWhereTheReadingFellShort)
+{
+    struct Case {
+        QByteArray bytes;
+        qsizetype damagedAt;
+    };
+    const Case cases[] = {
+        {QByteArray("a\r\nb\r\n"), -1},
+        {QByteArray(), -1},
+        {QByteArray("a\r\n\x93\xfa\x96\x7b\r\n"), -1}, // 日本
+        {QByteArray("a\r\n\0b", 5), 3},                     // a NUL ends the reading
+        {QByteArray("ab\x85\x40\r\n"), 2},                  // no character at 8540
+        {QByteArray("ab\x93"), 2},                             // half a character at the end
+        {QByteArray("a\0\x85\x40", 4), 1},                   // what follows a NUL is not read
+        {QByteArray("\x85\x40\0", 3), 0},                    // the first shortfall counts
+    };
+    for (const Case &c : cases) {
+        const WordListRead read = ReadWordList(c.bytes);
+        EXPECT_EQ(read.damagedAt, c.damagedAt) << c.bytes.toHex().toStdString();
+        EXPECT_EQ(read.entries, ParseWordList(c.bytes)) << c.bytes.toHex().toStdString();
+    }
+}
+
 TEST_F(WordListFileTest, CrLfLfAndCrFilesLoadTheSameAndSaveAsCrLf)
 {
     const QStringList expected{u("日本"), u(""), u("last")};
