@@ -2,13 +2,18 @@
 
 #include "platform/errors.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace kuvo {
@@ -53,6 +58,69 @@ bool writeDirectly(const QByteArray &nativePath, QByteArrayView data)
     return ok;
 }
 
+// The file a path names, symbolic links followed; false when there is none.
+bool statFile(const QByteArray &nativePath, struct stat *st)
+{
+    return ::stat(nativePath.constData(), st) == 0;
+}
+
+bool inGroup(gid_t gid)
+{
+    if (gid == ::getegid())
+        return true;
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+    const int n = ::getgroups(int(groups.size()), groups.data());
+    return std::find(groups.begin(), groups.begin() + std::max(n, 0), gid) != groups.begin() + std::max(n, 0);
+}
+
+} // namespace
+
+ReplaceFacts replaceFactsOf(const QString &path)
+{
+    ReplaceFacts facts;
+    const QString real = QFileInfo(path).canonicalFilePath();
+    struct stat st {};
+    if (real.isEmpty() || !statFile(QFile::encodeName(real), &st))
+        return facts;
+    facts.exists = true;
+    facts.links = st.st_nlink;
+    facts.folderWritable = ::access(QFile::encodeName(QFileInfo(real).absolutePath()).constData(), W_OK) == 0;
+    facts.ownerKeepable = ::geteuid() == 0 || (st.st_uid == ::geteuid() && inGroup(st.st_gid));
+    return facts;
+}
+
+bool replaceKeepsTheFile(const ReplaceFacts &facts)
+{
+    return !facts.exists || (facts.links == 1 && facts.folderWritable && facts.ownerKeepable);
+}
+
+namespace {
+
+// Gives the new file the old one's owner, group and extended attributes
+// (permissions are QSaveFile's own care).
+bool copyOwnerAndAttributes(int from, int to)
+{
+    struct stat st {};
+    if (::fstat(from, &st) != 0 || ::fchown(to, st.st_uid, st.st_gid) != 0)
+        return false;
+    const ssize_t size = ::flistxattr(from, nullptr, 0);
+    if (size <= 0)
+        return true; // none, or a filesystem without them
+    std::vector<char> names(static_cast<std::size_t>(size));
+    const ssize_t got = ::flistxattr(from, names.data(), names.size());
+    for (ssize_t at = 0; at < got; at += ssize_t(std::strlen(names.data() + at)) + 1) {
+        const char *name = names.data() + at;
+        const ssize_t length = ::fgetxattr(from, name, nullptr, 0);
+        if (length < 0)
+            return false;
+        std::vector<char> value(static_cast<std::size_t>(length));
+        if (::fgetxattr(from, name, value.data(), value.size()) != length
+            || (::fsetxattr(to, name, value.data(), value.size(), 0) != 0 && errno != ENOTSUP))
+            return false;
+    }
+    return true;
+}
+
 bool writeThroughTemporary(const QString &path, QByteArrayView data)
 {
     QSaveFile file(path);
@@ -61,11 +129,74 @@ bool writeThroughTemporary(const QString &path, QByteArrayView data)
         return false;
     // commit() does not notice a failure of the final flush of buffered
     // data (a full disk would commit a truncated file), so flush first.
-    if (file.write(data.data(), data.size()) != data.size() || !file.flush()) {
+    bool ok = file.write(data.data(), data.size()) == data.size() && file.flush();
+    const QString real = QFileInfo(path).canonicalFilePath();
+    if (ok && !real.isEmpty()) {
+        const int old = ::open(QFile::encodeName(real).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        ok = old >= 0 && copyOwnerAndAttributes(old, int(file.handle()));
+        if (old >= 0)
+            ::close(old);
+    }
+    if (!ok) {
         file.cancelWriting();
         return false;
     }
     return file.commit();
+}
+
+bool syncedCopy(const QString &to, QByteArrayView data)
+{
+    const int fd = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+    return (::close(fd) == 0) && ok;
+}
+
+// Writes the whole content into the file itself, from its start, cutting
+// what is left of the old one; synced.
+bool overwrite(const QByteArray &nativePath, QByteArrayView data)
+{
+    const int fd = ::open(nativePath.constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, data) && ::ftruncate(fd, data.size()) == 0 && ::fsync(fd) == 0;
+    return (::close(fd) == 0) && ok;
+}
+
+// The file kept what it was (its links, its owner, its folder) by writing
+// into it, after a complete, synced copy of it in the backup folder: a
+// failed write puts the old content back, and the copy goes once all is
+// well (it stays, and the error names it, when not).
+bool writeInPlace(const QString &path, QByteArrayView data)
+{
+    const QString real = QFileInfo(path).canonicalFilePath();
+    const QByteArray nativePath = QFile::encodeName(real);
+    QByteArray old;
+    try {
+        old = readWholeFile(real);
+    } catch (const EFOpenError &) {
+        return false;
+    }
+    const QString folder = backupFolder();
+    if (!QDir().mkpath(folder))
+        return false;
+    QString backup;
+    for (int i = 0; backup.isEmpty() || QFileInfo::exists(backup); ++i)
+        backup = folder + QStringLiteral("/%1.%2.%3").arg(QFileInfo(real).fileName()).arg(::getpid()).arg(i);
+    if (!syncedCopy(backup, old)) {
+        QFile::remove(backup);
+        return false;
+    }
+    if (overwrite(nativePath, data)) {
+        QFile::remove(backup);
+        return true;
+    }
+    if (overwrite(nativePath, old))
+        QFile::remove(backup);
+    else
+        throw EFCreateError(path, backup);
+    return false;
 }
 
 } // namespace
@@ -75,10 +206,18 @@ void writeFileAtomically(const QString &path, QByteArrayView data)
     if (path.isEmpty())
         throw EFCreateError(path);
     const QByteArray nativePath = QFile::encodeName(path);
-    const bool ok = existsAsNonRegular(nativePath) ? writeDirectly(nativePath, data)
-                                                   : writeThroughTemporary(path, data);
+    const bool ok = existsAsNonRegular(nativePath)              ? writeDirectly(nativePath, data)
+        : replaceKeepsTheFile(replaceFactsOf(path)) ? writeThroughTemporary(path, data)
+                                                    : writeInPlace(path, data);
     if (!ok)
         throw EFCreateError(path);
+}
+
+QString backupFolder()
+{
+    const QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    const QString base = !state.isEmpty() ? state : QDir::homePath() + QStringLiteral("/.local/state");
+    return base + QStringLiteral("/kuvo-text-editor/backups");
 }
 
 QByteArray readWholeFile(const QString &path)

@@ -30,6 +30,10 @@ class EFCreateError : public KuvoError {
 public:
     explicit EFCreateError(const QString &path)
         : KuvoError(QStringLiteral("ファイル %1 を作成できません").arg(path)) {}
+    // The write failed and the old content could not be put back: its copy
+    // stays at backup.
+    EFCreateError(const QString &path, const QString &backup)
+        : KuvoError(QStringLiteral("ファイル %1 を作成できません. 元の内容は %2 に残っています").arg(path, backup)) {}
 };
 
 // "'%s' は整数ではありません"

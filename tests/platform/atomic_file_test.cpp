@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace kuvo {
@@ -145,6 +146,106 @@ TEST_F(AtomicFileTest, FailedWriteLeavesTheOldFileIntact)
         }
         EXPECT_EQ(readBytes(path("f.txt")), old);
         EXPECT_EQ(folderEntries(dir.path()), QStringList{QStringLiteral("f.txt")});
+    }
+}
+
+// A file with more names than one, written in place: every name reads the
+// new content, and the copy made first is gone.
+class InPlaceTest : public AtomicFileTest {
+protected:
+    void SetUp() override
+    {
+        AtomicFileTest::SetUp();
+        ASSERT_TRUE(state.isValid());
+        qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
+        ASSERT_TRUE(writeBytes(path("f.txt"), "old content\r\n"));
+        ASSERT_EQ(::link(QFile::encodeName(path("f.txt")).constData(), QFile::encodeName(path("g.txt")).constData()), 0);
+    }
+    void TearDown() override { qunsetenv("XDG_STATE_HOME"); }
+    QStringList backups() const { return folderEntries(backupFolder()); }
+    QTemporaryDir state;
+};
+
+TEST_F(InPlaceTest, HardLinksKeepSharingTheFile)
+{
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path("f.txt")).constData(), &before), 0);
+    writeFileAtomically(path("f.txt"), "new");
+    EXPECT_EQ(readBytes(path("f.txt")), QByteArray("new"));
+    EXPECT_EQ(readBytes(path("g.txt")), QByteArray("new"));
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(path("f.txt")).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, nlink_t(2));
+    EXPECT_TRUE(backups().isEmpty());
+    EXPECT_EQ(folderEntries(dir.path()), QStringList({QStringLiteral("f.txt"), QStringLiteral("g.txt")}));
+}
+
+TEST_F(InPlaceTest, AFailedWritePutsTheOldContentBack)
+{
+    {
+        test::FileSizeLimit limit(1024);
+        ASSERT_TRUE(limit.ok());
+        EXPECT_THROW(writeFileAtomically(path("f.txt"), QByteArray(4000, 'x')), EFCreateError);
+    }
+    EXPECT_EQ(readBytes(path("f.txt")), QByteArray("old content\r\n"));
+    EXPECT_EQ(readBytes(path("g.txt")), QByteArray("old content\r\n"));
+    EXPECT_TRUE(backups().isEmpty());
+}
+
+TEST(ReplaceFacts, ANewFileIsRenamedOverOnlyWhenItCanBeWhatTheOldWas)
+{
+    struct Case {
+        ReplaceFacts facts;
+        bool replace;
+    };
+    const Case cases[] = {
+        {{false, 0, false, false}, true}, // no file yet
+        {{true, 1, true, true}, true},
+        {{true, 2, true, true}, false},   // hard links
+        {{true, 1, false, true}, false},  // a folder not writable
+        {{true, 1, true, false}, false},  // an owner that could not be given back
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(replaceKeepsTheFile(c.facts), c.replace)
+            << c.facts.links << c.facts.folderWritable << c.facts.ownerKeepable;
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("f.txt"));
+    ASSERT_TRUE(writeBytes(file, "x"));
+    const ReplaceFacts facts = replaceFactsOf(file);
+    EXPECT_TRUE(facts.exists);
+    EXPECT_EQ(facts.links, 1u);
+    EXPECT_TRUE(facts.folderWritable);
+    EXPECT_TRUE(facts.ownerKeepable);
+    EXPECT_FALSE(replaceFactsOf(dir.filePath(QStringLiteral("none"))).exists);
+}
+
+// As root, a file of another user keeps its owner, group, mode and extended
+// attributes when it is replaced.
+TEST_F(AtomicFileTest, AReplacedFileKeepsItsOwnerAndAttributes)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the file another owner";
+    const QByteArray f = QFile::encodeName(path("f.txt"));
+    ASSERT_TRUE(writeBytes(path("f.txt"), "old"));
+    ASSERT_EQ(::chown(f.constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(f.constData(), 0640), 0);
+    const bool attributes = ::setxattr(f.constData(), "user.kuvo", "v1", 2, 0) == 0;
+    struct stat before {};
+    ASSERT_EQ(::stat(f.constData(), &before), 0);
+    writeFileAtomically(path("f.txt"), "new");
+    struct stat after {};
+    ASSERT_EQ(::stat(f.constData(), &after), 0);
+    EXPECT_EQ(readBytes(path("f.txt")), QByteArray("new"));
+    EXPECT_NE(after.st_ino, before.st_ino) << "replaced, not written in place";
+    EXPECT_EQ(after.st_uid, uid_t(65534));
+    EXPECT_EQ(after.st_gid, gid_t(65534));
+    EXPECT_EQ(after.st_mode & 07777, mode_t(0640));
+    if (attributes) {
+        char value[8] = {};
+        EXPECT_EQ(::getxattr(f.constData(), "user.kuvo", value, sizeof value), 2);
+        EXPECT_STREQ(value, "v1");
     }
 }
 
