@@ -246,6 +246,14 @@ bool TForm1::WriteDocument(const QString &path)
     for (const sjis::Unencodable &u : encoded.unencodable)
         if (u.codePoint != 0xFFFD)
             lost.append(u);
+    // A file marked read-only is written over only when the user says so
+    // (it stays marked read-only).
+    const QFileInfo target(path);
+    if (target.isFile() && !(target.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther))) {
+        const QString message = QStringLiteral("%1 は読み取り専用です。上書きしますか？").arg(path);
+        if (MessageBoxA(this, message, QStringLiteral("ファイル保存の確認"), MB_OKCANCEL | MB_ICONWARNING) != IDOK)
+            return false;
+    }
     const bool overUnfaithfulSource = !UnfaithfulSource.isEmpty() && SameFileName(path) == UnfaithfulSource;
     if (overUnfaithfulSource) {
         // One question covers it: what could not be read is what gets lost.

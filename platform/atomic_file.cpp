@@ -96,12 +96,12 @@ bool replaceKeepsTheFile(const ReplaceFacts &facts)
 
 namespace {
 
-// Gives the new file the old one's owner, group and extended attributes
-// (permissions are QSaveFile's own care).
+// Gives the new file the old one's owner, group, permissions (exactly: a
+// file marked read-only stays so) and extended attributes.
 bool copyOwnerAndAttributes(int from, int to)
 {
     struct stat st {};
-    if (::fstat(from, &st) != 0 || ::fchown(to, st.st_uid, st.st_gid) != 0)
+    if (::fstat(from, &st) != 0 || ::fchown(to, st.st_uid, st.st_gid) != 0 || ::fchmod(to, st.st_mode & 07777) != 0)
         return false;
     const ssize_t size = ::flistxattr(from, nullptr, 0);
     if (size <= 0)

@@ -400,6 +400,37 @@ TEST_F(DocumentTest, TextShiftJisCannotHoldIsNeverLostSilently)
     EXPECT_FALSE(w->Editor->Modified());
 }
 
+TEST_F(DocumentTest, AFileMarkedReadOnlyIsWrittenOverOnlyWhenTheUserSaysSo)
+{
+    const QByteArray old = sjis::encode(u"読み取り専用"_qs).bytes;
+    const QString path = file(u"ro.txt"_qs, old);
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    questions_.answerFile(path, 1);
+    Form2->O1->trigger();
+    TForm1 *w = active();
+    type(w, u"x"_qs);
+    const qsizetype asked = questions_.messages().size();
+    questions_.answerMessage(IDCANCEL);
+    Form2->Save1->trigger();
+    ASSERT_EQ(questions_.messages().size(), asked + 1);
+    EXPECT_TRUE(questions_.asked().last().text.contains(path));
+    EXPECT_TRUE(questions_.asked().last().text.contains(u"読み取り専用"_qs));
+    EXPECT_EQ(readBytes(path), old) << "declined: the file is untouched";
+    EXPECT_TRUE(w->Editor->Modified());
+    questions_.answerMessage(IDOK);
+    Form2->Save1->trigger();
+    EXPECT_EQ(readBytes(path), sjis::encode(u"x読み取り専用"_qs).bytes);
+    EXPECT_FALSE(w->Editor->Modified());
+    EXPECT_EQ(QFile::permissions(path) & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions()) << "still marked read-only";
+    // A file that may be written is saved without a question.
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    type(w, u"y"_qs);
+    Form2->Save1->trigger();
+    EXPECT_EQ(questions_.messages().size(), asked + 2);
+    EXPECT_FALSE(w->Editor->Modified());
+}
+
 TEST_F(DocumentTest, AFileThatIsNotShiftJisWarnsOnOpenAndAsksBeforeTheFirstSaveOverIt)
 {
     const QByteArray utf8 = u"UTF-8 の文章"_qs.toUtf8();

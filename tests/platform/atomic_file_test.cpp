@@ -53,12 +53,20 @@ TEST_F(AtomicFileTest, ReplacesTheWholeContent)
 
 TEST_F(AtomicFileTest, KeepsThePermissionsOfTheReplacedFile)
 {
-    ASSERT_TRUE(writeBytes(path("f.txt"), "old"));
-    ASSERT_EQ(::chmod(QFile::encodeName(path("f.txt")).constData(), 0640), 0);
-    writeFileAtomically(path("f.txt"), "new");
-    struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(path("f.txt")).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, mode_t(0640));
+    // 0444: a file marked read-only (written over as its owner may) stays so.
+    for (const mode_t mode : {mode_t(0640), mode_t(0444), mode_t(0600), mode_t(0755)}) {
+        SCOPED_TRACE(mode);
+        ::chmod(QFile::encodeName(path("f.txt")).constData(), 0644); // the last round's file
+        ASSERT_TRUE(writeBytes(path("f.txt"), "old"));
+        ASSERT_EQ(::chmod(QFile::encodeName(path("f.txt")).constData(), mode), 0);
+        if (::geteuid() != 0 && !(mode & S_IWUSR))
+            continue; // only root may write over it here
+        writeFileAtomically(path("f.txt"), "new");
+        EXPECT_EQ(readBytes(path("f.txt")), QByteArray("new"));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path("f.txt")).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+    }
 }
 
 TEST_F(AtomicFileTest, WritesThroughASymbolicLink)
