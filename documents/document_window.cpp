@@ -229,10 +229,22 @@ void TForm1::LoadFile(const QString &path)
     Editor->SetModified(false);
     if (!Editor->LastLoadWasValidShiftJis()) {
         UnfaithfulSource = SameFileName(path);
+        UnfaithfulRecodedOnly = false;
         MessageBoxA(this,
                     QStringLiteral("ファイル %1 には Shift-JIS として正しくない内容が含まれています。"
                                    "保存すると Shift-JIS で書き直され、読めなかった部分は元に戻せません。")
                         .arg(path),
+                    QStringLiteral("文字コードの確認"), MB_OK | MB_ICONWARNING);
+    } else if (Editor->LastLoadRecodedChars() > 0) {
+        // Valid, but some characters are written in a code that saving
+        // writes another way: untouched, their bytes would still change.
+        UnfaithfulSource = SameFileName(path);
+        UnfaithfulRecodedOnly = true;
+        MessageBoxA(this,
+                    QStringLiteral("ファイル %1 には、保存すると別のコードで書かれる文字が %2 個あります"
+                                   "（NEC 拡張と IBM 拡張の両方にある文字など）。保存するとその部分のバイトが変わります。")
+                        .arg(path)
+                        .arg(Editor->LastLoadRecodedChars()),
                     QStringLiteral("文字コードの確認"), MB_OK | MB_ICONWARNING);
     }
 }
@@ -257,9 +269,12 @@ bool TForm1::WriteDocument(const QString &path)
     const bool overUnfaithfulSource = !UnfaithfulSource.isEmpty() && SameFileName(path) == UnfaithfulSource;
     if (overUnfaithfulSource) {
         // One question covers it: what could not be read is what gets lost.
-        const QString message = QStringLiteral("%1 は Shift-JIS として正しくない内容を含んでいました。"
-                                               "上書きすると元の内容は失われます。上書きしますか？")
-                                    .arg(path);
+        const QString message =
+            (UnfaithfulRecodedOnly ? QStringLiteral("%1 には、保存すると別のコードで書かれる文字がありました。"
+                                                    "上書きするとその部分のバイトが変わります。上書きしますか？")
+                                   : QStringLiteral("%1 は Shift-JIS として正しくない内容を含んでいました。"
+                                                    "上書きすると元の内容は失われます。上書きしますか？"))
+                .arg(path);
         if (MessageBoxA(this, message, QStringLiteral("ファイル保存の確認"), MB_OKCANCEL | MB_ICONWARNING) != IDOK)
             return false;
     }

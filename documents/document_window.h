@@ -37,9 +37,11 @@ public:
 
     // The save dialog's type, kept for the life of the window.
     int SaveFilterIndex = 1;
-    // A file whose bytes were not valid Shift-JIS when it was opened: saving
-    // over it asks first, once.
+    // A file whose bytes were not valid Shift-JIS when it was opened, or held
+    // characters that saving writes in another code (UnfaithfulRecodedOnly):
+    // saving over it asks first, once.
     QString UnfaithfulSource;
+    bool UnfaithfulRecodedOnly = false;
 
     // Loads a file into the editor, warning when it is not valid Shift-JIS.
     void LoadFile(const QString &path);

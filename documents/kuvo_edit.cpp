@@ -201,12 +201,14 @@ void KuvoEditLines::LoadFromFile(const QString &path)
             loaded = ReadRtf(bytes, *doc);
             if (loaded) {
                 edit_.lastLoadValid_ = true;
+                edit_.lastLoadRecoded_ = 0;
                 edit_.setTextCursor(QTextCursor(doc));
             }
         }
         if (!loaded) {
             const sjis::DecodeReport report = sjis::decodeReport(bytes);
             edit_.lastLoadValid_ = report.invalidBytes == 0;
+            edit_.lastLoadRecoded_ = report.recodedChars;
             text = normalizeLineBreaks(report.text);
             // The first part ends after a line break, so that the rest
             // begins a paragraph of its own.

@@ -88,6 +88,10 @@ public:
     // Whether the bytes of the last LoadFromFile were valid Shift-JIS (RTF
     // counts as valid); false when some byte read as U+FFFD.
     bool LastLoadWasValidShiftJis() const { return lastLoadValid_; }
+    // Characters of the last file read in a code that saving writes another
+    // way (a character both the NEC and the IBM rows hold): their bytes
+    // change when saved.
+    qsizetype LastLoadRecodedChars() const { return lastLoadRecoded_; }
     // The same text as characters, lines ended by "\r\n".
     QString UnicodeText() const;
     // Length of Text() in bytes, without building it.
@@ -178,6 +182,7 @@ private:
     KuvoEditLines lines_;
     bool plainText_ = false;
     bool lastLoadValid_ = true;
+    qsizetype lastLoadRecoded_ = 0;
     bool vertical_ = false;
     ImeColors imeColors_;
     QColor fontColor_; // invalid until set: the palette's text colour

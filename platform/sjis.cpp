@@ -146,6 +146,11 @@ DecodeReport decodeReport(QByteArrayView bytes)
         if (row >= 0 && i + 1 < n) {
             const char16_t ch = t.pairs[row][in[i + 1]];
             if (ch != kNoChar) {
+                if (t.code[ch] != std::uint16_t(b << 8 | in[i + 1])) {
+                    if (report.firstRecodedOffset < 0)
+                        report.firstRecodedOffset = i;
+                    ++report.recodedChars;
+                }
                 *out++ = ch;
                 i += 2;
                 continue;

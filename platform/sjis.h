@@ -33,6 +33,11 @@ struct DecodeReport {
     QString text;
     qsizetype invalidBytes = 0;        // bytes decoded as U+FFFD
     qsizetype firstInvalidOffset = -1; // byte offset of the first of them, -1 if none
+    // Valid characters written in a code that encoding gives another one
+    // (a character in both the NEC and the IBM rows, say): saved, their
+    // bytes change.
+    qsizetype recodedChars = 0;
+    qsizetype firstRecodedOffset = -1;
 };
 DecodeReport decodeReport(QByteArrayView bytes);
 

@@ -431,6 +431,32 @@ TEST_F(DocumentTest, AFileMarkedReadOnlyIsWrittenOverOnlyWhenTheUserSaysSo)
     EXPECT_FALSE(w->Editor->Modified());
 }
 
+TEST_F(DocumentTest, CharactersThatSaveInAnotherCodeAreSaidOnOpenAndAskedAboutBeforeTheFirstSave)
+{
+    // ≒ as NEC row 13 writes it (saved as 81E0), and ∵ likewise (saved as 81E6).
+    const QByteArray bytes("\x87\x90 \x87\x9A\r\n");
+    const QString path = file(u"nec.txt"_qs, bytes);
+    questions_.answerFile(path, 1);
+    questions_.answerMessage(IDOK);
+    Form2->O1->trigger();
+    ASSERT_EQ(questions_.messages().size(), 1);
+    EXPECT_TRUE(questions_.asked().last().text.contains(path));
+    EXPECT_TRUE(questions_.asked().last().text.contains(u"2 個"_qs)) << questions_.asked().last().text.toStdString();
+    TForm1 *w = active();
+    type(w, u"x"_qs);
+    questions_.answerMessage(IDCANCEL);
+    Form2->Save1->trigger();
+    EXPECT_EQ(questions_.messages().size(), 2);
+    EXPECT_EQ(readBytes(path), bytes) << "declined: the file is untouched";
+    questions_.answerMessage(IDOK);
+    Form2->Save1->trigger();
+    EXPECT_EQ(readBytes(path), QByteArray("x\x81\xE0 \x81\xE6\r\n"));
+    type(w, u"y"_qs);
+    Form2->Save1->trigger(); // asked only before the first save over it
+    EXPECT_EQ(questions_.messages().size(), 3);
+    EXPECT_FALSE(w->Editor->Modified());
+}
+
 TEST_F(DocumentTest, AFileThatIsNotShiftJisWarnsOnOpenAndAsksBeforeTheFirstSaveOverIt)
 {
     const QByteArray utf8 = u"UTF-8 の文章"_qs.toUtf8();

@@ -167,6 +167,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, DecodeTest, testing::ValuesIn(decodeCases()),
                              return name;
                          });
 
+// Valid codes that encoding writes another way are counted: saving them
+// untouched would change their bytes.
+TEST(SjisDecode, CountsCharactersThatSaveInAnotherCode)
+{
+    struct Case {
+        QByteArray bytes;
+        qsizetype recoded, firstOffset;
+        QByteArray savedAs; // what encoding the decoded text writes
+    };
+    const Case cases[] = {
+        {QByteArray("\x81\xE0"), 0, -1, QByteArray("\x81\xE0")},              // the code encoding writes
+        {QByteArray("a\x87\x90"), 1, 1, QByteArray("a\x81\xE0")},             // NEC row 13 duplicate
+        {QByteArray("\xED\x40\xFA\x5C"), 1, 0, QByteArray("\xFA\x5C\xFA\x5C")}, // NEC-selected IBM
+        {QByteArray("xy\xFA\x54\x87\x90"), 2, 2, QByteArray("xy\x81\xCA\x81\xE0")},
+        {QByteArray("\x82\xA0\xFA\x40"), 0, -1, QByteArray("\x82\xA0\xFA\x40")}, // あ, IBM ⅰ
+    };
+    for (const Case &c : cases) {
+        const sjis::DecodeReport report = sjis::decodeReport(c.bytes);
+        EXPECT_EQ(report.recodedChars, c.recoded) << hex(c.bytes);
+        EXPECT_EQ(report.firstRecodedOffset, c.firstOffset) << hex(c.bytes);
+        EXPECT_EQ(report.invalidBytes, 0) << hex(c.bytes);
+        EXPECT_EQ(sjis::encode(report.text).bytes, c.savedAs) << hex(c.bytes);
+    }
+}
+
 TEST(SjisDecode, EverySingleByteAgreesWithIconv)
 {
     Iconv toUtf16("UTF-16LE", "CP932");
