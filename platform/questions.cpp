@@ -74,6 +74,9 @@ int QtQuestions::messageBox(const MessageBoxRequest &request)
 {
     QMessageBox box(iconOf(request.icon()), request.title, request.text, QMessageBox::NoButton,
                     request.owner);
+    // Texts carry file names and words from outside: shown as they are,
+    // never read as markup.
+    box.setTextFormat(Qt::PlainText);
     struct Choice { QMessageBox::StandardButton button; int answer; };
     QList<Choice> choices;
     switch (request.buttons()) {

@@ -5,9 +5,13 @@
 #include "platform/error_box.h"
 #include "platform/errors.h"
 #include "platform/handles.h"
+#include "platform/questions.h"
 #include "support/app_fixture.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QTimer>
 #include <QFontInfo>
 #include <QFile>
 #include <QMdiSubWindow>
@@ -76,6 +80,25 @@ TEST(Translations, QtsOwnButtonsSpeakJapanese)
     EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), u"キャンセル"_qs);
     EXPECT_TRUE(box.button(QDialogButtonBox::Yes)->text().startsWith(u"はい"_qs))
         << box.button(QDialogButtonBox::Yes)->text().toStdString();
+}
+
+// A file name is shown as it is, never read as markup.
+TEST(MessageBoxes, ShowTheirTextAsPlainText)
+{
+    const QString text = u"ファイル <h1>BIG<i>x は開けません."_qs;
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        shown = box->text();
+        format = box->textFormat();
+        box->button(QMessageBox::Ok)->click();
+    });
+    QtQuestions real;
+    EXPECT_EQ(real.messageBox({nullptr, text, u"KUVO TEXT EDITOR"_qs, MB_OK}), IDOK);
+    EXPECT_EQ(shown, text);
+    EXPECT_EQ(format, Qt::PlainText);
 }
 
 class DropTest : public AppFixture {};
