@@ -12,7 +12,9 @@
 #include <cstring>
 #include <vector>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -45,17 +47,71 @@ bool writeAll(int fd, QByteArrayView data)
     return true;
 }
 
-bool writeDirectly(const QByteArray &nativePath, QByteArrayView data)
+// error: errno of the call that failed.
+bool writeDirectly(const QByteArray &nativePath, QByteArrayView data, int *error)
 {
     // O_NONBLOCK so that a FIFO without a reader fails instead of hanging.
     const int fd = ::open(nativePath.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        *error = errno;
         return false;
+    }
     const int flags = ::fcntl(fd, F_GETFL);
     bool ok = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
     ok = ok && writeAll(fd, data);
-    ok = (::close(fd) == 0) && ok;
+    if (!ok)
+        *error = errno;
+    if (::close(fd) != 0 && ok) {
+        *error = errno;
+        ok = false;
+    }
     return ok;
+}
+
+// What an errno means, in words the user can act on.
+QString reasonOf(int error)
+{
+    switch (error) {
+    case ENOSPC: return QStringLiteral("ディスクの空きが足りません");
+    case EDQUOT: return QStringLiteral("ディスクの使用量の上限を超えます");
+    case EFBIG: return QStringLiteral("ファイルが大きすぎます");
+    case EACCES:
+    case EPERM: return QStringLiteral("書き込みが許可されていません");
+    case EROFS: return QStringLiteral("読み取り専用のファイルシステムです");
+    case EISDIR: return QStringLiteral("フォルダーです");
+    case ENOENT: return QStringLiteral("フォルダーがありません");
+    case ENOTDIR: return QStringLiteral("途中にフォルダーでないものがあります");
+    case ENXIO: return QStringLiteral("読み手のいないパイプかデバイスです");
+    default: return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+// Why a regular file at path could not be written with size bytes, found
+// after the fact (the temporary file and the rename hide the failing call).
+QString whyNotWritten(const QString &path, qsizetype size)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return reasonOf(EISDIR);
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.exists())
+        return QStringLiteral("フォルダー %1 がありません").arg(folder.absoluteFilePath());
+    if (!folder.isDir())
+        return QStringLiteral("%1 はフォルダーではありません").arg(folder.absoluteFilePath());
+    struct statvfs fs {};
+    if (::statvfs(QFile::encodeName(folder.absoluteFilePath()).constData(), &fs) == 0) {
+        if (fs.f_flag & ST_RDONLY)
+            return reasonOf(EROFS);
+        if (qint64(fs.f_bavail) * qint64(fs.f_frsize) < size + 4096)
+            return reasonOf(ENOSPC);
+    }
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && rlim_t(size) > limit.rlim_cur)
+        return reasonOf(EFBIG);
+    const QByteArray native = QFile::encodeName(info.exists() ? path : folder.absoluteFilePath());
+    if (::access(native.constData(), W_OK) != 0)
+        return reasonOf(errno);
+    return QString();
 }
 
 // The file a path names, symbolic links followed; false when there is none.
@@ -192,11 +248,13 @@ bool writeInPlace(const QString &path, QByteArrayView data)
         QFile::remove(backup);
         return true;
     }
-    if (overwrite(nativePath, old))
+    if (overwrite(nativePath, old)) {
         QFile::remove(backup);
-    else
-        throw EFCreateError(path, backup);
-    return false;
+        return false;
+    }
+    const QString why = whyNotWritten(real, data.size());
+    const QString kept = QStringLiteral("元の内容は %1 に残っています").arg(backup);
+    throw EFCreateError(path, why.isEmpty() ? kept : why + QStringLiteral(". ") + kept);
 }
 
 } // namespace
@@ -206,11 +264,16 @@ void writeFileAtomically(const QString &path, QByteArrayView data)
     if (path.isEmpty())
         throw EFCreateError(path);
     const QByteArray nativePath = QFile::encodeName(path);
-    const bool ok = existsAsNonRegular(nativePath)              ? writeDirectly(nativePath, data)
-        : replaceKeepsTheFile(replaceFactsOf(path)) ? writeThroughTemporary(path, data)
-                                                    : writeInPlace(path, data);
+    if (existsAsNonRegular(nativePath)) {
+        int error = 0;
+        if (!writeDirectly(nativePath, data, &error))
+            throw EFCreateError(path, reasonOf(error));
+        return;
+    }
+    const bool ok = replaceKeepsTheFile(replaceFactsOf(path)) ? writeThroughTemporary(path, data)
+                                                              : writeInPlace(path, data);
     if (!ok)
-        throw EFCreateError(path);
+        throw EFCreateError(path, whyNotWritten(path, data.size()));
 }
 
 QString backupFolder()

@@ -19,8 +19,9 @@ namespace kuvo {
 // through: the file it points to gets the content and the link stays. A
 // target that exists but is not a regular file (a device, a FIFO, a folder)
 // is never replaced; it is opened and written directly.
-// Throws EFCreateError(path) when anything fails (naming the backup when the
-// old content could not be put back either).
+// Throws EFCreateError(path, why) when anything fails: the disk full, no
+// permission, a folder, no such folder, a file too large... (and where the
+// backup is when the old content could not be put back either).
 void writeFileAtomically(const QString &path, QByteArrayView data);
 
 // What decides how an existing file is written.

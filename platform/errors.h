@@ -28,12 +28,10 @@ public:
 // "ファイル %s を作成できません"
 class EFCreateError : public KuvoError {
 public:
-    explicit EFCreateError(const QString &path)
-        : KuvoError(QStringLiteral("ファイル %1 を作成できません").arg(path)) {}
-    // The write failed and the old content could not be put back: its copy
-    // stays at backup.
-    EFCreateError(const QString &path, const QString &backup)
-        : KuvoError(QStringLiteral("ファイル %1 を作成できません. 元の内容は %2 に残っています").arg(path, backup)) {}
+    // reason: why, in words the user can act on (none when unknown).
+    explicit EFCreateError(const QString &path, const QString &reason = QString())
+        : KuvoError(reason.isEmpty() ? QStringLiteral("ファイル %1 を作成できません").arg(path)
+                                     : QStringLiteral("ファイル %1 を作成できません (%2)").arg(path, reason)) {}
 };
 
 // "'%s' は整数ではありません"

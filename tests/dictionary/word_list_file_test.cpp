@@ -4,6 +4,7 @@
 #include "tests/platform/test_files.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -143,7 +144,8 @@ TEST_F(WordListFileTest, SaveIntoAMissingFolderThrowsTheCreateError)
         SaveWordList(target, {u("a")});
         FAIL() << "no exception";
     } catch (const EFCreateError &e) {
-        EXPECT_EQ(e.message(), u("ファイル %1 を作成できません").arg(target));
+        EXPECT_EQ(e.message(), u("ファイル %1 を作成できません (フォルダー %2 がありません)")
+                                   .arg(target, QFileInfo(target).absolutePath()));
     }
     EXPECT_FALSE(QFile::exists(target));
 }

@@ -4,9 +4,13 @@
 #include "tests/platform/test_files.h"
 
 #include <QFile>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <sys/resource.h>
 
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -89,14 +93,39 @@ TEST_F(AtomicFileTest, CreatesTheTargetOfADanglingLink)
     EXPECT_EQ(readBytes(path("later.txt")), QByteArray("new"));
 }
 
-TEST_F(AtomicFileTest, FailureNamesThePathInTheCreateError)
+// The error names the file and says why, in words the user can act on.
+TEST_F(AtomicFileTest, FailureNamesThePathAndTheReasonInTheCreateError)
 {
-    const QString target = path("missing-folder/f.txt");
-    try {
-        writeFileAtomically(target, "x");
-        FAIL() << "no exception";
-    } catch (const EFCreateError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("ファイル %1 を作成できません").arg(target));
+    ASSERT_TRUE(writeBytes(path("plain"), "x"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo")).constData(), 0600), 0);
+    struct Case {
+        QString target;
+        QString reason;
+        qsizetype size = 1;
+        rlim_t sizeLimit = RLIM_INFINITY;
+    };
+    const Case cases[] = {
+        {path("missing-folder/f.txt"), QStringLiteral("フォルダー %1 がありません").arg(path("missing-folder"))},
+        {path("plain/f.txt"), QStringLiteral("%1 はフォルダーではありません").arg(path("plain"))},
+        {path("folder"), QStringLiteral("フォルダーです")},
+        {QStringLiteral("/dev/full"), QStringLiteral("ディスクの空きが足りません")},
+        {path("fifo"), QStringLiteral("読み手のいないパイプかデバイスです")},
+        {path("big.txt"), QStringLiteral("ファイルが大きすぎます"), 4000, 1024},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        try {
+            std::optional<test::FileSizeLimit> limit;
+            if (c.sizeLimit != RLIM_INFINITY) {
+                limit.emplace(c.sizeLimit);
+                ASSERT_TRUE(limit->ok());
+            }
+            writeFileAtomically(c.target, QByteArray(c.size, 'x'));
+            ADD_FAILURE() << "no exception";
+        } catch (const EFCreateError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("ファイル %1 を作成できません (%2)").arg(c.target, c.reason));
+        }
     }
 }
 

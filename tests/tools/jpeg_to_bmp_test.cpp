@@ -191,7 +191,8 @@ TEST_F(ConvertJpegToBmpTest, UnwritableOutputIsACreateError)
         ConvertJpegToBmp(test::jpegFixturePath("rgb_444_24x16.jpg"), out, false);
         FAIL();
     } catch (const EFCreateError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("ファイル %1 を作成できません").arg(out));
+        EXPECT_EQ(e.message(), QStringLiteral("ファイル %1 を作成できません (フォルダー %2 がありません)")
+                                   .arg(out, QFileInfo(out).absolutePath()));
     }
 }
 
