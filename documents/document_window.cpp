@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -26,7 +27,27 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <sys/stat.h>
+
 namespace kuvo {
+
+namespace {
+
+// The file as it stands on disk; size -1 when there is none.
+TForm1::DiskStamp stampOf(const QString &path)
+{
+    TForm1::DiskStamp stamp;
+    stamp.file = SameFileName(path);
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return stamp;
+    stamp.size = st.st_size;
+    stamp.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.inode = st.st_ino;
+    return stamp;
+}
+
+} // namespace
 
 namespace {
 
@@ -155,8 +176,25 @@ void TForm1::FormShow()
     UntitledName = kUntitled + QString::number(Form2->MDIChildCount());
 }
 
+void TForm1::OfferReloadIfChanged()
+{
+    if (Stamp.file.isEmpty())
+        return;
+    const DiskStamp now = stampOf(Stamp.file);
+    if (now.size < 0 || now == Stamp || now == KeptChange)
+        return; // gone (saving makes it again), unchanged, or a change the user kept
+    QString message = QStringLiteral("ファイル %1 は他のプログラムで変更されています。読み込み直しますか？").arg(Stamp.file);
+    if (Editor->Modified())
+        message += QStringLiteral("\n読み込み直すと、この文書の保存していない変更は失われます。");
+    if (MessageBoxA(this, message, QStringLiteral("ファイルの変更"), MB_YESNO | MB_ICONQUESTION) == IDYES)
+        LoadFile(Stamp.file);
+    else
+        KeptChange = now;
+}
+
 void TForm1::FormActivate()
 {
+    OfferReloadIfChanged();
     Form2->SaveAsHandle = Handle(Button4);
     Form2->SaveHandle = Handle(Button13);
     Form2->FindDownHandle = Handle(Button14);
@@ -227,6 +265,8 @@ void TForm1::LoadFile(const QString &path)
 {
     Editor->Lines()->LoadFromFile(path);
     Editor->SetModified(false);
+    Stamp = stampOf(path);
+    KeptChange = {};
     if (!Editor->LastLoadWasValidShiftJis()) {
         UnfaithfulSource = SameFileName(path);
         UnfaithfulRecodedOnly = false;
@@ -258,6 +298,17 @@ bool TForm1::WriteDocument(const QString &path)
     for (const sjis::Unencodable &u : encoded.unencodable)
         if (u.codePoint != 0xFFFD)
             lost.append(u);
+    // Another program's change of the file since it was read is not
+    // written over without a word.
+    if (Stamp.file == SameFileName(path)) {
+        const DiskStamp now = stampOf(path);
+        if (now.size >= 0 && now != Stamp) {
+            const QString message =
+                QStringLiteral("ファイル %1 は読み込んだ後に他のプログラムで変更されています。上書きしますか？").arg(path);
+            if (MessageBoxA(this, message, QStringLiteral("ファイル保存の確認"), MB_OKCANCEL | MB_ICONWARNING) != IDOK)
+                return false;
+        }
+    }
     // A file marked read-only is written over only when the user says so
     // (it stays marked read-only).
     const QFileInfo target(path);
@@ -295,6 +346,8 @@ bool TForm1::WriteDocument(const QString &path)
     }
     // The bytes just encoded and asked about are the ones written.
     writeFileAtomically(path, encoded.bytes);
+    Stamp = stampOf(path);
+    KeptChange = {};
     if (overUnfaithfulSource)
         UnfaithfulSource.clear();
     return true;

@@ -42,6 +42,20 @@ public:
     // saving over it asks first, once.
     QString UnfaithfulSource;
     bool UnfaithfulRecodedOnly = false;
+    // The file on disk as it was read or last written (its name for
+    // SameFileName, size, time and inode), and a change of it the user
+    // chose to keep: saving over a file changed since asks first, and the
+    // window offers to read it again when it becomes active.
+    struct DiskStamp {
+        QString file;
+        qint64 size = -1;
+        qint64 modified = 0;
+        quint64 inode = 0;
+        friend bool operator==(const DiskStamp &, const DiskStamp &) = default;
+    };
+    DiskStamp Stamp, KeptChange;
+    // Offers to read the file again when another program changed it.
+    void OfferReloadIfChanged();
 
     // Loads a file into the editor, warning when it is not valid Shift-JIS.
     void LoadFile(const QString &path);

@@ -457,6 +457,63 @@ TEST_F(DocumentTest, CharactersThatSaveInAnotherCodeAreSaidOnOpenAndAskedAboutBe
     EXPECT_FALSE(w->Editor->Modified());
 }
 
+TEST_F(DocumentTest, AFileChangedByAnotherProgramIsNotWrittenOverWithoutAQuestion)
+{
+    const QString path = file(u"shared.txt"_qs, "ours\r\n");
+    questions_.answerFile(path, 1);
+    Form2->O1->trigger();
+    TForm1 *w = active();
+    type(w, u"x"_qs);
+    ASSERT_TRUE(writeBytes(path, "theirs, longer\r\n"));
+    questions_.answerMessage(IDCANCEL);
+    Form2->Save1->trigger();
+    ASSERT_EQ(questions_.messages().size(), 1);
+    EXPECT_TRUE(questions_.messages().last().contains(u"他のプログラムで変更されています"_qs));
+    EXPECT_EQ(readBytes(path), QByteArray("theirs, longer\r\n")) << "declined: their change stays";
+    EXPECT_TRUE(w->Editor->Modified());
+    questions_.answerMessage(IDOK);
+    Form2->Save1->trigger();
+    EXPECT_EQ(readBytes(path), QByteArray("xours\r\n"));
+    // Saved: the file is ours again, and the next save asks nothing.
+    type(w, u"y"_qs);
+    Form2->Save1->trigger();
+    EXPECT_EQ(questions_.messages().size(), 2);
+    EXPECT_EQ(readBytes(path), QByteArray("xyours\r\n"));
+}
+
+TEST_F(DocumentTest, ComingBackToAWindowWhoseFileChangedOffersToReadItAgain)
+{
+    const QString path = file(u"shared.txt"_qs, "ours\r\n");
+    questions_.answerFile(path, 1);
+    Form2->O1->trigger();
+    TForm1 *w = active();
+    w->FormActivate();
+    EXPECT_TRUE(questions_.messages().isEmpty()) << "unchanged: nothing to ask";
+
+    ASSERT_TRUE(writeBytes(path, "theirs\r\n"));
+    questions_.answerMessage(IDYES);
+    w->FormActivate();
+    ASSERT_EQ(questions_.messages().size(), 1);
+    EXPECT_EQ(questions_.asked().last().title, u"ファイルの変更"_qs);
+    EXPECT_EQ(w->Editor->toPlainText(), u"theirs\n"_qs);
+    EXPECT_FALSE(w->Editor->Modified());
+
+    // Kept as it is: asked once for that change, and saving over it asks.
+    type(w, u"z"_qs);
+    ASSERT_TRUE(writeBytes(path, "theirs again\r\n"));
+    questions_.answerMessage(IDNO);
+    w->FormActivate();
+    ASSERT_EQ(questions_.messages().size(), 2);
+    EXPECT_TRUE(questions_.messages().last().contains(u"失われます"_qs)) << "the unsaved change is named";
+    EXPECT_EQ(w->Editor->toPlainText(), u"ztheirs\n"_qs);
+    w->FormActivate();
+    EXPECT_EQ(questions_.messages().size(), 2);
+    questions_.answerMessage(IDOK);
+    Form2->Save1->trigger();
+    EXPECT_EQ(questions_.messages().size(), 3);
+    EXPECT_EQ(readBytes(path), QByteArray("ztheirs\r\n"));
+}
+
 TEST_F(DocumentTest, AFileThatIsNotShiftJisWarnsOnOpenAndAsksBeforeTheFirstSaveOverIt)
 {
     const QByteArray utf8 = u"UTF-8 の文章"_qs.toUtf8();
