@@ -152,8 +152,10 @@ bool replaceKeepsTheFile(const ReplaceFacts &facts)
 
 namespace {
 
-// Gives the new file the old one's owner, group, permissions (exactly: a
-// file marked read-only stays so) and extended attributes.
+// Gives the new file the old one's owner, group and permissions (exactly: a
+// file marked read-only stays so); false when it cannot. Its extended
+// attributes too, as far as the system lets a program set them (a security
+// label may be the system's alone): they never stop a save.
 bool copyOwnerAndAttributes(int from, int to)
 {
     struct stat st {};
@@ -168,11 +170,10 @@ bool copyOwnerAndAttributes(int from, int to)
         const char *name = names.data() + at;
         const ssize_t length = ::fgetxattr(from, name, nullptr, 0);
         if (length < 0)
-            return false;
+            continue;
         std::vector<char> value(static_cast<std::size_t>(length));
-        if (::fgetxattr(from, name, value.data(), value.size()) != length
-            || (::fsetxattr(to, name, value.data(), value.size(), 0) != 0 && errno != ENOTSUP))
-            return false;
+        if (::fgetxattr(from, name, value.data(), value.size()) == length)
+            ::fsetxattr(to, name, value.data(), value.size(), 0);
     }
     return true;
 }
