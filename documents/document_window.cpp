@@ -47,10 +47,6 @@ TForm1::DiskStamp stampOf(const QString &path)
     return stamp;
 }
 
-} // namespace
-
-namespace {
-
 const QString kUntitled = QStringLiteral("新規テキスト文書");
 
 bool isInside(QWidget *w, QWidget *window)
