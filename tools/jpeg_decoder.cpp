@@ -22,6 +22,7 @@ struct ErrorManager {
     jpeg_error_mgr pub; // first member: libjpeg passes &pub as cinfo->err
     std::jmp_buf jump;
     int failCode;
+    char failText[JMSG_LENGTH_MAX]; // libjpeg's words for it; empty for our own codes
 };
 
 struct ScanLimiter {
@@ -39,6 +40,9 @@ struct Session {
 {
     auto *err = reinterpret_cast<ErrorManager *>(cinfo->err);
     err->failCode = code;
+    err->failText[0] = '\0';
+    if (code == cinfo->err->msg_code)
+        cinfo->err->format_message(cinfo, err->failText);
     std::longjmp(err->jump, 1);
 }
 
@@ -158,18 +162,33 @@ bool decodeRows(Session *s, unsigned char *out, std::size_t stride)
     return true;
 }
 
+// The reason of a failure, in libjpeg's words or ours.
+QString reasonOf(const ErrorManager &err)
+{
+    if (err.failText[0] != '\0')
+        return QString::fromLatin1(err.failText);
+    // Our own checks.
+    if (err.failCode == kJpegErrTooManyScans)
+        return QStringLiteral("スキャンが多すぎます");
+    if (err.failCode == JERR_IMAGE_TOO_BIG)
+        return QStringLiteral("画像が大きすぎます");
+    return QString();
+}
+
+const QString kTooLarge = QStringLiteral("ファイルが大きすぎます");
+
 } // namespace
 
 Picture decodeJpeg(QByteArrayView data, const JpegLimits &limits, int *warnings)
 {
     if (data.size() > limits.maxInputBytes)
-        throw EJPEG(kJpegErrInputTooLarge);
+        throw EJPEG(kJpegErrInputTooLarge, kTooLarge);
 
     auto session = std::make_unique<Session>();
     HeaderInfo info {};
     if (!startDecoding(session.get(), reinterpret_cast<const unsigned char *>(data.data()),
                        static_cast<unsigned long>(data.size()), &limits, &info))
-        throw EJPEG(session->err.failCode);
+        throw EJPEG(session->err.failCode, reasonOf(session->err));
 
     Picture picture;
     {
@@ -194,7 +213,7 @@ Picture decodeJpeg(QByteArrayView data, const JpegLimits &limits, int *warnings)
         release.s = nullptr;
     }
     if (!decodeRows(session.get(), picture.pixels.data(), picture.rowBytes()))
-        throw EJPEG(session->err.failCode);
+        throw EJPEG(session->err.failCode, reasonOf(session->err));
     if (warnings)
         *warnings = int(session->err.pub.num_warnings);
     return picture;
@@ -217,11 +236,20 @@ QByteArray readJpegFile(const QString &path, const JpegLimits &limits)
             throw EFOpenError(path);
         bytes.resize(had + qsizetype(n));
         if (bytes.size() > limits.maxInputBytes)
-            throw EJPEG(kJpegErrInputTooLarge);
+            throw EJPEG(kJpegErrInputTooLarge, kTooLarge);
         if (n == 0)
             break;
     }
     return bytes;
+}
+
+Picture decodeJpegFile(const QString &path, const JpegLimits &limits)
+{
+    try {
+        return decodeJpeg(readJpegFile(path, limits), limits);
+    } catch (const EJPEG &e) {
+        throw EJPEG(e.code(), e.reason(), path);
+    }
 }
 
 } // namespace kuvo

@@ -14,15 +14,22 @@
 namespace kuvo {
 
 // "JPEG エラー #%d", with the libjpeg message code, or one of our own codes
-// below for the checks libjpeg does not make.
+// below for the checks libjpeg does not make; then the file, when known,
+// and the decoder's reason: "JPEG エラー #%d: file (reason)".
 class EJPEG : public KuvoError {
 public:
-    explicit EJPEG(int code)
-        : KuvoError(QStringLiteral("JPEG エラー #%1").arg(code)), code_(code) {}
+    explicit EJPEG(int code, const QString &reason = QString(), const QString &path = QString())
+        : KuvoError(QStringLiteral("JPEG エラー #%1").arg(code) + (path.isEmpty() ? QString() : QStringLiteral(": ") + path)
+                    + (reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason))),
+          code_(code), reason_(reason)
+    {
+    }
     int code() const noexcept { return code_; }
+    const QString &reason() const { return reason_; }
 
 private:
     int code_;
+    QString reason_;
 };
 
 // Our own codes start at 1000, far above libjpeg's message table, so they
@@ -57,5 +64,8 @@ Picture decodeJpeg(QByteArrayView data, const JpegLimits &limits = {}, int *warn
 // Reads a whole file for decodeJpeg. Throws EFOpenError when the file cannot be
 // opened or read, EJPEG(kJpegErrInputTooLarge) when it exceeds the limit.
 QByteArray readJpegFile(const QString &path, const JpegLimits &limits = {});
+
+// readJpegFile and decodeJpeg; an EJPEG names the file.
+Picture decodeJpegFile(const QString &path, const JpegLimits &limits = {});
 
 } // namespace kuvo

@@ -99,7 +99,7 @@ void TForm9::Button3Click()
     const QString &source = OpenPictureFileName;
     const QString ext = QFileInfo(source).suffix().toLower();
     if (isJpegExtension(ext)) {
-        showPicture(imageOf(decodeJpeg(readJpegFile(source))));
+        showPicture(imageOf(decodeJpegFile(source)));
     } else if (isOtherPictureExtension(ext)) {
         QImage image;
         if (!QFileInfo(source).isFile() || !image.load(source))

@@ -9,7 +9,7 @@ namespace kuvo {
 
 void ConvertJpegToBmp(const QString &jpegPath, const QString &bmpPath, bool eightBit)
 {
-    Picture picture = decodeJpeg(readJpegFile(jpegPath));
+    Picture picture = decodeJpegFile(jpegPath);
     if (picture.bitsPerPixel == 8)
         picture = greyPicture(picture);
     else if (eightBit)

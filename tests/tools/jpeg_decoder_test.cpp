@@ -126,7 +126,9 @@ TEST_P(RejectsBadInput, WithTheLibjpegCode)
         FAIL() << "decoded " << c.name;
     } catch (const EJPEG &e) {
         EXPECT_EQ(e.code(), c.code) << c.name;
-        EXPECT_EQ(e.message(), QStringLiteral("JPEG エラー #%1").arg(c.code));
+        // The design's words, then the decoder's reason.
+        EXPECT_FALSE(e.reason().isEmpty()) << c.name;
+        EXPECT_EQ(e.message(), QStringLiteral("JPEG エラー #%1 (%2)").arg(c.code).arg(e.reason()));
     }
 }
 

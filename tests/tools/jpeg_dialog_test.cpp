@@ -220,13 +220,19 @@ TEST_F(JpegDialogTest, UnreadableSourcesAreReportedAndWriteNothing)
         QString convertError;
     };
     const QByteArray photo = readBytes(fixture(QStringLiteral("photo_64x48.jpg")));
-    const QString notJpeg = QStringLiteral("JPEG エラー #%1.").arg(JERR_NO_SOI);
-    const QString cut = QStringLiteral("JPEG エラー #%1.").arg(JWRN_JPEG_EOF);
+    // The design's words, the file and libjpeg's reason.
+    auto jpegError = [this](int code, const char *name, const char *reason) {
+        return QStringLiteral("JPEG エラー #%1: %2 (%3)").arg(code).arg(pathIn(QString::fromLatin1(name)),
+                                                                       QString::fromLatin1(reason));
+    };
+    const QString notJpeg = jpegError(JERR_NO_SOI, "text.jpg", "Not a JPEG file: starts with 0x54 0x68");
+    const QString cut = jpegError(JWRN_JPEG_EOF, "cut.jpg", "Premature end of JPEG file");
     const Case cases[] = {
         {"text named .jpg", QStringLiteral("text.jpg"), "This is no picture.\r\n", notJpeg, notJpeg},
         {"cut short", QStringLiteral("cut.jpg"), photo.left(photo.size() / 2), cut, cut},
         {"a bitmap the preview shows", QStringLiteral("picture.bmp"),
-         readBytes(fixture(QStringLiteral("rgb_420_37x23.bmp"))), QString(), notJpeg},
+         readBytes(fixture(QStringLiteral("rgb_420_37x23.bmp"))), QString(),
+         jpegError(JERR_NO_SOI, "picture.bmp", "Not a JPEG file: starts with 0x42 0x4d")},
         {"removed after browsing", QStringLiteral("gone.jpg"), photo, QString(),
          QStringLiteral("ファイル %1 は開けません.").arg(missing)},
     };
