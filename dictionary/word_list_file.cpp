@@ -44,11 +44,6 @@ QByteArray FormatWordList(const QStringList &entries)
     return bytes;
 }
 
-QStringList LoadWordList(const QString &path)
-{
-    return ParseWordList(readWholeFile(path));
-}
-
 WordListRead ReadWordList(QByteArrayView bytes)
 {
     WordListRead read{ParseWordList(bytes)};

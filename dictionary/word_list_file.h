@@ -18,10 +18,6 @@ QStringList ParseWordList(QByteArrayView bytes);
 // cannot hold are written as '?'.
 QByteArray FormatWordList(const QStringList &entries);
 
-// The entries of the file. Throws EFOpenError(path) when it cannot be read
-// (missing, a folder, no access).
-QStringList LoadWordList(const QString &path);
-
 // A word list as read, and where its reading fell short: at a NUL byte, or at
 // bytes that are no Shift-JIS (a damaged or binary file). Such a list written
 // back would lose what was not read.
@@ -30,7 +26,8 @@ struct WordListRead {
     qsizetype damagedAt = -1; // byte offset where the reading fell short, -1: read whole
 };
 WordListRead ReadWordList(QByteArrayView bytes);
-// The same for a file; throws EFOpenError(path) as LoadWordList does.
+// The same for a file. Throws EFOpenError(path) when it cannot be read
+// (missing, a folder, no access).
 WordListRead ReadWordListFile(const QString &path);
 
 // Creates or replaces the file atomically with FormatWordList(entries).

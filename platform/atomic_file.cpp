@@ -114,12 +114,6 @@ QString whyNotWritten(const QString &path, qsizetype size)
     return QString();
 }
 
-// The file a path names, symbolic links followed; false when there is none.
-bool statFile(const QByteArray &nativePath, struct stat *st)
-{
-    return ::stat(nativePath.constData(), st) == 0;
-}
-
 bool inGroup(gid_t gid)
 {
     if (gid == ::getegid())
@@ -136,7 +130,7 @@ ReplaceFacts replaceFactsOf(const QString &path)
     ReplaceFacts facts;
     const QString real = QFileInfo(path).canonicalFilePath();
     struct stat st {};
-    if (real.isEmpty() || !statFile(QFile::encodeName(real), &st))
+    if (real.isEmpty() || ::stat(QFile::encodeName(real).constData(), &st) != 0)
         return facts;
     facts.exists = true;
     facts.links = st.st_nlink;

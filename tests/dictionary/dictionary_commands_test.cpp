@@ -25,6 +25,15 @@
 namespace kuvo::test {
 namespace {
 
+// The word list pane's entries, top to bottom.
+QStringList entries()
+{
+    QStringList out;
+    for (int i = 0; i < Form2->ListBox1->count(); ++i)
+        out << Form2->ListBox1->item(i)->text();
+    return out;
+}
+
 class DictionaryTest : public RunningAppFixture {
 protected:
     void words(const QStringList &entries)
@@ -38,13 +47,6 @@ protected:
         Form2->ListBox1->setFocus();
         Form2->ListBox1->setCurrentRow(row);
         processEvents();
-    }
-    QStringList entries() const
-    {
-        QStringList out;
-        for (int i = 0; i < Form2->ListBox1->count(); ++i)
-            out << Form2->ListBox1->item(i)->text();
-        return out;
     }
 };
 
@@ -205,13 +207,6 @@ protected:
         ASSERT_TRUE(closeMainWindow());
         EXPECT_EQ(readBytes(list), bytes);
         EXPECT_EQ(questions_.messages().size(), 1) << "said once";
-    }
-    QStringList entries() const
-    {
-        QStringList out;
-        for (int i = 0; i < Form2->ListBox1->count(); ++i)
-            out << Form2->ListBox1->item(i)->text();
-        return out;
     }
 };
 

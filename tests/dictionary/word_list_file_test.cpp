@@ -108,7 +108,7 @@ TEST_F(WordListFileTest, CrLfLfAndCrFilesLoadTheSameAndSaveAsCrLf)
                                       QByteArray("\x93\xFA\x96\x7B\n\nlast\n"),
                                       QByteArray("\x93\xFA\x96\x7B\r\rlast")}) {
         ASSERT_TRUE(writeBytes(path("jisho.txt"), content));
-        const QStringList entries = LoadWordList(path("jisho.txt"));
+        const QStringList entries = ReadWordListFile(path("jisho.txt")).entries;
         EXPECT_EQ(entries, expected);
         SaveWordList(path("jisho.txt"), entries);
         EXPECT_EQ(readBytes(path("jisho.txt")), QByteArray("\x93\xFA\x96\x7B\r\n\r\nlast\r\n"));
@@ -129,7 +129,7 @@ TEST_F(WordListFileTest, UnopenableFilesThrowTheOpenError)
     for (const QString &target : {path("missing.txt"), path("folder.txt"), path("missing/x.txt"), u("/dev/zero")}) {
         SCOPED_TRACE(target.toStdString());
         try {
-            LoadWordList(target);
+            ReadWordListFile(target);
             ADD_FAILURE() << "no exception";
         } catch (const EFOpenError &e) {
             EXPECT_EQ(e.message(), u("ファイル %1 は開けません").arg(target));

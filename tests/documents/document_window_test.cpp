@@ -38,6 +38,13 @@ protected:
             out << root->child(i)->text(0);
         return out;
     }
+    // The file opened through File → 開く; its window.
+    TForm1 *open(const QString &path)
+    {
+        questions_.answerFile(path, 1);
+        Form2->O1->trigger();
+        return active();
+    }
     void type(TForm1 *w, const QString &text)
     {
         w->Editor->setFocus();
@@ -271,9 +278,7 @@ TEST_F(DocumentTest, SaveAsAppendsTheTypesExtensionAlways)
 TEST_F(DocumentTest, SaveAfterARenameWritesTheNewNameInTheSameFolder)
 {
     const QString path = file(u"memo.txt"_qs, "old");
-    questions_.answerFile(path, 1);
-    Form2->O1->trigger();
-    TForm1 *w = active();
+    TForm1 *w = open(path);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->Caption(), u"memo.txt"_qs);
     EXPECT_EQ(w->UntitledName, kNew + u"1"_qs);
@@ -405,9 +410,7 @@ TEST_F(DocumentTest, AFileMarkedReadOnlyIsWrittenOverOnlyWhenTheUserSaysSo)
     const QByteArray old = sjis::encode(u"読み取り専用"_qs).bytes;
     const QString path = file(u"ro.txt"_qs, old);
     ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    questions_.answerFile(path, 1);
-    Form2->O1->trigger();
-    TForm1 *w = active();
+    TForm1 *w = open(path);
     type(w, u"x"_qs);
     const qsizetype asked = questions_.messages().size();
     questions_.answerMessage(IDCANCEL);
@@ -460,9 +463,7 @@ TEST_F(DocumentTest, CharactersThatSaveInAnotherCodeAreSaidOnOpenAndAskedAboutBe
 TEST_F(DocumentTest, AFileChangedByAnotherProgramIsNotWrittenOverWithoutAQuestion)
 {
     const QString path = file(u"shared.txt"_qs, "ours\r\n");
-    questions_.answerFile(path, 1);
-    Form2->O1->trigger();
-    TForm1 *w = active();
+    TForm1 *w = open(path);
     type(w, u"x"_qs);
     ASSERT_TRUE(writeBytes(path, "theirs, longer\r\n"));
     questions_.answerMessage(IDCANCEL);
@@ -484,9 +485,7 @@ TEST_F(DocumentTest, AFileChangedByAnotherProgramIsNotWrittenOverWithoutAQuestio
 TEST_F(DocumentTest, ComingBackToAWindowWhoseFileChangedOffersToReadItAgain)
 {
     const QString path = file(u"shared.txt"_qs, "ours\r\n");
-    questions_.answerFile(path, 1);
-    Form2->O1->trigger();
-    TForm1 *w = active();
+    TForm1 *w = open(path);
     w->FormActivate();
     EXPECT_TRUE(questions_.messages().isEmpty()) << "unchanged: nothing to ask";
 
@@ -540,9 +539,7 @@ TEST_F(DocumentTest, AFileThatIsNotShiftJisWarnsOnOpenAndAsksBeforeTheFirstSaveO
 TEST_F(DocumentTest, AFailedWriteLeavesTheOldFileIntactAndTheDocumentUnsaved)
 {
     const QString path = file(u"keep.txt"_qs, "precious old contents");
-    questions_.answerFile(path, 1);
-    Form2->O1->trigger();
-    TForm1 *w = active();
+    TForm1 *w = open(path);
     type(w, QString(4096, u'x'));
     questions_.answerMessage(IDOK);
     {
@@ -574,9 +571,7 @@ TEST_F(DocumentTest, GoldenRoundTripOfShiftJisText)
     const QByteArray golden = readBytes(QStringLiteral(KUVO_TEST_DATA "/codec/sample_sjis.txt"));
     ASSERT_FALSE(golden.isEmpty());
     const QString path = file(u"golden.txt"_qs, golden);
-    questions_.answerFile(path, 1);
-    Form2->O1->trigger();
-    TForm1 *w = active();
+    TForm1 *w = open(path);
     EXPECT_EQ(w->Editor->Text(), golden);
     w->Editor->SetModified(true);
     Form2->Save1->trigger();
