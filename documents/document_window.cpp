@@ -27,8 +27,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <sys/stat.h>
-
 namespace kuvo {
 
 namespace {
@@ -36,15 +34,7 @@ namespace {
 // The file as it stands on disk; size -1 when there is none.
 TForm1::DiskStamp stampOf(const QString &path)
 {
-    TForm1::DiskStamp stamp;
-    stamp.file = SameFileName(path);
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return stamp;
-    stamp.size = st.st_size;
-    stamp.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    stamp.inode = st.st_ino;
-    return stamp;
+    return {fileStamp(path), SameFileName(path)};
 }
 
 const QString kUntitled = QStringLiteral("新規テキスト文書");

@@ -3,6 +3,7 @@
 // name, the hidden buttons through which the main window's Save As, Save and
 // Find reach it, and the save question before it closes.
 
+#include "platform/file_stamp.h"
 #include "platform/mdi_child.h"
 
 #include <QStringList>
@@ -46,11 +47,8 @@ public:
     // SameFileName, size, time and inode), and a change of it the user
     // chose to keep: saving over a file changed since asks first, and the
     // window offers to read it again when it becomes active.
-    struct DiskStamp {
+    struct DiskStamp : FileStamp {
         QString file;
-        qint64 size = -1;
-        qint64 modified = 0;
-        quint64 inode = 0;
         friend bool operator==(const DiskStamp &, const DiskStamp &) = default;
     };
     DiskStamp Stamp, KeptChange;

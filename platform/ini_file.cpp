@@ -2,12 +2,20 @@
 
 #include "platform/atomic_file.h"
 #include "platform/errors.h"
+#include "platform/file_stamp.h"
 #include "platform/sjis.h"
 #include "platform/str_to_int.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QList>
+
+#include <algorithm>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
 
 #include <optional>
 
@@ -66,9 +74,9 @@ bool sameName(QStringView a, QStringView b)
     return true;
 }
 
-Parsed parse(const Line &line)
+Parsed parse(QStringView line)
 {
-    const QStringView text = trimmed(line.text);
+    const QStringView text = trimmed(line);
 
     Parsed p;
     if (text.isEmpty() || text.front() == u';')
@@ -93,39 +101,51 @@ Parsed parse(const Line &line)
     return p;
 }
 
-// Splits at CR LF, lone LF and lone CR. Neither byte can be part of a
-// double-byte character, so splitting the bytes is safe.
-QList<Line> splitLines(const QByteArray &bytes)
+// Calls fn(raw) for each line, split at CR LF, lone LF and lone CR, until it
+// returns false. Neither byte can be part of a double-byte character, so
+// splitting the bytes is safe.
+template<typename Fn>
+void forEachLine(QByteArrayView bytes, Fn fn)
 {
-    QList<Line> lines;
     qsizetype start = 0;
     const qsizetype n = bytes.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char c = bytes[i];
         if (c != '\r' && c != '\n')
             continue;
-        const QByteArray raw = bytes.sliced(start, i - start);
-        lines.append({raw, sjis::decode(raw)});
+        if (!fn(bytes.sliced(start, i - start)))
+            return;
         if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n')
             ++i;
         start = i + 1;
     }
-    if (start < n) {
-        const QByteArray raw = bytes.sliced(start);
-        lines.append({raw, sjis::decode(raw)});
-    }
-    // A UTF-8 byte-order mark that some editors put at the start would hide
-    // the first section; look past it (the bytes stay in the file).
-    if (!lines.isEmpty() && lines.front().raw.startsWith("\xEF\xBB\xBF"))
-        lines.front().text = sjis::decode(QByteArrayView(lines.front().raw).sliced(3));
+    if (start < n)
+        fn(bytes.sliced(start));
+}
+
+// A UTF-8 byte-order mark that some editors put at the start would hide the
+// first section; names are looked for past it (the bytes stay in the file).
+qsizetype byteOrderMark(QByteArrayView bytes)
+{
+    return bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+}
+
+QList<Line> splitLines(const QByteArray &bytes)
+{
+    QList<Line> lines;
+    forEachLine(bytes, [&](QByteArrayView raw) {
+        lines.append({raw.toByteArray(), sjis::decode(raw)});
+        return true;
+    });
+    if (!lines.isEmpty())
+        lines.front().text = sjis::decode(QByteArrayView(lines.front().raw).sliced(byteOrderMark(lines.front().raw)));
     return lines;
 }
 
 enum class LoadResult { Loaded, Missing, Unreadable };
 
-LoadResult load(const QString &path, QList<Line> &lines)
+LoadResult readBytes(const QString &path, QByteArray &bytes)
 {
-    lines.clear();
     const QFileInfo info(path);
     if (!info.exists())
         return LoadResult::Missing;
@@ -135,11 +155,18 @@ LoadResult load(const QString &path, QList<Line> &lines)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return LoadResult::Unreadable;
-    const QByteArray bytes = file.readAll();
+    bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return LoadResult::Unreadable;
-    lines = splitLines(bytes);
     return LoadResult::Loaded;
+}
+
+LoadResult load(const QString &path, QList<Line> &lines)
+{
+    QByteArray bytes;
+    const LoadResult result = readBytes(path, bytes);
+    lines = result == LoadResult::Loaded ? splitLines(bytes) : QList<Line>();
+    return result;
 }
 
 struct Location {
@@ -152,7 +179,7 @@ Location locate(const QList<Line> &lines, QStringView section, QStringView key)
 {
     Location loc;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const Parsed p = parse(lines[i]);
+        const Parsed p = parse(lines[i].text);
         if (loc.section < 0) {
             if (p.kind == Kind::Section && sameName(p.name, section))
                 loc.section = i;
@@ -169,22 +196,197 @@ Location locate(const QList<Line> &lines, QStringView section, QStringView key)
     return loc;
 }
 
-std::optional<QString> readValue(const QString &path, const QString &section, const QString &key)
+// Only ASCII letters fold, as in sameName.
+QString folded(QStringView name)
 {
-    QList<Line> lines;
-    if (load(path, lines) != LoadResult::Loaded)
-        return std::nullopt;
-    const Location loc = locate(lines, trimmed(section), trimmed(key));
-    if (loc.key < 0)
-        return std::nullopt;
+    QString s = name.toString();
+    for (QChar &c : s)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    return s;
+}
 
-    const QString stored = parse(lines[loc.key]).value;
+// A key's name within its section; '\n' cannot occur in either name.
+QString valueKey(QStringView section, QStringView key)
+{
+    return folded(section) + u'\n' + folded(key);
+}
+
+// What a read of the key gives: the stored value without a matching pair of
+// quotes, cut to MaxValueBytes.
+QString readable(QStringView stored)
+{
     QStringView value = stored;
     if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
         value = value.sliced(1, value.size() - 2);
     if (value.size() > IniFile::MaxValueBytes / 2)
         value = value.first(sjis::charIndex(value, IniFile::MaxValueBytes));
     return value.toString();
+}
+
+// The file as it was read, with where the first section of each name lies:
+// settings are read key by key all over the program, and a large file must
+// not be read again for each. A key is looked for in its section's lines when
+// it is first asked for, and the answer kept; no table of every key is built,
+// so a large section costs one pass for each key asked for, never more.
+class Snapshot {
+public:
+    FileStamp stamp;
+    qint64 readAt = 0; // nanoseconds since the epoch
+    bool loaded = false;
+
+    Snapshot(const QString &path);
+    std::optional<QString> value(QStringView section, QStringView key) const;
+
+private:
+    QByteArray bytes_;
+    QHash<QString, QByteArrayView> sections_; // folded name -> its lines
+    mutable std::mutex answersMutex_;
+    // valueKey(section, key) -> the value's bytes, or none when there is no such key.
+    mutable QHash<QString, std::optional<QByteArrayView>> answers_;
+};
+
+qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// The first byte of the line that is not a blank; 0 for a blank line.
+char firstByte(QByteArrayView raw)
+{
+    for (const char c : raw)
+        if (c != ' ' && c != '\t' && c != '\v' && c != '\f')
+            return c;
+    return 0;
+}
+
+Snapshot::Snapshot(const QString &path) : stamp(fileStamp(path)), readAt(nowNs())
+{
+    loaded = readBytes(path, bytes_) == LoadResult::Loaded;
+    const QByteArrayView all = QByteArrayView(bytes_).sliced(byteOrderMark(bytes_));
+    QString open;        // the section whose lines are being passed
+    const char *from = nullptr;
+    auto close = [&](const char *end) {
+        if (from && !sections_.contains(open)) // only the first section of a name is seen
+            sections_.insert(open, QByteArrayView(from, end));
+        from = nullptr;
+    };
+    forEachLine(all, [&](QByteArrayView raw) {
+        // A section line starts with '['; only those are decoded here.
+        if (firstByte(raw) != '[')
+            return true;
+        const Parsed p = parse(sjis::decode(raw));
+        if (p.kind == Kind::Section) {
+            close(raw.data());
+            open = folded(p.name);
+            from = raw.data() + raw.size();
+        }
+        return true;
+    });
+    close(all.data() + all.size());
+}
+
+// The bytes of a line's name: those before '=', without blanks around.
+// Blanks are ASCII, below any trail byte, so they never end a character.
+QByteArrayView trimmedBytes(QByteArrayView bytes)
+{
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; };
+    while (!bytes.isEmpty() && blank(bytes.front()))
+        bytes = bytes.sliced(1);
+    while (!bytes.isEmpty() && blank(bytes.back()))
+        bytes.chop(1);
+    return bytes;
+}
+
+// The first key line of the name in the section's lines.
+std::optional<QByteArrayView> findKey(QByteArrayView lines, QStringView key)
+{
+    // The program's own names are ASCII, which Shift-JIS holds as the same
+    // bytes: those compare without decoding every line.
+    const bool ascii = std::all_of(key.begin(), key.end(), [](QChar c) { return c.unicode() < 0x80; });
+    const QByteArray asciiKey = ascii ? folded(key).toLatin1() : QByteArray();
+    auto sameAscii = [&](QByteArrayView name) {
+        if (name.size() != asciiKey.size())
+            return false;
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            char c = name[i];
+            if (c >= 'A' && c <= 'Z')
+                c = char(c + 32);
+            if (c != asciiKey[i])
+                return false;
+        }
+        return true;
+    };
+    std::optional<QByteArrayView> found;
+    forEachLine(lines, [&](QByteArrayView raw) {
+        // '=' is never part of a double-byte character.
+        const char first = firstByte(raw);
+        const qsizetype eq = raw.indexOf('=');
+        if (first == ';' || first == '[' || eq < 0)
+            return true;
+        const QByteArrayView name = trimmedBytes(raw.first(eq));
+        if (!name.isEmpty() && (ascii ? sameAscii(name) : sameName(sjis::decode(name), key)))
+            found = raw.sliced(eq + 1);
+        return !found;
+    });
+    return found;
+}
+
+std::optional<QString> Snapshot::value(QStringView section, QStringView key) const
+{
+    const auto lines = sections_.constFind(folded(section));
+    if (lines == sections_.cend())
+        return std::nullopt;
+    std::optional<QByteArrayView> bytes;
+    {
+        const std::lock_guard lock(answersMutex_);
+        const QString name = valueKey(section, key);
+        auto answer = answers_.constFind(name);
+        if (answer == answers_.cend())
+            answer = answers_.insert(name, findKey(*lines, key));
+        bytes = *answer;
+    }
+    if (!bytes)
+        return std::nullopt;
+    return readable(trimmed(sjis::decode(*bytes)));
+}
+
+// A change made within the file system's time step of reading it can leave
+// the same time on the file; such a snapshot is not trusted.
+bool mayHaveChangedUnseen(const Snapshot &snap)
+{
+    const qint64 step = snap.stamp.modified % 1000000000 == 0 ? 2000000000 : 100000000;
+    return snap.stamp.exists() && snap.readAt - snap.stamp.modified < step;
+}
+
+std::mutex cacheMutex;
+QHash<QString, std::shared_ptr<const Snapshot>> cache;
+
+std::shared_ptr<const Snapshot> snapshot(const QString &path)
+{
+    const FileStamp now = fileStamp(path);
+    {
+        const std::lock_guard lock(cacheMutex);
+        const auto it = cache.constFind(path);
+        if (it != cache.cend() && (*it)->stamp == now && !mayHaveChangedUnseen(**it))
+            return *it;
+    }
+    auto snap = std::make_shared<const Snapshot>(path);
+    const std::lock_guard lock(cacheMutex);
+    cache.insert(path, snap);
+    return snap;
+}
+
+void forget(const QString &path)
+{
+    const std::lock_guard lock(cacheMutex);
+    cache.remove(path);
+}
+
+std::optional<QString> readValue(const QString &path, const QString &section, const QString &key)
+{
+    return snapshot(path)->value(trimmed(section), trimmed(key));
 }
 
 QByteArray encoded(QStringView text)
@@ -249,6 +451,7 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
         bytes += line.raw;
         bytes += "\r\n";
     }
+    forget(path_);
     try {
         writeFileAtomically(path_, bytes);
     } catch (const KuvoError &) {

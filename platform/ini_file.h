@@ -7,8 +7,11 @@
 // value wrapped in a matching pair of double or single quotes is read without
 // them. Lines starting with ';' are comments.
 //
-// Nothing is cached: every read reads the file, every write reads it, changes
-// one line and writes the whole file back atomically. Lines that are not
+// A read sees the file as it is: what was read is kept only while the file
+// stays the same (size, time, inode), so a file read for many keys is read
+// and parsed once, and a change by this or another program is seen by the
+// next read. Every write reads the file, changes one line and writes the
+// whole file back atomically. Lines that are not
 // changed are written back byte for byte (with CR LF line ends, whatever the
 // file used before). Only the first of two sections, or of two keys in one
 // section, with the same name is seen and changed.

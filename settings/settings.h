@@ -1,6 +1,6 @@
 #pragma once
-// Access to SET.INI, the settings file in the program's folder. Every call
-// opens the file anew; nothing is cached, so a write is seen by the next read.
+// Access to SET.INI, the settings file in the program's folder. A write, or
+// another program's change, is seen by the next read (see IniFile).
 
 #include <QString>
 

@@ -4,11 +4,13 @@
 #include "platform/sjis.h"
 #include "tests/platform/test_files.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace kuvo {
@@ -20,6 +22,20 @@ using test::writeBytes;
 
 QString u(const char *utf8) { return QString::fromUtf8(utf8); }
 QByteArray sj(const char *utf8) { return sjis::encode(QString::fromUtf8(utf8)).bytes; }
+
+// Sets the file's modification time, in nanoseconds since the epoch.
+void setModified(const QString &path, qint64 ns)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(ns / 1000000000), long(ns % 1000000000)}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+qint64 modifiedOf(const QString &path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
 
 class IniFileTest : public testing::Test {
 protected:
@@ -47,6 +63,7 @@ QByteArray readFixture()
                       ";Commented=9\r\n"
                       "Left=5\r\n"
                       "  TOP  =  7 \t\r\n"
+                      "LEFT=8\r\n"
                       "Empty=\r\n"
                       "Blank=   \r\n"
                       "Quoted=\"  a b  \"\r\n"
@@ -80,7 +97,7 @@ TEST_P(IniReadTest, ReadsLikeThePrivateProfileFunctions)
     EXPECT_EQ(IniFile(iniPath()).ReadString(u(c.section), u(c.key), QStringLiteral("fallback")), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, IniReadTest, testing::Values(
+const ReadCase kReadCases[] = {
     ReadCase{"WINDOW STATE", "Left", "5"},
     ReadCase{"window state", "LEFT", "5"},
     ReadCase{"Window State", "top", "7"},
@@ -105,7 +122,23 @@ INSTANTIATE_TEST_SUITE_P(Table, IniReadTest, testing::Values(
     ReadCase{"辞書", "単語", "日本"},
     ReadCase{"ー江", "ア", "1"},
     ReadCase{"ー江", "ヂ", "2"},
-    ReadCase{"ー江", "ｱ", nullptr}));
+    ReadCase{"ー江", "ｱ", nullptr}};
+
+INSTANTIATE_TEST_SUITE_P(Table, IniReadTest, testing::ValuesIn(kReadCases));
+
+// One reading of the file answers every key, asked in any order and again.
+TEST_F(IniFileTest, OneReadingAnswersEveryKey)
+{
+    givenFile(readFixture());
+    setModified(iniPath(), modifiedOf(iniPath()) - 60LL * 1000000000); // trusted: not just written
+    const IniFile ini(iniPath());
+    for (int round = 0; round < 2; ++round) {
+        for (const ReadCase &c : kReadCases) {
+            SCOPED_TRACE(testing::Message() << c.section << " / " << c.key << " round " << round);
+            EXPECT_EQ(ini.ReadString(u(c.section), u(c.key), u("fallback")), c.expected ? u(c.expected) : u("fallback"));
+        }
+    }
+}
 
 TEST_F(IniFileTest, MissingFileGivesTheFallbacksAndIsNotCreated)
 {
@@ -123,6 +156,62 @@ TEST_F(IniFileTest, UnreadablePathsGiveTheFallbacks)
         EXPECT_EQ(IniFile(path).ReadString(u("S"), u("K"), u("100")), u("100"));
         EXPECT_EQ(IniFile(path).ReadInteger(u("S"), u("K"), 42), 42);
     }
+}
+
+// A file read for many keys is read once; any change to it is seen.
+TEST_F(IniFileTest, ReadsAreServedFromOneReadingWhileTheFileStaysTheSame)
+{
+    const IniFile ini(iniPath());
+    const qint64 minute = 60LL * 1000000000;
+    const qint64 old = modifiedOf(dir.path()) - 10 * minute;
+
+    givenFile("[A]\r\nK=one\r\n");
+    setModified(iniPath(), old);
+    EXPECT_EQ(ini.ReadString(u("A"), u("K"), u("-")), u("one"));
+
+    // The same size, time and inode: taken for the same file, so not read.
+    givenFile("[A]\r\nK=two\r\n");
+    setModified(iniPath(), old);
+    EXPECT_EQ(ini.ReadString(u("A"), u("K"), u("-")), u("one"));
+    EXPECT_EQ(ini.ReadString(u("a"), u("k"), u("-")), u("one"));
+
+    // Another time: read again.
+    setModified(iniPath(), old + minute);
+    EXPECT_EQ(ini.ReadString(u("A"), u("K"), u("-")), u("two"));
+
+    // Another size, or another file put in its place.
+    givenFile("[A]\r\nK=three\r\n");
+    setModified(iniPath(), old + minute);
+    EXPECT_EQ(ini.ReadString(u("A"), u("K"), u("-")), u("three"));
+    const QString other = dir.filePath(u("other.ini"));
+    ASSERT_TRUE(writeBytes(other, "[A]\r\nK=four!\r\n"));
+    setModified(other, old + minute);
+    ASSERT_TRUE(QFile::remove(iniPath()));
+    ASSERT_TRUE(QFile::rename(other, iniPath()));
+    EXPECT_EQ(ini.ReadString(u("A"), u("K"), u("-")), u("four!"));
+
+    // Gone, and back.
+    ASSERT_TRUE(QFile::remove(iniPath()));
+    EXPECT_EQ(ini.ReadString(u("A"), u("K"), u("-")), u("-"));
+    givenFile("[A]\r\nK=five\r\n");
+    EXPECT_EQ(ini.ReadString(u("A"), u("K"), u("-")), u("five"));
+}
+
+// A file changed just after it was read can keep the same time on disk (the
+// clock the file system stamps with moves in steps): a reading made within a
+// step of the file's time (here: a time still to come, as a skewed clock
+// leaves it) is not trusted, however alike the file looks.
+TEST_F(IniFileTest, AChangeWithinTheClocksStepIsSeen)
+{
+    const IniFile ini(iniPath());
+    const qint64 soon = QDateTime::currentMSecsSinceEpoch() * 1000000 + 30LL * 1000000000;
+    givenFile("[A]\r\nK=one\r\n");
+    setModified(iniPath(), soon);
+    EXPECT_EQ(ini.ReadString(u("A"), u("K"), u("-")), u("one"));
+
+    givenFile("[A]\r\nK=two\r\n");
+    setModified(iniPath(), soon);
+    EXPECT_EQ(ini.ReadString(u("A"), u("K"), u("-")), u("two"));
 }
 
 TEST_F(IniFileTest, LfAndCrLineEndsAndNoFinalBreakAreRead)
