@@ -186,6 +186,28 @@ namespace {
 constexpr qsizetype kAllAtOnce = 1024 * 1024;
 constexpr qsizetype kFirstPart = 64 * 1024;
 
+// What opening a file takes at its height, for each byte of the file: a
+// 50 MB Shift-JIS file peaks at 3.8 times its size while its text goes in.
+constexpr qint64 kLoadBytesPerFileByte = 4;
+
+// A document's positions are ints; a file decodes to at most one character
+// for each of its bytes.
+constexpr qint64 kLargestFile = INT_MAX - 1;
+
+// Refuses, before reading a byte, a file the editor could not hold.
+void checkRoomFor(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return; // reading it says why
+    if (info.size() > kLargestFile)
+        throw EFOpenError(path, QStringLiteral("ファイルが大きすぎます (開けるのは %1 MB までのファイルです)")
+                                    .arg(kLargestFile / (1024 * 1024)));
+    const QString shortfall = memoryShortfall(info.size() * kLoadBytesPerFileByte);
+    if (!shortfall.isEmpty())
+        throw EFOpenError(path, shortfall);
+}
+
 } // namespace
 
 void KuvoEditLines::LoadFromFile(const QString &path)
@@ -193,6 +215,7 @@ void KuvoEditLines::LoadFromFile(const QString &path)
     QTextDocument *doc = edit_.document();
     QString text;
     qsizetype cut = -1;
+    checkRoomFor(path);
     {
         const QByteArray bytes = readWholeFile(path);
         edit_.moveCursor(QTextCursor::Start);

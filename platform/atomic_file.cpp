@@ -1,6 +1,7 @@
 #include "platform/atomic_file.h"
 
 #include "platform/errors.h"
+#include "platform/memory.h"
 
 #include <QDir>
 #include <QFile>
@@ -278,14 +279,44 @@ QString backupFolder()
     return base + QStringLiteral("/kuvo-text-editor/backups");
 }
 
+QString whyNotRead(const QString &path, int error)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return QStringLiteral("フォルダーです");
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("ファイルではありません (デバイスかパイプです)");
+    switch (error) {
+    case ENOENT: return info.dir().exists() ? QStringLiteral("ファイルがありません") : QStringLiteral("フォルダーがありません");
+    case EACCES:
+    case EPERM: return QStringLiteral("読み取りが許可されていません");
+    case ENOTDIR: return reasonOf(ENOTDIR);
+    case ENOMEM: return QStringLiteral("メモリが足りません");
+    case EIO: return QStringLiteral("ディスクから読めません (入出力エラー)");
+    default: return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
 QByteArray readWholeFile(const QString &path)
 {
+    const QFileInfo info(path);
+    if (!info.isFile())
+        throw EFOpenError(path, whyNotRead(path, ENOENT));
+    const QString room = memoryShortfall(info.size());
+    if (!room.isEmpty())
+        throw EFOpenError(path, room);
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        throw EFOpenError(path);
-    QByteArray bytes = file.readAll();
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError(path, whyNotRead(path, errno));
+    QByteArray bytes;
+    try {
+        bytes = file.readAll();
+    } catch (const std::bad_alloc &) {
+        throw EFOpenError(path, whyNotRead(path, ENOMEM));
+    }
     if (file.error() != QFileDevice::NoError)
-        throw EFOpenError(path);
+        throw EFOpenError(path, whyNotRead(path, errno ? errno : EIO));
     return bytes;
 }
 

@@ -40,7 +40,12 @@ bool replaceKeepsTheFile(const ReplaceFacts &facts);
 QString backupFolder();
 
 // The whole content of a regular file. Anything else (missing, a folder, a
-// device or FIFO that could block or never end) throws EFOpenError(path).
+// device or FIFO that could block or never end), a file that cannot be read
+// or one that would not fit in memory throws EFOpenError(path, reason).
 QByteArray readWholeFile(const QString &path);
+
+// Why a file at path cannot be opened for reading, in words the user can act
+// on: the reason for errno error, looking at the path where that helps.
+QString whyNotRead(const QString &path, int error);
 
 } // namespace kuvo

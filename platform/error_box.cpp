@@ -5,6 +5,8 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 namespace kuvo {
 
 QString errorBoxText(const QString &message)
@@ -16,6 +18,8 @@ QString errorBoxText(const QString &message)
 
 void ShowException(const QString &message)
 {
+    // Also where a session's log keeps it, for whoever looks into a failure later.
+    std::fprintf(stderr, "kuvo: %s\n", errorBoxText(message).toLocal8Bit().constData());
     MessageBoxA(QApplication::activeWindow(), errorBoxText(message), kApplicationTitle,
                 MB_OK | MB_ICONERROR);
 }

@@ -21,8 +21,10 @@ private:
 // "ファイル %s は開けません"
 class EFOpenError : public KuvoError {
 public:
-    explicit EFOpenError(const QString &path)
-        : KuvoError(QStringLiteral("ファイル %1 は開けません").arg(path)) {}
+    // reason: why, in words the user can act on (none when unknown).
+    explicit EFOpenError(const QString &path, const QString &reason = QString())
+        : KuvoError(reason.isEmpty() ? QStringLiteral("ファイル %1 は開けません").arg(path)
+                                     : QStringLiteral("ファイル %1 は開けません (%2)").arg(path, reason)) {}
 };
 
 // "ファイル %s を作成できません"

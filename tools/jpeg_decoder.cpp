@@ -1,7 +1,10 @@
 #include "tools/jpeg_decoder.h"
 
+#include "platform/atomic_file.h"
+
 #include <QFile>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio> // jpeglib.h uses FILE and size_t without including them
 #include <cstring>
@@ -222,8 +225,9 @@ Picture decodeJpeg(QByteArrayView data, const JpegLimits &limits, int *warnings)
 QByteArray readJpegFile(const QString &path, const JpegLimits &limits)
 {
     QFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(path);
+        throw EFOpenError(path, whyNotRead(path, errno));
     // Read in pieces rather than trusting size(), which is 0 for pipes and
     // devices and could be huge for a wrong path.
     QByteArray bytes;
@@ -233,7 +237,7 @@ QByteArray readJpegFile(const QString &path, const JpegLimits &limits)
         bytes.resize(had + chunk);
         const qint64 n = file.read(bytes.data() + had, chunk);
         if (n < 0)
-            throw EFOpenError(path);
+            throw EFOpenError(path, whyNotRead(path, errno ? errno : EIO));
         bytes.resize(had + qsizetype(n));
         if (bytes.size() > limits.maxInputBytes)
             throw EJPEG(kJpegErrInputTooLarge, kTooLarge);

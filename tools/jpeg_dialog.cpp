@@ -1,5 +1,6 @@
 #include "tools/jpeg_dialog.h"
 
+#include "platform/atomic_file.h"
 #include "platform/error_box.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
@@ -14,6 +15,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <cerrno>
 
 namespace kuvo {
 
@@ -102,8 +105,10 @@ void TForm9::Button3Click()
         showPicture(imageOf(decodeJpegFile(source)));
     } else if (isOtherPictureExtension(ext)) {
         QImage image;
-        if (!QFileInfo(source).isFile() || !image.load(source))
-            throw EFOpenError(source);
+        if (!QFileInfo(source).isFile())
+            throw EFOpenError(source, whyNotRead(source, ENOENT));
+        if (!image.load(source))
+            throw EFOpenError(source, QStringLiteral("画像として読めません"));
         showPicture(image);
     } else {
         throw KuvoError(QStringLiteral("拡張子 .%1 の画像形式は処理できません").arg(QFileInfo(source).suffix()));

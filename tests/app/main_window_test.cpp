@@ -238,7 +238,7 @@ TEST_F(MainWindowTest, MissingDictionaryIsReportedAndSkipsThePaneColours)
     questions_.answerMessage(IDOK);
     start();
     ASSERT_EQ(questions_.messages().size(), 1);
-    EXPECT_EQ(questions_.messages().first(), QStringLiteral("KUVO TEXT EDITOR: ファイル %1 は開けません.").arg(missing));
+    EXPECT_EQ(questions_.messages().first(), QStringLiteral("KUVO TEXT EDITOR: ファイル %1 は開けません (フォルダーがありません)").arg(missing));
     EXPECT_EQ(Form2->ListBox1->count(), 0);
     EXPECT_NE(Form2->TreeView1->palette().color(QPalette::Text), QColor(255, 0, 0));
     EXPECT_TRUE(Form2->isVisible());

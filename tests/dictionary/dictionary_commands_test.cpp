@@ -181,7 +181,7 @@ TEST_F(DictionaryTest, LoadOfAMissingFileEmptiesTheListAndReports)
     questions_.answerMessage(IDOK);
     Form2->N5->trigger();
     EXPECT_TRUE(entries().isEmpty());
-    EXPECT_EQ(questions_.messages().last(), u"KUVO TEXT EDITOR: ファイル %1 は開けません."_qs.arg(pathIn(u"none.txt"_qs)));
+    EXPECT_EQ(questions_.messages().last(), u"KUVO TEXT EDITOR: ファイル %1 は開けません (ファイルがありません)"_qs.arg(pathIn(u"none.txt"_qs)));
 }
 
 // The word list read at the start and written at the close: a file is only

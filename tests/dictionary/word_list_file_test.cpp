@@ -126,13 +126,19 @@ TEST_F(WordListFileTest, SaveReplacesTheFile)
 TEST_F(WordListFileTest, UnopenableFilesThrowTheOpenError)
 {
     ASSERT_TRUE(QDir(dir.path()).mkdir(u("folder.txt")));
-    for (const QString &target : {path("missing.txt"), path("folder.txt"), path("missing/x.txt"), u("/dev/zero")}) {
+    const std::pair<QString, const char *> cases[] = {
+        {path("missing.txt"), "ファイルがありません"},
+        {path("folder.txt"), "フォルダーです"},
+        {path("missing/x.txt"), "フォルダーがありません"},
+        {u("/dev/zero"), "ファイルではありません (デバイスかパイプです)"},
+    };
+    for (const auto &[target, reason] : cases) {
         SCOPED_TRACE(target.toStdString());
         try {
             ReadWordListFile(target);
             ADD_FAILURE() << "no exception";
         } catch (const EFOpenError &e) {
-            EXPECT_EQ(e.message(), u("ファイル %1 は開けません").arg(target));
+            EXPECT_EQ(e.message(), u("ファイル %1 は開けません (%2)").arg(target, u(reason)));
         }
     }
 }

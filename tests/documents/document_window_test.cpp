@@ -378,7 +378,7 @@ TEST_F(DocumentTest, AFileThatCannotBeReadIsReportedAndLeavesNoEmptyWindow)
     questions_.answerMessage(IDOK);
     Form2->FilesDropped({pathIn(u"missing.txt"_qs), ok});
     EXPECT_EQ(questions_.messages().first(),
-              u"KUVO TEXT EDITOR: ファイル %1 は開けません."_qs.arg(pathIn(u"missing.txt"_qs)));
+              u"KUVO TEXT EDITOR: ファイル %1 は開けません (ファイルがありません)"_qs.arg(pathIn(u"missing.txt"_qs)));
     processEvents();
     EXPECT_EQ(Form2->MDIChildCount(), 1);
     EXPECT_EQ(nodes(), QStringList({u"ok.txt"_qs}));

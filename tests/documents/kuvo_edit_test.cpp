@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <set>
 #include <string>
@@ -873,15 +875,45 @@ TEST_F(KuvoEditTest, TextThatOnlyLooksLikeRtfLoadsAsText)
     EXPECT_EQ(edit_.toPlainText(), u"{\\rtfx not rtf"_s);
 }
 
-TEST_F(KuvoEditTest, LoadingWhatIsNoFileFails)
+// A file that cannot be opened leaves the text as it was and says why,
+// before any of it is read.
+TEST_F(KuvoEditTest, LoadingWhatCannotBeOpenedFailsAndSaysWhy)
 {
+    const QString fifo = pathIn(u"pipe"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Sparse: as long as a file the editor cannot hold, without the disk.
+    const QString huge = pathIn(u"huge.txt"_s);
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(qint64(INT_MAX) + 2));
+    }
+    const QString locked = pathIn(u"locked.txt"_s);
+    writeBytes(locked, "secret");
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+
+    struct Case {
+        QString path;
+        QString reason;
+    };
+    std::vector<Case> cases = {
+        {pathIn(u"missing.txt"_s), u"ファイルがありません"_s},
+        {pathIn(u"no folder/missing.txt"_s), u"フォルダーがありません"_s},
+        {dir_.path(), u"フォルダーです"_s},
+        {fifo, u"ファイルではありません (デバイスかパイプです)"_s},
+        {u"/dev/null"_s, u"ファイルではありません (デバイスかパイプです)"_s},
+        {huge, u"ファイルが大きすぎます (開けるのは 2047 MB までのファイルです)"_s},
+    };
+    if (::geteuid() != 0) // root reads whatever it likes
+        cases.push_back({locked, u"読み取りが許可されていません"_s});
+
     edit_.setPlainText(u"kept"_s);
-    for (const QString &path : {pathIn(u"missing.txt"_s), dir_.path()}) {
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
         try {
-            edit_.Lines()->LoadFromFile(path);
-            ADD_FAILURE() << "no error for " << path.toStdString();
+            edit_.Lines()->LoadFromFile(c.path);
+            ADD_FAILURE() << "no error";
         } catch (const EFOpenError &e) {
-            EXPECT_EQ(e.message(), u"ファイル "_s + path + u" は開けません"_s);
+            EXPECT_EQ(e.message(), u"ファイル "_s + c.path + u" は開けません ("_s + c.reason + u")"_s);
         }
         EXPECT_EQ(edit_.toPlainText(), u"kept"_s);
     }

@@ -253,12 +253,16 @@ TEST(ReadJpegFile, MissingFileOrFolderIsAnOpenError)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    for (const QString &path : {dir.filePath("missing.jpg"), dir.path()}) {
+    const std::pair<QString, QString> cases[] = {
+        {dir.filePath("missing.jpg"), QStringLiteral("ファイルがありません")},
+        {dir.path(), QStringLiteral("フォルダーです")},
+    };
+    for (const auto &[path, reason] : cases) {
         try {
             readJpegFile(path);
             FAIL() << path.toStdString();
         } catch (const EFOpenError &e) {
-            EXPECT_EQ(e.message(), QStringLiteral("ファイル %1 は開けません").arg(path));
+            EXPECT_EQ(e.message(), QStringLiteral("ファイル %1 は開けません (%2)").arg(path, reason));
         }
     }
 }

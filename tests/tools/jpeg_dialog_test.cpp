@@ -234,7 +234,7 @@ TEST_F(JpegDialogTest, UnreadableSourcesAreReportedAndWriteNothing)
          readBytes(fixture(QStringLiteral("rgb_420_37x23.bmp"))), QString(),
          jpegError(JERR_NO_SOI, "picture.bmp", "Not a JPEG file: starts with 0x42 0x4d")},
         {"removed after browsing", QStringLiteral("gone.jpg"), photo, QString(),
-         QStringLiteral("ファイル %1 は開けません.").arg(missing)},
+         QStringLiteral("ファイル %1 は開けません (ファイルがありません)").arg(missing)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -154,7 +154,7 @@ TEST_P(ConvertFailure, WritesNothingAndKeepsAnExistingFile)
             EXPECT_EQ(e.code(), c.jpegCode) << c.name;
         } catch (const EFOpenError &e) {
             EXPECT_EQ(c.jpegCode, 0) << c.name;
-            EXPECT_EQ(e.message(), QStringLiteral("ファイル %1 は開けません").arg(source));
+            EXPECT_EQ(e.message(), QStringLiteral("ファイル %1 は開けません (ファイルがありません)").arg(source));
         }
 
         EXPECT_EQ(QFileInfo::exists(out), outputExists);
