@@ -1,12 +1,15 @@
 #include "app/application.h"
 
 #include "app/forms.h"
+#include "app/main_window.h"
 #include "platform/error_box.h"
 #include "platform/fonts.h"
 #include "platform/key_state.h"
+#include "platform/quit_signals.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QSessionManager>
 #include <QTranslator>
 
 namespace kuvo {
@@ -35,6 +38,33 @@ int RunApplication()
     PrepareApplication();
     if (!guarded([] { CreateForms(); }))
         return 0; // a window that cannot be created ends the run after its report
+    // Asked to end from outside (shutdown, kill): as if the main window were
+    // closed, so unsaved documents are asked about; once asked, another
+    // request while the question shows is not asked again.
+    onQuitSignals(Form2, [] {
+        static bool asking = false;
+        if (asking || !Form2)
+            return;
+        asking = true;
+        Form2->close();
+        asking = false;
+    });
+    // The desktop session ending: the same question where the session
+    // allows it; where it does not, the documents' copies are kept so the
+    // next start offers them back.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, Form2, [](QSessionManager &session) {
+        if (!Form2)
+            return;
+        if (session.allowsInteraction()) {
+            const bool mayEnd = Form2->CloseQueryAll();
+            session.release();
+            if (!mayEnd)
+                session.cancel();
+        } else {
+            Form2->KeepRecoveryCopies();
+        }
+    });
+    guarded([] { Form2->OfferRecovery(); });
     QApplication::exec();
     DestroyForms();
     return 0;

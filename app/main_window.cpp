@@ -8,6 +8,9 @@
 #include "app/wallpaper.h"
 #include "app/window_state.h"
 #include "dictionary/word_list_file.h"
+#include "documents/document_commands.h"
+#include "documents/document_window.h"
+#include "documents/recovery_copies.h"
 #include "platform/colors.h"
 #include "platform/control_bar.h"
 #include "platform/cool_bar.h"
@@ -290,6 +293,55 @@ void TForm2::FormCreate()
     root->setIcon(0, ImageList1(15));
     root->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     SetDocumentCommandsEnabled(false);
+    Recovery = std::make_unique<RecoveryCopies>(RecoveryCopies::defaultFolder());
+}
+
+void TForm2::OfferRecovery()
+{
+    const QList<RecoveredDocument> left = Recovery->leftBehind();
+    if (left.isEmpty())
+        return;
+    QStringList names;
+    for (const RecoveredDocument &doc : left)
+        names << (doc.filePath.isEmpty() ? doc.name : doc.filePath);
+    const QString message =
+        QStringLiteral("前回、保存されないまま終わった文書が %1 件あります。\n%2\n\n"
+                       "復元しますか？（「いいえ」で破棄します。「キャンセル」で次回まで残します）")
+            .arg(left.size())
+            .arg(names.join(u'\n'));
+    switch (MessageBoxA(this, message, QStringLiteral("文書の復元"), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES:
+        for (const RecoveredDocument &doc : left)
+            RestoreDocument(doc);
+        break;
+    case IDNO:
+        for (const RecoveredDocument &doc : left)
+            RecoveryCopies::discard(doc);
+        break;
+    default:
+        break;
+    }
+}
+
+void TForm2::KeepRecoveryCopies()
+{
+    for (int i = 0; i < MDIChildCount(); ++i)
+        if (auto *document = qobject_cast<TForm1 *>(MDIChildren(i)))
+            document->KeepRecoveryCopy();
+    Recovery->finishWrites();
+}
+
+bool TForm2::CloseQueryAll()
+{
+    for (int i = 0; i < MDIChildCount(); ++i) {
+        auto *child = dynamic_cast<TMDIChild *>(MDIChildren(i));
+        bool mayClose = true;
+        if (child && !guarded([&] { mayClose = child->CloseQuery(); }))
+            mayClose = false;
+        if (!mayClose)
+            return false;
+    }
+    return true;
 }
 
 void TForm2::FormShow()
@@ -387,14 +439,8 @@ void TForm2::ApplyPaneColours()
 void TForm2::closeEvent(QCloseEvent *event)
 {
     event->ignore();
-    for (int i = 0; i < MDIChildCount(); ++i) {
-        auto *child = dynamic_cast<TMDIChild *>(MDIChildren(i));
-        bool mayClose = true;
-        if (child && !guarded([&] { mayClose = child->CloseQuery(); }))
-            mayClose = false;
-        if (!mayClose)
-            return;
-    }
+    if (!CloseQueryAll())
+        return;
     if (guarded([this] { FormClose(); }))
         event->accept();
 }
@@ -402,6 +448,8 @@ void TForm2::closeEvent(QCloseEvent *event)
 void TForm2::FormClose()
 {
     SaveDictionary(); // a failure here keeps everything open, so no word is lost
+    // Every document was saved or given up when asked.
+    Recovery->removeAll();
     // The window state is only a convenience: a settings file that cannot be
     // written is reported, but must not keep the user from leaving.
     guarded([this] { SaveWindowState(); });

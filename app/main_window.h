@@ -23,6 +23,7 @@ class QTreeWidget;
 
 namespace kuvo {
 
+class RecoveryCopies;
 class StandardActions;
 class TForm1;
 class TControlBar;
@@ -100,6 +101,18 @@ public:
     // The font dialog keeps the font last chosen in it.
     QFont FontDialogFont;
     QColor FontDialogColor = Qt::black;
+    // Copies of the documents with unsaved changes, for after a crash.
+    std::unique_ptr<RecoveryCopies> Recovery;
+    // Offers back the documents a run that ended without closing left
+    // behind, as new windows with their changes unsaved.
+    void OfferRecovery();
+    // Asks each document window whether it may close (the save question);
+    // false when one must stay open.
+    bool CloseQueryAll();
+    // Writes the copies of every document with unsaved changes now, and
+    // waits until they are on disk.
+    void KeepRecoveryCopies();
+
     // The printer the print dialog chose; kept for the next print.
     std::unique_ptr<QPrinter> Printer;
 

@@ -3,6 +3,8 @@
 #include "app/main_window.h"
 #include "app/status_panels.h"
 #include "documents/document_window.h"
+#include "documents/kuvo_edit.h"
+#include "documents/recovery_copies.h"
 #include "explorer/tree_nodes.h"
 #include "platform/error_box.h"
 #include "platform/paths.h"
@@ -71,6 +73,23 @@ TForm1 *NewDocument()
     window->show();
     Form2->MDIClient->setActiveSubWindow(window);
     Form2->ShowDocumentCount(Form2->MDIChildCount());
+    return window;
+}
+
+TForm1 *RestoreDocument(const RecoveredDocument &document)
+{
+    auto *window = new TForm1(Form2);
+    window->setCaption(document.filePath.isEmpty() ? document.name : ExtractFileName(document.filePath));
+    window->FilePath = document.filePath;
+    window->Editor->setPlainText(document.text);
+    window->Editor->SetModified(true);
+    window->KeepRecoveryCopy();
+    Form2->Recovery->finishWrites();
+    RecoveryCopies::discard(document);
+    AddDocumentNode(window->Caption());
+    window->show();
+    Form2->MDIClient->setActiveSubWindow(window);
+    showCounts(window);
     return window;
 }
 

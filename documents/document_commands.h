@@ -8,6 +8,7 @@
 namespace kuvo {
 
 class TForm1;
+struct RecoveredDocument;
 
 // New: an empty document window captioned after the window count.
 TForm1 *NewDocument();
@@ -15,6 +16,10 @@ TForm1 *NewDocument();
 void OpenDocumentFromDialog();
 // Opens every file of a drop, in the drop's order, refusing files already open.
 void OpenDroppedFiles(HDROP drop);
+// A document a run that ended without closing left behind, in a new window:
+// its file (if it had one) and caption, its text, unsaved. The left-behind
+// copy goes once this run keeps its own.
+TForm1 *RestoreDocument(const RecoveredDocument &document);
 // The document window that holds path, if any.
 TForm1 *FindDocumentHolding(const QString &path);
 

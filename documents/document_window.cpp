@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/status_panels.h"
 #include "documents/kuvo_edit.h"
+#include "documents/recovery_copies.h"
 #include "explorer/tree_nodes.h"
 #include "platform/atomic_file.h"
 #include "platform/colors.h"
@@ -25,6 +26,8 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QPushButton>
+#include <QTextDocument>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kuvo {
@@ -38,6 +41,9 @@ TForm1::DiskStamp stampOf(const QString &path)
 }
 
 const QString kUntitled = QStringLiteral("新規テキスト文書");
+
+// How long after the last change a recovery copy is written.
+constexpr int kRecoveryDelayMs = 3000;
 
 bool isInside(QWidget *w, QWidget *window)
 {
@@ -127,6 +133,17 @@ void TForm1::FormCreate()
     connect(Editor, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { Form2->PM1->popup(Editor->viewport()->mapToGlobal(at)); });
     connect(Editor, &KuvoEdit::Change, this, guardedSlot(this, &TForm1::EditorChange));
+
+    RecoveryId = Form2->Recovery->newDocument();
+    recoveryTimer_ = new QTimer(this);
+    recoveryTimer_->setSingleShot(true);
+    recoveryTimer_->setInterval(kRecoveryDelayMs);
+    connect(recoveryTimer_, &QTimer::timeout, this, guardedSlot(this, &TForm1::KeepRecoveryCopy));
+    connect(Editor, &KuvoEdit::Change, recoveryTimer_, qOverload<>(&QTimer::start));
+    connect(Editor->document(), &QTextDocument::modificationChanged, this, [this](bool modified) {
+        if (!modified)
+            Form2->Recovery->remove(RecoveryId);
+    });
     // Counts that wait for background work are cleared when it begins.
     connect(Editor, &KuvoTextView::backgroundWorkStarted, this, guardedSlot(this, &TForm1::EditorChange));
     connect(Editor, &KuvoEdit::KeyDown, this, [this] { guarded([this] { EditorKeyDown(); }); });
@@ -235,8 +252,25 @@ bool TForm1::CloseQuery()
     }
 }
 
+void TForm1::KeepRecoveryCopy()
+{
+    if (!Editor->Modified())
+        return;
+    // The text is whole only once a big file is in.
+    if (Editor->hasBackgroundWork()) {
+        recoveryTimer_->start();
+        return;
+    }
+    // The raw text is the cheapest whole copy to take on this thread (half
+    // of toPlainText's time); its separators are turned into line breaks
+    // with the rest of the work, on the copies' own thread.
+    Form2->Recovery->keep(RecoveryId, FilePath, Caption(), Editor->document()->toRawText());
+}
+
 void TForm1::FormClose(TCloseAction &action)
 {
+    // Saved, or given up when asked.
+    Form2->Recovery->remove(RecoveryId);
     if (Form2->MDIChildCount() == 1)
         Form2->SetDocumentCommandsEnabled(false);
     for (int panel : {kPanelColumn, kPanelLine, kPanelChars, kPanelBytes})

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QGroupBox;
+class QTimer;
 class QPushButton;
 
 namespace kuvo {
@@ -77,12 +78,18 @@ public:
     // the user declined.
     bool WriteDocument(const QString &path);
 
+    // A copy of the text while it has unsaved changes, for after a crash:
+    // kept a few seconds after typing stops, removed once saved or closed.
+    int RecoveryId = 0;
+    void KeepRecoveryCopy();
+
 protected:
     void FormClose(TCloseAction &action) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     bool shown_ = false;
+    QTimer *recoveryTimer_ = nullptr;
 };
 
 // The save dialog's types and the extension each appends.

@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/memory.h"
+#include "platform/paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -274,9 +275,7 @@ void writeFileAtomically(const QString &path, QByteArrayView data)
 
 QString backupFolder()
 {
-    const QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    const QString base = !state.isEmpty() ? state : QDir::homePath() + QStringLiteral("/.local/state");
-    return base + QStringLiteral("/kuvo-text-editor/backups");
+    return stateFolder() + QStringLiteral("/backups");
 }
 
 QString whyNotRead(const QString &path, int error)

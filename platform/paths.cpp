@@ -1,5 +1,6 @@
 #include "platform/paths.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <QCoreApplication>
@@ -24,6 +25,13 @@ qsizetype extensionStart(const QString &path)
 }
 
 } // namespace
+
+QString stateFolder()
+{
+    const QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    const QString base = !state.isEmpty() ? state : QDir::homePath() + QStringLiteral("/.local/state");
+    return base + QStringLiteral("/kuvo-text-editor");
+}
 
 QString ExtractFileName(const QString &path)
 {

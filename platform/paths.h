@@ -27,6 +27,10 @@ QString IncludeTrailingPathDelimiter(const QString &path);
 // live there.
 QString programFolder();
 
+// The program's folder for what it keeps between runs on this machine:
+// $XDG_STATE_HOME (or ~/.local/state)/kuvo-text-editor.
+QString stateFolder();
+
 // A name that is the same for every path reaching one file (links and
 // "." / ".." resolved); for a file that does not exist, its absolute path.
 QString SameFileName(const QString &path);

@@ -3,12 +3,18 @@
 #include "app/application.h"
 #include "platform/error_box.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     ::testing::InitGoogleTest(&argc, argv);
+    // Nothing a test does reaches the state folder of whoever runs them.
+    QTemporaryDir state;
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
     kuvo::KuvoApplication app(argc, argv);
     Q_INIT_RESOURCE(resources);
     kuvo::PrepareApplication();

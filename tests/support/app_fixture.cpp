@@ -24,6 +24,10 @@ void AppFixture::SetUp()
 {
     ASSERT_TRUE(folder_.isValid());
     setProgramFolder(folder_.path());
+    // What the program keeps between runs (recovery copies, backups) stays
+    // in the test's folder, never in the user's.
+    previousStateHome_ = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(stateFolder()));
     KeyStateTracker &keys = KeyStateTracker::instance();
     for (int vk : {VK_NUMLOCK, VK_CAPITAL, VK_INSERT}) {
         keys.setToggled(vk, false);
@@ -38,6 +42,7 @@ void AppFixture::TearDown()
         processEvents();
     }
     setProgramFolder(QString());
+    qputenv("XDG_STATE_HOME", previousStateHome_);
 }
 
 void AppFixture::writeSettings(const QString &text)

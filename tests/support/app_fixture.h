@@ -27,6 +27,8 @@ protected:
     bool settingsExist() const;
     QString programFolder() const { return folder_.path(); }
     QString pathIn(const QString &name) const { return folder_.filePath(name); }
+    // $XDG_STATE_HOME while the test runs.
+    QString stateFolder() const { return folder_.filePath(QStringLiteral("state")); }
 
     // Creates the windows as the start-up does.
     void start();
@@ -37,6 +39,7 @@ protected:
 
 private:
     QTemporaryDir folder_;
+    QByteArray previousStateHome_;
     bool started_ = false;
 };
 

@@ -1,0 +1,134 @@
+#include "documents/recovery_copies.h"
+
+#include "tests/platform/test_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
+
+namespace kuvo {
+namespace {
+
+using test::readBytes;
+using test::writeBytes;
+
+unsigned modeOf(const QString &path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    return st.st_mode & 07777;
+}
+
+class RecoveryCopiesTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    QString folder() const { return dir_.filePath(QStringLiteral("recovery")); }
+
+    // Moves a copy this run wrote to a name whose owner is another run
+    // ("<boot>_<pid>_<start>"), changed as change says.
+    static QString asIfWrittenBy(const QString &copy, const std::function<QStringList(QStringList)> &change)
+    {
+        const QFileInfo info(copy);
+        const QString owner = info.fileName().section(u'.', 0, 0);
+        const QString rest = info.fileName().section(u'.', 1);
+        const QString moved = info.dir().filePath(change(owner.split(u'_')).join(u'_') + u'.' + rest);
+        EXPECT_TRUE(QFile::rename(copy, moved));
+        return moved;
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(RecoveryCopiesTest, ACopyComesBackWholeOnceItsRunHasEnded)
+{
+    const QString path = QStringLiteral("/home/u/日本語\nfile.txt");
+    const QString text = QStringLiteral("一行目\n\n  ｶﾅ ①Ⅰ纊 😀\ttab\nKUVO RECOVERY 1\nfile=x\n");
+    QString copy;
+    {
+        RecoveryCopies mine(folder());
+        const int id = mine.newDocument();
+        // As a document holds it: paragraphs apart, a forced line break inside one.
+        QString raw = text;
+        raw.replace(u'\n', QChar(QChar::ParagraphSeparator));
+        raw.replace(raw.indexOf(QChar(QChar::ParagraphSeparator)), 1, QChar(QChar::LineSeparator));
+        mine.keep(id, path, QStringLiteral("doc.txt"), raw);
+        mine.finishWrites();
+        copy = mine.copyPath(id);
+        ASSERT_TRUE(QFileInfo::exists(copy));
+        // The user's text: only the user may read it.
+        EXPECT_EQ(modeOf(copy), 0600u);
+        EXPECT_EQ(modeOf(folder()), 0700u);
+        // A running program's copies are its own.
+        EXPECT_TRUE(RecoveryCopies(folder()).leftBehind().isEmpty());
+    }
+
+    // A run that is over: the same process number started at another time,
+    // or in another boot of the machine.
+    const std::function<QStringList(QStringList)> ended[] = {
+        [](QStringList o) { o[2] = QString::number(o[2].toLongLong() + 1); return o; },
+        [](QStringList o) { o[0] = QStringLiteral("00000000-0000-0000-0000-000000000000"); return o; },
+    };
+    for (const auto &change : ended) {
+        copy = asIfWrittenBy(copy, change);
+        const QList<RecoveredDocument> left = RecoveryCopies(folder()).leftBehind();
+        ASSERT_EQ(left.size(), 1);
+        EXPECT_EQ(left[0].copy, copy);
+        EXPECT_EQ(left[0].filePath, path);
+        EXPECT_EQ(left[0].name, QStringLiteral("doc.txt"));
+        EXPECT_EQ(left[0].text, text);
+    }
+    RecoveryCopies::discard(RecoveryCopies(folder()).leftBehind().value(0));
+    EXPECT_FALSE(QFileInfo::exists(copy));
+}
+
+TEST_F(RecoveryCopiesTest, TheNewestTextIsKeptAndARemovalWinsOverEarlierWrites)
+{
+    RecoveryCopies copies(folder());
+    const int a = copies.newDocument();
+    const int b = copies.newDocument();
+    ASSERT_NE(a, b);
+    for (int i = 0; i < 50; ++i)
+        copies.keep(a, QString(), QStringLiteral("新規テキスト文書1"), QString::number(i));
+    copies.keep(b, QString(), QStringLiteral("新規テキスト文書2"), QStringLiteral("b"));
+    copies.finishWrites();
+    EXPECT_TRUE(readBytes(copies.copyPath(a)).endsWith("\n\n49"));
+    EXPECT_TRUE(readBytes(copies.copyPath(b)).endsWith("\n\nb"));
+
+    copies.keep(a, QString(), QStringLiteral("x"), QStringLiteral("late"));
+    copies.remove(a);
+    copies.finishWrites();
+    EXPECT_FALSE(QFileInfo::exists(copies.copyPath(a)));
+
+    copies.keep(a, QString(), QStringLiteral("x"), QStringLiteral("again"));
+    copies.finishWrites();
+    EXPECT_TRUE(readBytes(copies.copyPath(a)).endsWith("\n\nagain"));
+
+    copies.removeAll();
+    copies.finishWrites();
+    EXPECT_TRUE(QDir(folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(RecoveryCopiesTest, WhatIsNoCopyIsNeitherOfferedNorRemoved)
+{
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const QString damaged = folder() + QStringLiteral("/x_1_1.1.recovery");
+    const QString other = folder() + QStringLiteral("/notes.txt");
+    ASSERT_TRUE(writeBytes(damaged, "KUVO RECOVERY 1\nfile=\n")); // cut before the text
+    ASSERT_TRUE(writeBytes(other, "KUVO RECOVERY 1\nfile=\nname=n\n\ntext"));
+    RecoveryCopies copies(folder());
+    EXPECT_TRUE(copies.leftBehind().isEmpty());
+    copies.removeAll();
+    copies.finishWrites();
+    EXPECT_TRUE(QFileInfo::exists(damaged));
+    EXPECT_TRUE(QFileInfo::exists(other));
+}
+
+} // namespace
+} // namespace kuvo

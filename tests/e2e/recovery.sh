@@ -1,0 +1,85 @@
+#!/bin/sh
+# The real editor under Xvfb, in two acts:
+# 1. A new document is typed into and the program is killed (kill -9) a few
+#    seconds later. Started again, it offers the document back; Yes, then
+#    File → Save and a name: the file holds exactly what was typed.
+# 2. The document is changed again and the program is asked to end
+#    (kill -TERM): it asks the save question like closing does; No ends it,
+#    the file stays as saved and no recovery copy is left.
+# Usage: recovery.sh KUVO OUT
+set -eu
+
+if [ "${E2E_INSIDE:-}" = 1 ]; then
+    WORK="$1"; OUT="$2"
+    export XDG_STATE_HOME="$WORK/state"
+    COPIES="$XDG_STATE_HOME/kuvo-text-editor/recovery"
+    openbox >/dev/null 2>&1 &
+    WM=$!
+    start_editor() {
+        "$WORK/kuvo" >>"$WORK/kuvo.log" 2>&1 &
+        APP=$!
+        WID=$(timeout 60 xdotool search --sync --onlyvisible --name '^KUVO TEXT EDITOR$' | head -n 1)
+    }
+    file_menu() {
+        xdotool windowactivate --sync "$WID" >/dev/null 2>&1 || true
+        xdotool key --clearmodifiers alt+f
+        sleep 0.5
+        xdotool key "$1"
+    }
+    fail() {
+        echo "$1"; import -window root "$OUT/e2e-recovery-failed.png" || true
+        kill -9 $APP 2>/dev/null || true; kill $WM 2>/dev/null || true; cat "$WORK/kuvo.log"; exit 1
+    }
+
+    start_editor
+    sleep 1
+    file_menu n
+    sleep 1
+    xdotool type --delay 30 'typed, never saved'
+    # The copy is written a few seconds after the typing stops.
+    for i in $(seq 1 40); do ls "$COPIES"/*.recovery >/dev/null 2>&1 && break; sleep 0.25; done
+    ls "$COPIES"/*.recovery >/dev/null 2>&1 || fail "no recovery copy was written"
+    kill -9 $APP
+    wait $APP 2>/dev/null || true
+
+    start_editor
+    timeout 20 xdotool search --sync --onlyvisible --name '^文書の復元$' >/dev/null || fail "no offer to restore"
+    sleep 0.5
+    xdotool key --clearmodifiers alt+y
+    sleep 1
+    import -window root "$OUT/e2e-restored.png" || true
+    file_menu s # never saved: Save asks for a name
+    sleep 2
+    xdotool type --delay 20 "$WORK/restored"
+    xdotool key Return
+    for i in $(seq 1 40); do [ -f "$WORK/restored.txt" ] && break; sleep 0.25; done
+
+    xdotool type --delay 30 ' and more'
+    sleep 0.5
+    kill -TERM $APP
+    timeout 20 xdotool search --sync --onlyvisible --name '^ファイル保存の確認$' >/dev/null ||
+        fail "kill -TERM did not ask about the unsaved document"
+    sleep 0.5
+    xdotool key --clearmodifiers alt+n
+    timeout 30 sh -c "while kill -0 $APP 2>/dev/null; do sleep 0.2; done" || fail "the editor did not end after No"
+    kill $WM 2>/dev/null || true
+    if ! wait $APP; then
+        echo "the editor did not exit cleanly:"; cat "$WORK/kuvo.log"; exit 1
+    fi
+    exit 0
+fi
+
+KUVO="$1"; OUT="$2"
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+cp "$KUVO" "$WORK/kuvo"
+printf '[WINDOW STATE]\r\nLEFT=10\r\nTOP=10\r\nWIDTH=1000\r\nHEIGHT=700\r\n' > "$WORK/SET.INI"
+E2E_INSIDE=1 xvfb-run -a -s "-screen 0 1280x800x24" sh "$0" "$WORK" "$OUT"
+if [ "$(cat "$WORK/restored.txt" 2>/dev/null)" != "typed, never saved" ]; then
+    echo "restored.txt does not hold what was typed before the kill:"; ls -la "$WORK"; cat "$WORK/restored.txt" || true; exit 1
+fi
+left=$(ls "$WORK/state/kuvo-text-editor/recovery" 2>/dev/null | wc -l)
+if [ "$left" -ne 0 ]; then
+    echo "recovery copies left after the document was given up:"; ls -la "$WORK/state/kuvo-text-editor/recovery"; exit 1
+fi
+echo "e2e: typed, killed -9, restored and saved the text; kill -TERM asked the save question and No ended the run"
