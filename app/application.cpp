@@ -10,6 +10,8 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QSessionManager>
+
+#include <csignal>
 #include <QTranslator>
 
 namespace kuvo {
@@ -31,6 +33,9 @@ void PrepareApplication()
     }
     InstallFontSubstitutions();
     KeyStateTracker::instance().install();
+    // Under a file-size limit a write past it would end the program, with
+    // every unsaved document; ignored, the write fails and the save says why.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 int RunApplication()
