@@ -28,6 +28,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMdiArea>
@@ -186,7 +188,17 @@ void TForm2::BuildLayout()
 
 void TForm2::ApplyStoredBounds()
 {
-    const WindowState s = ReadWindowState();
+    WindowState s = ReadWindowState();
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens << screen->availableGeometry();
+    // Bounds that would leave the window out of reach are not used: it goes
+    // where the first start puts it (and is saved from there at the end).
+    if (!s.usableOn(screens)) {
+        const int state = s.state;
+        s = WindowState();
+        s.state = state;
+    }
     // Outer bounds: the frame is not known before the window is shown, so the
     // size is corrected by the frame's extent once it is.
     move(s.left, s.top);

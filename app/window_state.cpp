@@ -2,6 +2,8 @@
 
 #include "settings/settings.h"
 
+#include <algorithm>
+
 namespace kuvo {
 
 namespace {
@@ -15,6 +17,23 @@ ShownState WindowState::shownState() const
     case 2: return ShownState::Maximized;
     default: return ShownState::Normal;
     }
+}
+
+bool WindowState::usableOn(const QList<QRect> &screens) const
+{
+    const WindowState first;
+    if (width < first.width || height < first.height)
+        return false;
+    // In 64 bits: stored values may be as large as an int goes.
+    const qint64 l = left, t = top, r = l + width, b = t + height;
+    qint64 onScreens = 0;
+    for (const QRect &s : screens) {
+        const qint64 w = std::min<qint64>(r, qint64(s.left()) + s.width()) - std::max<qint64>(l, s.left());
+        const qint64 h = std::min<qint64>(b, qint64(s.top()) + s.height()) - std::max<qint64>(t, s.top());
+        if (w > 0 && h > 0)
+            onScreens += w * h;
+    }
+    return onScreens * 2 >= qint64(width) * height;
 }
 
 WindowState ReadWindowState()

@@ -1,6 +1,9 @@
 #pragma once
 // The main window's bounds and state as the settings file keeps them.
 
+#include <QList>
+#include <QRect>
+
 namespace kuvo {
 
 enum class ShownState { Normal = 0, Minimized = 1, Maximized = 2 };
@@ -9,6 +12,11 @@ struct WindowState {
     int left = 100, top = 100, height = 100, width = 100;
     int state = 100; // as read; see shownState()
     ShownState shownState() const;
+    // Whether the bounds give a window the user can reach and use: at least
+    // the first start's size, and half of it or more on the screens (their
+    // available areas). A damaged settings file must not put the window out
+    // of reach, start after start.
+    bool usableOn(const QList<QRect> &screens) const;
 };
 
 WindowState ReadWindowState();

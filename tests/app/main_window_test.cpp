@@ -4,6 +4,7 @@
 #include "app/about_box.h"
 #include "app/forms.h"
 #include "app/main_window.h"
+#include "app/window_state.h"
 #include "app/standard_actions.h"
 #include "documents/document_commands.h"
 #include "documents/document_window.h"
@@ -130,6 +131,54 @@ TEST_F(MainWindowTest, ClosingWhileMaximisedWritesTheMaximisedBoundsAndState)
                                 QStringLiteral("HEIGHT=%1\r\n").arg(maximised.height()),
                                 QStringLiteral("WIDTH=%1\r\n").arg(maximised.width())})
         EXPECT_TRUE(ini.contains(line)) << line.toStdString() << " in " << ini.toStdString();
+}
+
+TEST(WindowStateTest, OnlyBoundsThatKeepTheWindowInReachAreUsed)
+{
+    const QList<QRect> oneScreen = {QRect(0, 0, 1280, 800)};
+    const QList<QRect> twoScreens = {QRect(0, 0, 1280, 800), QRect(1280, 0, 1920, 1080)};
+    struct Case {
+        const char *what;
+        int left, top, width, height;
+        const QList<QRect> &screens;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"the first start's bounds", 100, 100, 100, 100, oneScreen, true},
+        {"the whole screen", 0, 0, 1280, 800, oneScreen, true},
+        {"on the second screen", 1500, 100, 800, 600, twoScreens, true},
+        {"half off the right edge", 880, 100, 800, 600, oneScreen, true},
+        {"mostly off the right edge", 881, 100, 800, 600, oneScreen, false},
+        {"the second screen gone", 1500, 100, 800, 600, oneScreen, false},
+        {"far above", 100, -99999, 800, 600, oneScreen, false},
+        {"negative height", 100, 100, 800, -500, oneScreen, false},
+        {"smaller than the first start", 100, 100, 99, 600, oneScreen, false},
+        {"as wide as an int goes", 100, 100, 2147483647, 600, oneScreen, false},
+        {"at the end of the ints", 2147483647, 2147483647, 2147483647, 2147483647, oneScreen, false},
+        {"no screens known", 100, 100, 800, 600, {}, false},
+    };
+    for (const Case &c : cases) {
+        WindowState s;
+        s.left = c.left;
+        s.top = c.top;
+        s.width = c.width;
+        s.height = c.height;
+        EXPECT_EQ(s.usableOn(c.screens), c.usable) << c.what;
+    }
+}
+
+TEST_F(MainWindowTest, DamagedBoundsPlaceTheWindowAsAtTheFirstStartAndAreNotWrittenBack)
+{
+    writeSettings(QStringLiteral(
+        "[WINDOW STATE]\nLEFT=abc\nTOP=-99999\nHEIGHT=-500\nWIDTH=2147483647\nWINDOWSTATE=9\n"));
+    start();
+    EXPECT_EQ(Form2->frameGeometry(), QRect(100, 100, 100, 100));
+    EXPECT_FALSE(Form2->isMaximized());
+    EXPECT_FALSE(Form2->isMinimized());
+    ASSERT_TRUE(closeMainWindow());
+    const QString ini = settingsText();
+    EXPECT_TRUE(ini.contains(QStringLiteral("LEFT=100\r\nTOP=100\r\nHEIGHT=100\r\nWIDTH=100\r\nWINDOWSTATE=0")))
+        << ini.toStdString();
 }
 
 TEST_F(MainWindowTest, UnknownWindowStateOpensNormal)
