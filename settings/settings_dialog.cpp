@@ -228,17 +228,15 @@ void TForm5::FormCreate()
     Edit6->setText(ReadSettingText(kJishoSet, QStringLiteral("FontL")));
     Edit7->setText(ReadSettingText(kJishoSet, QStringLiteral("Color")));
 
+    // Only what is missing takes its default: a word-list path that was
+    // read stays, whatever else is missing (OK would otherwise move the
+    // list).
     if (Edit1->text() == kNotSet)
-        applyDefaults();
-    if (Edit2->text() == kNotSet)
-        applyDefaults();
-}
-
-void TForm5::applyDefaults()
-{
-    Edit1->setText(DefaultDictionaryPath());
-    Edit2->setText(kDefaultFontColor);
-    ComboBox2->setCurrentIndex(kDefaultSizeIndex);
+        Edit1->setText(DefaultDictionaryPath());
+    if (Edit2->text() == kNotSet) {
+        Edit2->setText(kDefaultFontColor);
+        ComboBox2->setCurrentIndex(kDefaultSizeIndex);
+    }
 }
 
 int TForm5::NewDocumentFontSize() const

@@ -82,7 +82,6 @@ private:
     void addOkCancel(QWidget *page, QPushButton *&ok, const char *okName, void (TForm5::*okClick)(),
                      QPushButton *&cancel, const char *cancelName, void (TForm5::*cancelClick)());
 
-    void applyDefaults();
     void okClicked();
     // Runs a file-open dialog; on confirmation puts the path into field.
     void browseInto(QLineEdit *field, const QString &filter, QString &lastFile);

@@ -248,6 +248,8 @@ TEST_F(SettingsDialogTest, SizeThatIsNoIntegerStopsTheFillingWithAnErrorBox)
     EXPECT_TRUE(settingsText().contains(QStringLiteral("COLOR=clRed\r\nSIZE=-1\r\n")));
 }
 
+// Only what is missing takes its default: a word-list path that was read is
+// shown (and kept by OK) whatever else is missing.
 TEST_F(SettingsDialogTest, MissingDictionaryOrFontColourFillsTheDefaults)
 {
     struct Case {
@@ -259,11 +261,13 @@ TEST_F(SettingsDialogTest, MissingDictionaryOrFontColourFillsTheDefaults)
     };
     const Case cases[] = {
         {"dictionary missing", QStringLiteral("[BOOT FONT SETTING]\nCOLOR=clRed\nSIZE=10\n"), QString(),
+         QStringLiteral("clRed"), QStringLiteral("19")},
+        {"colour missing", QStringLiteral("[JISHO FILE]\nURL=%1\n[BOOT FONT SETTING]\nSIZE=10\n").arg(dictionary()), dictionary(),
          QStringLiteral("clBlack"), QStringLiteral("13")},
-        {"colour missing", QStringLiteral("[JISHO FILE]\nURL=%1\n[BOOT FONT SETTING]\nSIZE=10\n").arg(dictionary()), QString(),
+        {"font section missing", QStringLiteral("[JISHO FILE]\nURL=%1\n").arg(dictionary()), dictionary(),
          QStringLiteral("clBlack"), QStringLiteral("13")},
         {"colour stored as 100", QStringLiteral("[JISHO FILE]\nURL=%1\n[BOOT FONT SETTING]\nCOLOR=100\nSIZE=1\n").arg(dictionary()),
-         QString(), QStringLiteral("clBlack"), QStringLiteral("13")},
+         dictionary(), QStringLiteral("clBlack"), QStringLiteral("13")},
         {"dictionary empty", QStringLiteral("[JISHO FILE]\nURL=\n[BOOT FONT SETTING]\nCOLOR=$000080FF\nSIZE=10\n"),
          QStringLiteral(""), QStringLiteral("$000080FF"), QStringLiteral("19")},
         {"both present", QStringLiteral("[JISHO FILE]\nURL=%1\n[BOOT FONT SETTING]\nCOLOR=abc\n").arg(dictionary()),
@@ -612,7 +616,7 @@ TEST_F(SettingsDialogTest, ColourAppliedAs100BringsBackTheDefaultsAtTheNextStart
     Form5->Edit2->setText(QStringLiteral("100"));
     Form5->Button2->click();
     restart();
-    EXPECT_EQ(Form5->Edit1->text(), defaultDictionary()) << "the dictionary path is reset too";
+    EXPECT_EQ(Form5->Edit1->text(), dictionary()) << "the dictionary path that was read stays";
     EXPECT_EQ(Form5->Edit2->text(), QStringLiteral("clBlack"));
     EXPECT_EQ(Form5->ComboBox2->currentText(), QStringLiteral("13"));
     EXPECT_TRUE(settingsText().contains(QStringLiteral("URL=") + dictionary())) << "start-up writes nothing";
