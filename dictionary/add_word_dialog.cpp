@@ -2,6 +2,8 @@
 
 #include "app/main_window.h"
 #include "platform/error_box.h"
+#include "platform/questions.h"
+#include "platform/sjis.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +30,17 @@ TForm3::TForm3(QWidget *parent) : TDialogForm(parent, QStringLiteral("辞書エ�
 
 void TForm3::Button1Click()
 {
+    // The list is saved as Shift-JIS: a word it cannot hold would come back
+    // with '?' in it. Refused here, while the user can still change it.
+    const sjis::EncodeResult encoded = sjis::encode(Edit1->text());
+    if (!encoded.ok()) {
+        MessageBoxA(this,
+                    QStringLiteral("「%1」には Shift-JIS で保存できない文字があります（%2）。"
+                                   "この単語は登録できません。")
+                        .arg(Edit1->text(), sjis::listForMessage(encoded.unencodable)),
+                    QStringLiteral("辞書エディタ"), MB_OK | MB_ICONWARNING);
+        return;
+    }
     Form2->ListBox1->addItem(Edit1->text());
     accept();
 }

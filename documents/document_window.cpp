@@ -350,17 +350,11 @@ bool TForm1::WriteDocument(const QString &path)
             return false;
     }
     if (!lost.isEmpty()) {
-        QStringList shown;
-        for (qsizetype i = 0; i < lost.size() && i < 5; ++i) {
-            const char32_t cp = lost.at(i).codePoint;
-            shown << QString::fromUcs4(&cp, 1);
-        }
         const QString message =
-            QStringLiteral("Shift-JIS で保存できない文字が %1 個あります（%2%3）。\n"
+            QStringLiteral("Shift-JIS で保存できない文字が %1 個あります（%2）。\n"
                            "これらの文字を「?」に置き換えて保存しますか？")
                 .arg(lost.size())
-                .arg(shown.join(QStringLiteral("、")))
-                .arg(lost.size() > 5 ? QStringLiteral("…") : QString());
+                .arg(sjis::listForMessage(lost));
         if (MessageBoxA(this, message, QStringLiteral("ファイル保存の確認"), MB_OKCANCEL | MB_ICONWARNING) != IDOK)
             return false;
     }

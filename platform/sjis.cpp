@@ -174,6 +174,16 @@ QString decode(QByteArrayView bytes)
     return decodeReport(bytes).text;
 }
 
+QString listForMessage(const QList<Unencodable> &unencodable, qsizetype shown)
+{
+    QStringList list;
+    for (qsizetype i = 0; i < unencodable.size() && i < shown; ++i) {
+        const char32_t cp = unencodable.at(i).codePoint;
+        list << QString::fromUcs4(&cp, 1);
+    }
+    return list.join(QStringLiteral("、")) + (unencodable.size() > shown ? QStringLiteral("…") : QString());
+}
+
 EncodeResult encode(QStringView text)
 {
     const Tables &t = tables();

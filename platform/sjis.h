@@ -53,6 +53,10 @@ struct EncodeResult {
     bool ok() const { return unencodable.isEmpty(); }
 };
 
+// The characters of a list of unencodable ones as a message shows them:
+// the first few, joined by "、", and "…" when there are more.
+QString listForMessage(const QList<Unencodable> &unencodable, qsizetype shown = 5);
+
 // Text to code page 932. Each character code page 932 cannot represent (a
 // surrogate pair counts as one character) is written as '?' and reported.
 EncodeResult encode(QStringView text);

@@ -98,6 +98,27 @@ TEST_F(DictionaryTest, PickWithoutADocumentDoesNothing)
     EXPECT_TRUE(questions_.asked().isEmpty());
 }
 
+// The list is kept in Shift-JIS: a word it cannot hold is refused when it is
+// added, naming the characters, and the dialog stays for the user to mend it.
+TEST_F(DictionaryTest, AWordShiftJisCannotHoldIsRefusedWhenAdded)
+{
+    words({u"既存"_qs});
+    questions_.answerModal([&](QDialog &form) {
+        Form3->Edit1->setText(u"€x😀"_qs);
+        Form3->Button1->click();
+        EXPECT_EQ(entries(), QStringList({u"既存"_qs})) << "not added";
+        EXPECT_NE(form.result(), QDialog::Accepted) << "still open to mend the word";
+        EXPECT_EQ(questions_.messages().value(0),
+                  u"辞書エディタ: 「€x😀」には Shift-JIS で保存できない文字があります（€、😀）。この単語は登録できません。"_qs);
+        Form3->Edit1->setText(u"x①"_qs);
+        Form3->Button1->click();
+        return form.result();
+    });
+    questions_.answerMessage(IDOK);
+    Form2->E2->trigger();
+    EXPECT_EQ(entries(), QStringList({u"既存"_qs, u"x①"_qs}));
+}
+
 TEST_F(DictionaryTest, AddAppendsEvenEmptyAndDuplicateWords)
 {
     words({u"既存"_qs});
