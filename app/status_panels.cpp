@@ -33,7 +33,6 @@ void ApplyKeyStateRule(TStatusBar &status)
     static const Rule rules[] = {
         {VK_NUMLOCK, kPanelNum, u"", u"NUM"},
         {VK_CAPITAL, kPanelCaps, u"", u"CAPS"},
-        {VK_INSERT, kPanelInsert, u"上書き", u"挿入"},
     };
     for (const Rule &r : rules) {
         const short s = GetKeyState(r.key);
@@ -42,6 +41,11 @@ void ApplyKeyStateRule(TStatusBar &status)
         else if (s == 1)
             status.Panels(r.panel)->setText(QString::fromUtf16(r.onText));
     }
+}
+
+void ShowTypingMode(TStatusBar &status, bool overwrite)
+{
+    status.Panels(kPanelInsert)->setText(overwrite ? QStringLiteral("上書き") : QStringLiteral("挿入"));
 }
 
 } // namespace kuvo

@@ -22,8 +22,13 @@ enum StatusPanel {
 void AddStatusPanels(TStatusBar &status);
 void AddHintPanel(TStatusBar &hintBar);
 
-// Writes panels 9, 10 and 11 from GetKeyState: held down gives the key's
+// Writes panels 9 and 10 from GetKeyState: held down gives the key's
 // "down" text, toggled on (and up) its "on" text, anything else leaves the panel.
 void ApplyKeyStateRule(TStatusBar &status);
+
+// Panel 11: what typing does in the active editor, "上書き" while it
+// overwrites, "挿入" while it inserts. The editor's own mode, not the Insert
+// key's toggle, which another program may have flipped.
+void ShowTypingMode(TStatusBar &status, bool overwrite);
 
 } // namespace kuvo

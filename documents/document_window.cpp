@@ -204,6 +204,7 @@ void TForm1::FormActivate()
     EditorChange();
     Form2->Status->Panels(kPanelCaption)->setText(Caption());
     Form2->ShowFontInIndicators(Editor->Font());
+    ShowTypingMode(*Form2->Status, Editor->overwriteMode());
 }
 
 void TForm1::EditorChange()
@@ -227,11 +228,13 @@ void TForm1::EditorChange()
 void TForm1::EditorKeyDown()
 {
     ApplyKeyStateRule(*Form2->Status);
+    ShowTypingMode(*Form2->Status, Editor->overwriteMode());
 }
 
 void TForm1::EditorKeyUp()
 {
     ApplyKeyStateRule(*Form2->Status);
+    ShowTypingMode(*Form2->Status, Editor->overwriteMode());
 }
 
 bool TForm1::CloseQuery()

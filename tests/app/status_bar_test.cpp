@@ -1,11 +1,15 @@
 // The status bar's panels and the key-state rule.
 
 #include "app/main_window.h"
+#include "documents/document_commands.h"
+#include "documents/document_window.h"
+#include "documents/kuvo_edit.h"
 #include "app/status_panels.h"
 #include "platform/key_state.h"
 #include "platform/status_bar.h"
 #include "support/app_fixture.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 
 namespace kuvo::test {
@@ -53,9 +57,7 @@ TEST_F(StatusBarTest, KeyStateRuleTable)
         {"held down while off", VK_CAPITAL, false, true, u"CAPS"_qs, QString()},
         {"up and on: the on text", VK_NUMLOCK, true, false, QString(), u"NUM"_qs},
         {"up and off: kept", VK_CAPITAL, false, false, u"CAPS"_qs, u"CAPS"_qs},
-        {"Insert held", VK_INSERT, false, true, u"挿入"_qs, u"上書き"_qs},
-        {"Insert released with toggle on", VK_INSERT, true, false, u"上書き"_qs, u"挿入"_qs},
-        {"Insert released with toggle off keeps overwrite", VK_INSERT, false, false, u"上書き"_qs, u"上書き"_qs},
+        {"the Insert key's state is not the editor's mode", VK_INSERT, true, true, u"挿入"_qs, u"挿入"_qs},
     };
     start();
     for (const Case &c : cases) {
@@ -67,6 +69,42 @@ TEST_F(StatusBarTest, KeyStateRuleTable)
         setKey(c.vk, c.toggled, c.down);
         ApplyKeyStateRule(*Form2->Status);
         EXPECT_EQ(panel(p), c.after);
+    }
+}
+
+// The panel says what typing does in the active editor, whatever the Insert
+// key's toggle said before (another program may have flipped it).
+TEST_F(StatusBarTest, TheInsertPanelShowsWhatTypingDoes)
+{
+    setKey(VK_INSERT, true, false); // toggled on elsewhere before the editor had focus
+    start();
+    TForm1 *w = NewDocument();
+    KuvoEdit *edit = w->Editor;
+    edit->setFocus();
+    edit->insertPlainText(u"abc"_qs);
+    auto key = [&](Qt::Key k, const QString &text = QString()) {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+        QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
+        QApplication::sendEvent(edit, &press);
+        QApplication::sendEvent(edit, &release);
+    };
+    struct Step {
+        Qt::Key key;
+        const char16_t *text;
+        const char16_t *document;
+        const char16_t *panel;
+    };
+    const Step steps[] = {
+        {Qt::Key_Home, u"", u"abc", u"挿入"},
+        {Qt::Key_Insert, u"", u"abc", u"上書き"},
+        {Qt::Key_X, u"X", u"Xbc", u"上書き"},
+        {Qt::Key_Insert, u"", u"Xbc", u"挿入"},
+        {Qt::Key_Y, u"Y", u"XYbc", u"挿入"},
+    };
+    for (const Step &s : steps) {
+        key(s.key, QString::fromUtf16(s.text));
+        EXPECT_EQ(edit->toPlainText(), QString::fromUtf16(s.document));
+        EXPECT_EQ(panel(kPanelInsert), QString::fromUtf16(s.panel)) << "after " << QString::fromUtf16(s.document).toStdString();
     }
 }
 
