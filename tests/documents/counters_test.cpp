@@ -91,15 +91,16 @@ TEST_F(CountersTest, CaretMovesWithoutAChangeLeaveThePanelsUntilTheNextActivatio
 TEST_F(CountersTest, KeyIndicatorsFollowTheRuleOnEveryKeyInTheEditor)
 {
     KeyStateTracker &keys = KeyStateTracker::instance();
-    // Insert with its toggle off: overwrite while down, insert after release.
+    // Insert: the panel says what typing now does in the editor.
     key(QEvent::KeyPress, Qt::Key_Insert);
     EXPECT_EQ(panel(kPanelInsert), u"上書き"_qs);
     key(QEvent::KeyRelease, Qt::Key_Insert);
-    EXPECT_EQ(panel(kPanelInsert), u"挿入"_qs);
+    EXPECT_EQ(panel(kPanelInsert), u"上書き"_qs);
+    EXPECT_TRUE(doc_->Editor->overwriteMode());
     key(QEvent::KeyPress, Qt::Key_Insert);
     key(QEvent::KeyRelease, Qt::Key_Insert);
-    EXPECT_EQ(panel(kPanelInsert), u"上書き"_qs) << "released with the toggle off: kept";
-    EXPECT_TRUE(doc_->Editor->overwriteMode() == false) << "the editor toggled twice";
+    EXPECT_EQ(panel(kPanelInsert), u"挿入"_qs);
+    EXPECT_FALSE(doc_->Editor->overwriteMode()) << "the editor toggled twice";
 
     // Caps Lock on: every key writes CAPS; off: the panel keeps what it had.
     keys.setToggled(VK_CAPITAL, true);
