@@ -148,6 +148,8 @@ void TForm1::FormCreate()
     connect(Editor, &KuvoTextView::backgroundWorkStarted, this, guardedSlot(this, &TForm1::EditorChange));
     connect(Editor, &KuvoEdit::KeyDown, this, [this] { guarded([this] { EditorKeyDown(); }); });
     connect(Editor, &KuvoEdit::KeyUp, this, [this] { guarded([this] { EditorKeyUp(); }); });
+    connect(Editor, &KuvoTextView::overwriteModeChanged, this,
+            [](bool overwrite) { ShowTypingMode(*Form2->Status, overwrite); });
 
     ImeColors colours = Editor->GetImeColor();
     const TColor table[4][2] = {{0xFF0000, 0xFFFFFF}, {0x000000, 0xFFFF00}, {0xFF0000, 0xFFFFFF}, {0xFFFFFF, 0xFF0000}};
@@ -228,13 +230,11 @@ void TForm1::EditorChange()
 void TForm1::EditorKeyDown()
 {
     ApplyKeyStateRule(*Form2->Status);
-    ShowTypingMode(*Form2->Status, Editor->overwriteMode());
 }
 
 void TForm1::EditorKeyUp()
 {
     ApplyKeyStateRule(*Form2->Status);
-    ShowTypingMode(*Form2->Status, Editor->overwriteMode());
 }
 
 bool TForm1::CloseQuery()

@@ -180,8 +180,11 @@ void KuvoTextView::setTextColor(const QColor &color)
 
 void KuvoTextView::setOverwriteMode(bool overwrite)
 {
+    if (overwrite == overwrite_)
+        return;
     overwrite_ = overwrite;
     viewport()->update();
+    emit overwriteModeChanged(overwrite);
 }
 
 void KuvoTextView::setVertical(bool vertical)

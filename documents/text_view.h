@@ -192,6 +192,8 @@ signals:
     // mergeFormatInBackground everywhere.
     void backgroundWorkFinished();
     void cursorPositionChanged();
+    // Typing has begun to overwrite (true) or to insert again.
+    void overwriteModeChanged(bool overwrite);
     // After every change of the document's text or formats.
     void textChanged();
 
