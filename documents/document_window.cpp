@@ -381,16 +381,18 @@ void TForm1::Button4Click()
         return;
     SaveFilterIndex = qBound(1, SaveFilterIndex, int(SaveTypes().size()));
     Editor->SetPlainText(true);
-    const QString extension = SaveTypes().at(SaveFilterIndex - 1).extension;
+    const SaveType &type = SaveTypes().at(SaveFilterIndex - 1);
+    // A name that already ends in the type's extension does not get it twice.
+    const QString target = WithExtension(fileName, type.extension, type.filter.section(u'|', 1));
     const QString oldCaption = Caption();
     const QString previousPath = FilePath;
     FilePath = fileName;
-    if (!WriteDocument(FilePath + extension)) {
+    if (!WriteDocument(target)) {
         FilePath = previousPath; // declined: nothing changes
         return;
     }
     Editor->SetModified(false);
-    const QString newName = ExtractFileName(FilePath) + extension;
+    const QString newName = ExtractFileName(target);
     RenameDocumentNodes(oldCaption, newName);
     setCaption(newName);
 }

@@ -55,6 +55,19 @@ QString ChangeFileExt(const QString &path, const QString &ext)
     return (start < 0 ? path : path.left(start)) + ext;
 }
 
+QString WithExtension(const QString &path, const QString &extension, const QString &patterns)
+{
+    const QString name = ExtractFileName(path);
+    QStringList endings = {extension};
+    for (const QString &pattern : patterns.split(u';', Qt::SkipEmptyParts))
+        if (pattern.startsWith(QStringLiteral("*.")) && pattern.size() > 2)
+            endings << pattern.mid(1);
+    for (const QString &ending : endings)
+        if (!ending.isEmpty() && name.size() > ending.size() && name.endsWith(ending, Qt::CaseInsensitive))
+            return path;
+    return path + extension;
+}
+
 QString IncludeTrailingPathDelimiter(const QString &path)
 {
     return path.endsWith(u'/') ? path : path + u'/';

@@ -19,6 +19,11 @@ QString ExtractFileExt(const QString &path);
 // appended when it has none. ext normally starts with a dot.
 QString ChangeFileExt(const QString &path, const QString &ext);
 
+// The path as a save dialog's file type makes it: with extension added,
+// unless its name already ends in the extension or in one of the type's
+// patterns ("*.htm"), in any letter case.
+QString WithExtension(const QString &path, const QString &extension, const QString &patterns = QString());
+
 // The path with one '/' added unless it already ends with one.
 QString IncludeTrailingPathDelimiter(const QString &path);
 

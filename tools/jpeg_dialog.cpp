@@ -125,8 +125,8 @@ void TForm9::Button1Click()
     if (!ExecuteFileDialog(FileDialogKind::Save, this, {QStringLiteral("Bitmapで保存(*.bmp)|*.bmp")}, SaveFilterIndex,
                            SaveFileName))
         return;
-    // ".bmp" is appended whatever the name ends with.
-    ConvertJpegToBmp(OpenPictureFileName, SaveFileName + QStringLiteral(".bmp"), EightBitDisplay());
+    // ".bmp" is added unless the name already ends in it.
+    ConvertJpegToBmp(OpenPictureFileName, WithExtension(SaveFileName, QStringLiteral(".bmp")), EightBitDisplay());
     Button4Click();
 }
 

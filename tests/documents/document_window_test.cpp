@@ -244,14 +244,16 @@ TEST_F(DocumentTest, SaveAsAndSaveGoToTheDocumentActivatedLast)
     EXPECT_FALSE(b->Editor->Modified());
 }
 
-TEST_F(DocumentTest, SaveAsAppendsTheTypesExtensionAlways)
+TEST_F(DocumentTest, SaveAsAddsTheTypesExtensionUnlessTheNameEndsInIt)
 {
     struct Case { QString typed; int type; QString written; };
     const Case cases[] = {
         {u"memo"_qs, 1, u"memo.txt"_qs},
-        {u"memo.txt"_qs, 1, u"memo.txt.txt"_qs},
+        {u"memo.txt"_qs, 1, u"memo.txt"_qs},
+        {u"LOUD.TXT"_qs, 1, u"LOUD.TXT"_qs},
         {u"page"_qs, 2, u"page.html"_qs},
-        {u"x.htm"_qs, 2, u"x.htm.html"_qs},
+        {u"x.htm"_qs, 2, u"x.htm"_qs},
+        {u"note.txt"_qs, 2, u"note.txt.html"_qs},
         {u"s"_qs, 3, u"s.cgi"_qs},
         {u"h"_qs, 4, u"h.h"_qs},
         {u"c"_qs, 5, u"c.c"_qs},

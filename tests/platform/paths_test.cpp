@@ -49,6 +49,29 @@ TEST(PathsTest, ChangeFileExtToEmptyRemovesTheExtension)
     EXPECT_EQ(ChangeFileExt(QStringLiteral("/a/b"), QString()), QStringLiteral("/a/b"));
 }
 
+TEST(PathsTest, WithExtensionAddsTheExtensionOnlyWhereTheNameLacksIt)
+{
+    struct Case {
+        const char *path, *extension, *patterns, *expected;
+    };
+    const Case cases[] = {
+        {"/d/memo", ".txt", "", "/d/memo.txt"},
+        {"/d/memo.txt", ".txt", "", "/d/memo.txt"},
+        {"/d/MEMO.Txt", ".txt", "", "/d/MEMO.Txt"},
+        {"/d/memo.txt.bak", ".txt", "", "/d/memo.txt.bak.txt"},
+        {"/d/.txt", ".txt", "", "/d/.txt.txt"},           // a name that is only the extension
+        {"/d.txt/memo", ".txt", "", "/d.txt/memo.txt"},   // the folder's name does not count
+        {"/d/x.htm", ".html", "*.html;*.htm;*.shtml", "/d/x.htm"},
+        {"/d/x.shtml", ".html", "*.html;*.htm;*.shtml", "/d/x.shtml"},
+        {"/d/x.txt", ".html", "*.html;*.htm;*.shtml", "/d/x.txt.html"},
+        {"/d/x", "", "*.*", "/d/x"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(WithExtension(QString::fromUtf8(c.path), QString::fromUtf8(c.extension), QString::fromUtf8(c.patterns)),
+                  QString::fromUtf8(c.expected))
+            << c.path << " " << c.extension;
+}
+
 TEST(PathsTest, IncludeTrailingPathDelimiterAddsExactlyOne)
 {
     EXPECT_EQ(IncludeTrailingPathDelimiter(QStringLiteral("/a/b")), QStringLiteral("/a/b/"));

@@ -123,7 +123,7 @@ TEST_F(JpegDialogTest, ConvertBeforeAnySourceSaysSo)
         EXPECT_NE(q.kind, QuestionKind::File);
 }
 
-TEST_F(JpegDialogTest, SaveNameAlwaysGetsBmpAppended)
+TEST_F(JpegDialogTest, SaveNameGetsBmpUnlessItEndsInIt)
 {
     struct Case {
         QString typed;
@@ -131,7 +131,8 @@ TEST_F(JpegDialogTest, SaveNameAlwaysGetsBmpAppended)
     };
     const Case cases[] = {
         {QStringLiteral("photo"), QStringLiteral("photo.bmp")},
-        {QStringLiteral("photo.bmp"), QStringLiteral("photo.bmp.bmp")},
+        {QStringLiteral("photo.bmp"), QStringLiteral("photo.bmp")},
+        {QStringLiteral("scan.BMP"), QStringLiteral("scan.BMP")},
         {QStringLiteral("写真.txt"), QStringLiteral("写真.txt.bmp")},
     };
     // An existing file of the resulting name is replaced.
