@@ -65,9 +65,17 @@ QString qtFilterOf(const QString &filter)
     const qsizetype bar = filter.indexOf(u'|');
     if (bar < 0)
         return filter;
-    QString patterns = filter.mid(bar + 1);
-    patterns.replace(u';', u' ');
-    return filter.left(bar) + QStringLiteral(" (") + patterns + u')';
+    QStringList patterns = filter.mid(bar + 1).split(u';', Qt::SkipEmptyParts);
+    for (QString &pattern : patterns)
+        if (pattern == QStringLiteral("*.*"))
+            pattern = QStringLiteral("*"); // every name, with a dot or without
+    const QString name = filter.left(bar);
+    // A name that shows its patterns already ("テキストファイル(*.txt)")
+    // shows them once, in the form the dialog reads.
+    const qsizetype open = name.lastIndexOf(u'(');
+    if (name.endsWith(u')') && open > 0)
+        return name.left(open + 1) + patterns.join(u' ') + u')';
+    return name + QStringLiteral(" (") + patterns.join(u' ') + u')';
 }
 
 int QtQuestions::messageBox(const MessageBoxRequest &request)

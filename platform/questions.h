@@ -112,7 +112,9 @@ int MessageBoxA(QWidget *owner, const QString &text, const QString &title, unsig
 bool ExecuteFileDialog(FileDialogKind kind, QWidget *owner, const QStringList &filters, int &filterIndex,
                        QString &fileName, const QString &title = QString());
 
-// "テキストファイル(*.txt)|*.txt" -> "テキストファイル(*.txt) (*.txt)" for Qt's file dialog.
+// A "name|patterns" filter as Qt's file dialog reads it, the patterns shown
+// once: "テキストファイル(*.txt)|*.txt" -> "テキストファイル(*.txt)",
+// "すべてのファイル|*.*" -> "すべてのファイル (*)" (all names, with a dot or not).
 QString qtFilterOf(const QString &filter);
 
 } // namespace kuvo

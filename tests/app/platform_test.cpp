@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QFontInfo>
 #include <QFile>
@@ -39,6 +40,39 @@ TEST(Handles, BmClickPressesALiveButtonAndIgnoresDeadOrZeroHandles)
     SendMessage(0, BM_CLICK);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(FindWidget(handle), nullptr);
+}
+
+// Each pattern shows once, and the file dialog (which reads the space-separated
+// patterns in the last parentheses) lets through the names it should.
+TEST(FileDialogFilters, PatternsShowOnceAndAllFilesMeansAllFiles)
+{
+    struct Case {
+        const char *filter, *shown;
+        QStringList matched, refused;
+    };
+    const Case cases[] = {
+        {"テキストファイル(*.txt)|*.txt", "テキストファイル(*.txt)", {"a.txt"}, {"a.doc", "txt"}},
+        {"HTMLファイル(*.html;*.htm;*.shtml)|*.html;*.htm;*.shtml", "HTMLファイル(*.html *.htm *.shtml)",
+         {"a.html", "a.htm", "a.shtml"}, {"a.txt"}},
+        {"すべてのファイル|*.*", "すべてのファイル (*)", {"a.txt", "README", "Makefile"}, {}},
+        {"JPEG イメージファイル (*.jpg)|*.jpg;*.jpeg", "JPEG イメージファイル (*.jpg *.jpeg)", {"a.jpg", "b.jpeg"}, {"a.png"}},
+        {"Bitmapで保存(*.bmp)|*.bmp", "Bitmapで保存(*.bmp)", {"a.bmp"}, {"a.jpg"}},
+    };
+    for (const Case &c : cases) {
+        const QString shown = qtFilterOf(QString::fromUtf8(c.filter));
+        EXPECT_EQ(shown, QString::fromUtf8(c.shown));
+        const QString inParentheses = shown.mid(shown.lastIndexOf(u'(') + 1).chopped(1);
+        auto matches = [&](const QString &name) {
+            for (const QString &p : inParentheses.split(u' ', Qt::SkipEmptyParts))
+                if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(p)).match(name).hasMatch())
+                    return true;
+            return false;
+        };
+        for (const QString &name : c.matched)
+            EXPECT_TRUE(matches(name)) << c.filter << " " << name.toStdString();
+        for (const QString &name : c.refused)
+            EXPECT_FALSE(matches(name)) << c.filter << " " << name.toStdString();
+    }
 }
 
 TEST(ErrorBox, FullStopRule)
