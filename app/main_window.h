@@ -128,6 +128,11 @@ public:
     // Status panel 14: the number of documents and " Files".
     void ShowDocumentCount(int count);
 
+    // Sets the active document's direction; the two commands then offer the other one.
+    void SetWritingDirection(bool vertical);
+    // 縦書きにする and 横書きにする enabled as the active document's direction asks.
+    void ShowWritingDirection();
+
     // The commands that need a document.
     QList<QObject *> DocumentCommands() const;
     void SetDocumentCommandsEnabled(bool enabled);
@@ -242,7 +247,6 @@ private:
     void SaveWindowState();
     void StyleButtonClick(QToolButton *button);
     void AlignmentButtonClick(QToolButton *button, Qt::Alignment alignment);
-    void FlipWritingDirection();
 
     int storedState_ = 100;
     bool settingDictionaryIndex_ = false;

@@ -207,6 +207,7 @@ void TForm1::FormActivate()
     Form2->Status->Panels(kPanelCaption)->setText(Caption());
     Form2->ShowFontInIndicators(Editor->Font());
     ShowTypingMode(*Form2->Status, Editor->overwriteMode());
+    Form2->ShowWritingDirection();
 }
 
 void TForm1::EditorChange()
@@ -274,8 +275,10 @@ void TForm1::FormClose(TCloseAction &action)
 {
     // Saved, or given up when asked.
     Form2->Recovery->remove(RecoveryId);
-    if (Form2->MDIChildCount() == 1)
+    if (Form2->MDIChildCount() == 1) {
         Form2->SetDocumentCommandsEnabled(false);
+        Form2->H1->setEnabled(false);
+    }
     for (int panel : {kPanelColumn, kPanelLine, kPanelChars, kPanelBytes})
         Form2->Status->Panels(panel)->setText(QStringLiteral("0"));
     Form2->Status->Panels(kPanelCaption)->setText(QString());

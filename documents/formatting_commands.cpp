@@ -112,36 +112,39 @@ void TForm2::ToolButton17Click() { AlignmentButtonClick(ToolButton17, Qt::AlignL
 void TForm2::ToolButton18Click() { AlignmentButtonClick(ToolButton18, Qt::AlignHCenter); }
 void TForm2::ToolButton19Click() { AlignmentButtonClick(ToolButton19, Qt::AlignRight); }
 
-void TForm2::FlipWritingDirection()
+void TForm2::SetWritingDirection(bool vertical)
 {
     KuvoEdit *editor = activeEditor();
     if (!editor)
         return;
-    // Hiding a focused editor hands its focus on; it gets it back.
-    const bool focused = editor->hasFocus();
-    editor->hide();
-    editor->SetVertical(!editor->Vertical());
-    editor->show();
-    if (focused)
-        editor->setFocus();
+    if (editor->Vertical() != vertical) {
+        // Hiding a focused editor hands its focus on; it gets it back.
+        const bool focused = editor->hasFocus();
+        editor->hide();
+        editor->SetVertical(vertical);
+        editor->show();
+        if (focused)
+            editor->setFocus();
+    }
+    ShowWritingDirection();
+}
+
+void TForm2::ShowWritingDirection()
+{
+    // Each command is there for the direction the active document is not in.
+    KuvoEdit *editor = activeEditor();
+    V1->setEnabled(editor && !editor->Vertical());
+    H1->setEnabled(editor && editor->Vertical());
 }
 
 void TForm2::V1Click()
 {
-    if (!activeEditor())
-        return;
-    FlipWritingDirection();
-    V1->setEnabled(false);
-    H1->setEnabled(true);
+    SetWritingDirection(true);
 }
 
 void TForm2::H1Click()
 {
-    if (!activeEditor())
-        return;
-    FlipWritingDirection();
-    H1->setEnabled(false);
-    V1->setEnabled(true);
+    SetWritingDirection(false);
 }
 
 } // namespace kuvo

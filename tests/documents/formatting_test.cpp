@@ -352,22 +352,37 @@ TEST_F(FormattingTest, WritingDirectionFlipsTheActiveDocument)
     EXPECT_FALSE(Form2->V1->isEnabled());
     EXPECT_TRUE(Form2->H1->isEnabled());
 
-    // A second, horizontal document: H1 flips it too, making it vertical.
+    // A second, horizontal document: the commands follow it, and H1 (were
+    // it run) leaves it horizontal.
     TForm1 *b = document();
     b->Editor->SetModified(false);
-    EXPECT_TRUE(Form2->V1->isEnabled()); // a new document enables V1
-    Form2->H1->trigger();
-    EXPECT_TRUE(b->Editor->Vertical());
-    EXPECT_TRUE(a->Editor->Vertical());
-    EXPECT_FALSE(Form2->H1->isEnabled());
     EXPECT_TRUE(Form2->V1->isEnabled());
+    EXPECT_FALSE(Form2->H1->isEnabled());
+    Form2->H1Click();
+    EXPECT_FALSE(b->Editor->Vertical());
+    EXPECT_TRUE(a->Editor->Vertical());
 
-    // V1 flips b back.
+    // Back to the vertical one: the commands follow it again.
+    Form2->MDIClient->setActiveSubWindow(a);
+    processEvents();
+    EXPECT_FALSE(Form2->V1->isEnabled());
+    EXPECT_TRUE(Form2->H1->isEnabled());
+    Form2->V1Click();
+    EXPECT_TRUE(a->Editor->Vertical()) << "縦書き keeps a vertical document vertical";
+    Form2->H1->trigger();
+    EXPECT_FALSE(a->Editor->Vertical());
+    EXPECT_TRUE(Form2->V1->isEnabled());
+    EXPECT_FALSE(Form2->H1->isEnabled());
+
+    Form2->MDIClient->setActiveSubWindow(b);
+    processEvents();
     Form2->V1->trigger();
+    EXPECT_TRUE(b->Editor->Vertical());
+    EXPECT_FALSE(a->Editor->Vertical()) << "only the active document changes";
+    Form2->H1->trigger();
     EXPECT_FALSE(b->Editor->Vertical());
     EXPECT_EQ(b->Editor->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(b->Editor->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_TRUE(a->Editor->Vertical());
     EXPECT_EQ(b->Editor->UnicodeText(), QString(kText).replace(u'\n', QStringLiteral("\r\n")));
     EXPECT_FALSE(b->Editor->Modified());
 }
@@ -382,7 +397,7 @@ TEST_F(FormattingTest, WritingDirectionWithoutADocumentDoesNothing)
     processEvents();
     ASSERT_EQ(active(), nullptr);
     EXPECT_FALSE(Form2->V1->isEnabled());
-    EXPECT_TRUE(Form2->H1->isEnabled());
+    EXPECT_FALSE(Form2->H1->isEnabled()) << "no document: no direction to change";
 
     struct Case { const char *what; std::function<void()> run; };
     const Case cases[] = {
@@ -394,7 +409,7 @@ TEST_F(FormattingTest, WritingDirectionWithoutADocumentDoesNothing)
         SCOPED_TRACE(c.what);
         c.run();
         EXPECT_FALSE(Form2->V1->isEnabled());
-        EXPECT_TRUE(Form2->H1->isEnabled());
+        EXPECT_FALSE(Form2->H1->isEnabled());
     }
 }
 
