@@ -225,6 +225,12 @@ bool writeInPlace(const QString &path, QByteArrayView data)
 {
     const QString real = QFileInfo(path).canonicalFilePath();
     const QByteArray nativePath = QFile::encodeName(real);
+    // A file this user may not write is left alone before any copy is made:
+    // nothing would be written, and no copy should be left to explain.
+    const int probe = ::open(nativePath.constData(), O_WRONLY | O_CLOEXEC);
+    if (probe < 0)
+        return false;
+    ::close(probe);
     QByteArray old;
     try {
         old = readWholeFile(real);
