@@ -9,6 +9,7 @@ set -eu
 
 if [ "${E2E_INSIDE:-}" = 1 ]; then
     WORK="$1"; OUT="$2"
+    . "$(dirname "$0")/session_lib.sh"
     APPDIR="$WORK/app"
     openbox >/dev/null 2>&1 &
     WM=$!
@@ -16,27 +17,6 @@ if [ "${E2E_INSIDE:-}" = 1 ]; then
         env HOME="$WORK/home" XDG_STATE_HOME="$WORK/home/state" "$APPDIR/kuvo" >"$WORK/kuvo.log" 2>&1 &
     APP=$!
     WID=$(timeout 60 xdotool search --sync --onlyvisible --name '^KUVO TEXT EDITOR$' | head -n 1)
-    file_menu() {
-        xdotool windowactivate --sync "$WID" >/dev/null 2>&1 || true
-        xdotool key --clearmodifiers alt+f
-        sleep 0.5
-        xdotool key "$1"
-    }
-    open_file() {
-        file_menu o
-        sleep 2
-        xdotool type --delay 20 "$1"
-        for i in 1 2 3 4 5; do
-            xdotool key Return
-            sleep 1
-            xdotool search --onlyvisible --name '^開く' >/dev/null 2>&1 || break
-        done
-        sleep 1
-    }
-    wait_log() {
-        for i in $(seq 1 40); do grep -q "$1" "$WORK/kuvo.log" && return 0; sleep 0.25; done
-        return 1
-    }
     sleep 1
     # Not readable: the open says so.
     open_file "$WORK/locked/secret.txt"

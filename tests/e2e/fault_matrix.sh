@@ -37,14 +37,7 @@ if [ "${E2E_INSIDE:-}" = 1 ]; then
 fi
 
 open_and_save() {
-    type_into_open_dialog "$1"
-    # Return may first take the name the dialog's completion offers.
-    for i in 1 2 3 4 5; do
-        xdotool key Return
-        sleep 1
-        xdotool search --onlyvisible --name '^開く' >/dev/null 2>&1 || break
-    done
-    sleep 1
+    open_file "$1"
     xdotool key --clearmodifiers ctrl+Home
     xdotool type --delay 30 X
     sleep 0.3
@@ -66,7 +59,7 @@ drive() {
     sleep 1
     if [ -e "$WORK/as-root" ]; then open_and_save "$WORK/docs/theirs.txt"; fi
     open_and_save "$WORK/docs/big.txt"
-    for i in $(seq 1 40); do grep -q 'big.txt を作成できません' "$WORK/kuvo.log" && break; sleep 0.25; done
+    wait_log 'big.txt を作成できません' || true
     import -window root "$OUT/e2e-fault-matrix-full.png" || true
     xdotool key Return # the error box
     sleep 0.5

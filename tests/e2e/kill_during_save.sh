@@ -8,6 +8,7 @@ set -eu
 
 if [ "${E2E_INSIDE:-}" = 1 ]; then
     WORK="$1"; OUT="$2"
+    . "$(dirname "$0")/session_lib.sh"
     export XDG_STATE_HOME="$WORK/state"
     DOC="$WORK/docs/big.txt"
     openbox >/dev/null 2>&1 &
@@ -36,21 +37,14 @@ if [ "${E2E_INSIDE:-}" = 1 ]; then
         APP=$!
         WID=$(timeout 60 xdotool search --sync --onlyvisible --name '^KUVO TEXT EDITOR$' | head -n 1)
         sleep 1
-        xdotool windowactivate --sync "$WID" >/dev/null 2>&1 || true
-        xdotool key --clearmodifiers alt+f; sleep 0.5; xdotool key o; sleep 2
-        xdotool type --delay 20 "$DOC"
-        for i in 1 2 3 4 5; do
-            xdotool key Return
-            sleep 1
-            xdotool search --onlyvisible --name '^開く' >/dev/null 2>&1 || break
-        done
+        open_file "$DOC"
         # Once the whole file is in (the program stops using the CPU), the
         # edit at its start.
         wait_idle
         xdotool key --clearmodifiers ctrl+Home
         xdotool type --delay 30 "K$run"
         sleep 0.5
-        xdotool key --clearmodifiers alt+f; sleep 0.5; xdotool key s
+        file_menu s
         sleep $delay
         kill -9 $APP
         wait $APP 2>/dev/null || true

@@ -11,6 +11,7 @@ set -eu
 
 if [ "${E2E_INSIDE:-}" = 1 ]; then
     WORK="$1"; OUT="$2"
+    . "$(dirname "$0")/session_lib.sh"
     export XDG_STATE_HOME="$WORK/state"
     COPIES="$XDG_STATE_HOME/kuvo-text-editor/recovery"
     openbox >/dev/null 2>&1 &
@@ -19,12 +20,6 @@ if [ "${E2E_INSIDE:-}" = 1 ]; then
         "$WORK/kuvo" >>"$WORK/kuvo.log" 2>&1 &
         APP=$!
         WID=$(timeout 60 xdotool search --sync --onlyvisible --name '^KUVO TEXT EDITOR$' | head -n 1)
-    }
-    file_menu() {
-        xdotool windowactivate --sync "$WID" >/dev/null 2>&1 || true
-        xdotool key --clearmodifiers alt+f
-        sleep 0.5
-        xdotool key "$1"
     }
     fail() {
         echo "$1"; import -window root "$OUT/e2e-recovery-failed.png" || true

@@ -6,22 +6,8 @@
 # output folder $OUT. The editor must exit with 0 and no sanitizer report.
 set -eu
 
-# For the scenarios: a command of the File menu by its access key, with the
-# main window active.
-file_menu() {
-    xdotool windowactivate --sync "$WID" >/dev/null 2>&1 || true
-    xdotool key --clearmodifiers alt+f
-    sleep 0.5
-    xdotool key "$1"
-}
-
-# File → Open, the path typed into the dialog; the scenario presses Return
-# when it is ready to.
-type_into_open_dialog() {
-    file_menu o
-    sleep 2
-    xdotool type --delay 20 "$1"
-}
+# For the scenarios: file_menu, type_into_open_dialog, open_file, wait_log.
+. "$(dirname "$0")/session_lib.sh"
 
 if [ "${E2E_INSIDE:-}" = 1 ]; then
     WORK="$1"; OUT="$2"
