@@ -233,7 +233,6 @@ class Snapshot {
 public:
     FileStamp stamp;
     qint64 readAt = 0; // nanoseconds since the epoch
-    bool loaded = false;
 
     Snapshot(const QString &path);
     std::optional<QString> value(QStringView section, QStringView key) const;
@@ -263,7 +262,9 @@ char firstByte(QByteArrayView raw)
 
 Snapshot::Snapshot(const QString &path) : stamp(fileStamp(path)), readAt(nowNs())
 {
-    loaded = readBytes(path, bytes_) == LoadResult::Loaded;
+    // A missing or unreadable file (a read cut short too) has no section and no key.
+    if (readBytes(path, bytes_) != LoadResult::Loaded)
+        bytes_.clear();
     const QByteArrayView all = QByteArrayView(bytes_).sliced(byteOrderMark(bytes_));
     QString open;        // the section whose lines are being passed
     const char *from = nullptr;
