@@ -44,7 +44,7 @@ void DestroyForms()
 
 QString DefaultDictionaryPath()
 {
-    return IncludeTrailingPathDelimiter(programFolder()) + QStringLiteral("jisho.txt");
+    return IncludeTrailingPathDelimiter(settingsFolder()) + QStringLiteral("jisho.txt");
 }
 
 } // namespace kuvo

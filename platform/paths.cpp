@@ -84,6 +84,27 @@ void setProgramFolder(const QString &folder)
     programFolderOverride() = folder;
 }
 
+QString chooseSettingsFolder(const SettingsFolderFacts &facts)
+{
+    if (facts.programFolderWritable || facts.programFolderHasSettings)
+        return facts.programFolder;
+    // A relative $XDG_CONFIG_HOME is to be ignored.
+    const QString base = QDir::isAbsolutePath(facts.configHome) ? facts.configHome
+                                                                : facts.home + QStringLiteral("/.config");
+    return base + QStringLiteral("/kuvo");
+}
+
+QString settingsFolder()
+{
+    const QString program = programFolder();
+    const QString folder = chooseSettingsFolder({program, QFileInfo(program).isWritable(),
+                                                 QFileInfo::exists(program + QStringLiteral("/SET.INI")),
+                                                 qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath()});
+    if (folder != program)
+        QDir().mkpath(folder);
+    return folder;
+}
+
 QString SameFileName(const QString &path)
 {
     const QFileInfo info(path);

@@ -32,6 +32,22 @@ QString IncludeTrailingPathDelimiter(const QString &path);
 // live there.
 QString programFolder();
 
+// The folder of SET.INI and the default word list: the program's folder
+// while it is writable or already holds a SET.INI (a copy kept on a stick, a
+// build folder), otherwise $XDG_CONFIG_HOME/kuvo (~/.config/kuvo), made when
+// first asked for.
+QString settingsFolder();
+
+// The rule settingsFolder() follows, from what it finds.
+struct SettingsFolderFacts {
+    QString programFolder;
+    bool programFolderWritable = false;
+    bool programFolderHasSettings = false;
+    QString configHome; // $XDG_CONFIG_HOME, possibly empty
+    QString home;
+};
+QString chooseSettingsFolder(const SettingsFolderFacts &facts);
+
 // The program's folder for what it keeps between runs on this machine:
 // $XDG_STATE_HOME (or ~/.local/state)/kuvo-text-editor.
 QString stateFolder();

@@ -7,7 +7,7 @@ namespace kuvo {
 
 QString SettingsPath()
 {
-    return IncludeTrailingPathDelimiter(programFolder()) + QStringLiteral("SET.INI");
+    return IncludeTrailingPathDelimiter(settingsFolder()) + QStringLiteral("SET.INI");
 }
 
 QString ReadSettingText(const QString &section, const QString &key, const QString &fallback)

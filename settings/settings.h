@@ -1,12 +1,12 @@
 #pragma once
-// Access to SET.INI, the settings file in the program's folder. A write, or
+// Access to SET.INI, the settings file (in settingsFolder()). A write, or
 // another program's change, is seen by the next read (see IniFile).
 
 #include <QString>
 
 namespace kuvo {
 
-// programFolder() and "SET.INI", joined with one '/'.
+// settingsFolder() and "SET.INI", joined with one '/'.
 QString SettingsPath();
 
 // The key's text; "100" (the program's "not set") when the key, its section or

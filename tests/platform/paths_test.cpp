@@ -1,7 +1,11 @@
 #include "platform/paths.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +103,50 @@ TEST(PathsTest, ProgramFolderIsTheExecutablesFolderUnlessOverridden)
 
     setProgramFolder(QString());
     EXPECT_EQ(programFolder(), exeFolder);
+}
+
+TEST(PathsTest, SettingsStayBesideTheProgramOnlyWhereTheyCanBeKeptThere)
+{
+    struct Case {
+        const char *what;
+        bool writable, hasSettings;
+        const char *configHome;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"a writable program folder", true, false, "/home/u/.cfg", "/opt/kuvo/bin"},
+        {"a writable folder holding SET.INI", true, true, "", "/opt/kuvo/bin"},
+        {"a read-only folder holding SET.INI", false, true, "/home/u/.cfg", "/opt/kuvo/bin"},
+        {"a read-only folder without SET.INI", false, false, "/home/u/.cfg", "/home/u/.cfg/kuvo"},
+        {"no XDG_CONFIG_HOME", false, false, "", "/home/u/.config/kuvo"},
+        {"a relative XDG_CONFIG_HOME is ignored", false, false, "cfg", "/home/u/.config/kuvo"},
+    };
+    for (const Case &c : cases) {
+        const SettingsFolderFacts facts{QStringLiteral("/opt/kuvo/bin"), c.writable, c.hasSettings,
+                                        QString::fromUtf8(c.configHome), QStringLiteral("/home/u")};
+        EXPECT_EQ(chooseSettingsFolder(facts), QString::fromUtf8(c.expected)) << c.what;
+    }
+}
+
+TEST(PathsTest, SettingsFolderLooksAtTheRealProgramFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    setProgramFolder(dir.path());
+    EXPECT_EQ(settingsFolder(), dir.path()); // writable
+
+    // Root may write anywhere, so the read-only case is checked as an
+    // ordinary user only.
+    if (::geteuid() != 0) {
+        QTemporaryDir config;
+        ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        EXPECT_EQ(settingsFolder(), config.path() + QStringLiteral("/kuvo"));
+        EXPECT_TRUE(QFileInfo(config.path() + QStringLiteral("/kuvo")).isDir()); // made for the first write
+        qunsetenv("XDG_CONFIG_HOME");
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    setProgramFolder(QString());
 }
 
 } // namespace

@@ -74,13 +74,18 @@ TEST_F(SettingsTest, NothingIsCached)
 
 TEST_F(SettingsTest, RefusedWriteReportsTheSettingsPath)
 {
+    // No program folder to write in, and a configuration folder that cannot
+    // be made (a file stands where it would go).
     setProgramFolder(dir.filePath(u("missing")));
+    ASSERT_TRUE(writeBytes(dir.filePath(u("config")), "a file"));
+    qputenv("XDG_CONFIG_HOME", dir.filePath(u("config")).toUtf8());
     try {
         WriteSetting(u("WINDOW"), u("JISHO"), u("TRUE"));
-        FAIL() << "no exception";
+        ADD_FAILURE() << "no exception";
     } catch (const EIniFileException &e) {
-        EXPECT_EQ(e.message(), dir.filePath(u("missing/SET.INI")) + u(" に書き込めません"));
+        EXPECT_EQ(e.message(), dir.filePath(u("config/kuvo/SET.INI")) + u(" に書き込めません"));
     }
+    qunsetenv("XDG_CONFIG_HOME");
 }
 
 } // namespace
