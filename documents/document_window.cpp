@@ -17,6 +17,7 @@
 #include "platform/status_bar.h"
 #include "settings/settings_dialog.h"
 
+#include <QDir>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -293,6 +294,7 @@ void TForm1::LoadFile(const QString &path)
     Editor->SetModified(false);
     Stamp = stampOf(path);
     KeptChange = {};
+    RtfSource = Editor->LastLoadWasRtf() ? SameFileName(path) : QString();
     if (!Editor->LastLoadWasValidShiftJis()) {
         UnfaithfulSource = SameFileName(path);
         UnfaithfulRecodedOnly = false;
@@ -355,6 +357,14 @@ bool TForm1::WriteDocument(const QString &path)
         if (MessageBoxA(this, message, QStringLiteral("ファイル保存の確認"), MB_OKCANCEL | MB_ICONWARNING) != IDOK)
             return false;
     }
+    const bool overRtfSource = !RtfSource.isEmpty() && SameFileName(path) == RtfSource;
+    if (overRtfSource) {
+        const QString message = QStringLiteral("%1 は書式付きの文書 (RTF) です。上書きすると書式は失われ、"
+                                               "テキストだけが Shift-JIS で保存されます。上書きしますか？")
+                                    .arg(path);
+        if (MessageBoxA(this, message, QStringLiteral("ファイル保存の確認"), MB_OKCANCEL | MB_ICONWARNING) != IDOK)
+            return false;
+    }
     if (!lost.isEmpty()) {
         const QString message =
             QStringLiteral("Shift-JIS で保存できない文字が %1 個あります（%2）。\n"
@@ -370,6 +380,8 @@ bool TForm1::WriteDocument(const QString &path)
     KeptChange = {};
     if (overUnfaithfulSource)
         UnfaithfulSource.clear();
+    if (overRtfSource)
+        RtfSource.clear();
     return true;
 }
 
@@ -387,6 +399,17 @@ void TForm1::Button4Click()
     const SaveType &type = SaveTypes().at(SaveFilterIndex - 1);
     // A name that already ends in the type's extension does not get it twice.
     const QString target = WithExtension(fileName, type.extension, type.filter.section(u'|', 1));
+    // The next file dialog starts where this one ended, as after Open.
+    QDir::setCurrent(QFileInfo(target).absolutePath());
+    // Another file of that name is replaced only when the user says so;
+    // saving a document under its own name again asks nothing.
+    const bool ownFile = !FilePath.isEmpty() && SameFileName(target) == SameFileName(ExtractFilePath(FilePath) + Caption());
+    if (!ownFile && QFileInfo::exists(target)) {
+        const QString message = QStringLiteral("%1 は既にあります。置き換えますか？").arg(target);
+        if (MessageBoxA(this, message, QStringLiteral("名前を付けて保存"), MB_YESNO | MB_ICONWARNING)
+            != IDYES)
+            return;
+    }
     const QString oldCaption = Caption();
     const QString previousPath = FilePath;
     FilePath = fileName;

@@ -44,6 +44,9 @@ public:
     // saving over it asks first, once.
     QString UnfaithfulSource;
     bool UnfaithfulRecodedOnly = false;
+    // A file read as RTF: saving plain text over it asks first, once, since
+    // its formatting is not kept.
+    QString RtfSource;
     // The file on disk as it was read or last written (its name for
     // SameFileName, size, time and inode), and a change of it the user
     // chose to keep: saving over a file changed since asks first, and the
@@ -68,6 +71,9 @@ public:
     void Button13Click();       // Save
     void Button14Click();       // Find: shows this document's find dialog
     void FindDialog1Find();     // each press of "次を検索"
+    // The last find again in the given direction; the find dialog when
+    // nothing was looked for yet.
+    void FindAgain(bool down);
 
     // Counters of the active editor in the status bar.
     void EditorChange();

@@ -220,9 +220,11 @@ void KuvoEditLines::LoadFromFile(const QString &path)
         const QByteArray bytes = readWholeFile(path);
         edit_.moveCursor(QTextCursor::Start);
         bool loaded = false;
+        edit_.lastLoadRtf_ = false;
         if (!edit_.PlainText() && LooksLikeRtf(bytes)) {
             loaded = ReadRtf(bytes, *doc);
             if (loaded) {
+                edit_.lastLoadRtf_ = true;
                 edit_.lastLoadValid_ = true;
                 edit_.lastLoadRecoded_ = 0;
                 edit_.setTextCursor(QTextCursor(doc));

@@ -92,6 +92,8 @@ public:
     // way (a character both the NEC and the IBM rows hold): their bytes
     // change when saved.
     qsizetype LastLoadRecodedChars() const { return lastLoadRecoded_; }
+    // Whether the last LoadFromFile read the file as RTF, with its formats.
+    bool LastLoadWasRtf() const { return lastLoadRtf_; }
     // The same text as characters, lines ended by "\r\n".
     QString UnicodeText() const;
     // Length of Text() in bytes, without building it.
@@ -183,6 +185,7 @@ private:
     bool plainText_ = false;
     bool lastLoadValid_ = true;
     qsizetype lastLoadRecoded_ = 0;
+    bool lastLoadRtf_ = false;
     bool vertical_ = false;
     ImeColors imeColors_;
     QColor fontColor_; // invalid until set: the palette's text colour

@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QToolButton>
@@ -275,6 +276,81 @@ TEST_F(DocumentTest, SaveAsAddsTheTypesExtensionUnlessTheNameEndsInIt)
         EXPECT_TRUE(nodes().contains(c.written));
         EXPECT_EQ(w->SaveFilterIndex, c.type) << "the dialog keeps the type last chosen";
     }
+}
+
+TEST_F(DocumentTest, SaveAsAsksBeforeReplacingAnotherFileAndMovesToItsFolder)
+{
+    const QString replaceQuestion = QStringLiteral("名前を付けて保存: %1 は既にあります。置き換えますか？");
+    ASSERT_TRUE(QDir().mkpath(pathIn(u"sub"_qs)));
+    const QString other = file(u"sub/other.txt"_qs, "other's bytes");
+    struct Case {
+        const char *what;
+        QString typed;   // what the dialog returns
+        int answer;      // to the replace question; 0: none expected
+        QByteArray otherAfter;
+    };
+    const Case cases[] = {
+        {"the name given whole, declined", pathIn(u"sub/other.txt"_qs), IDNO, "other's bytes"},
+        {"the name found only with the extension, declined", pathIn(u"sub/other"_qs), IDNO, "other's bytes"},
+        {"replaced when the user says so", pathIn(u"sub/other"_qs), IDYES, "mine"},
+        {"its own file again: not asked", pathIn(u"sub/other.txt"_qs), 0, "mine2"},
+    };
+    TForm1 *w = NewDocument();
+    type(w, u"mine"_qs);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.answer == 0)
+            type(w, u"2"_qs);
+        const QString captionBefore = w->Caption();
+        const qsizetype before = questions_.messages().size();
+        questions_.answerFile(c.typed, 1);
+        if (c.answer)
+            questions_.answerMessage(c.answer);
+        QDir::setCurrent(pathIn(QString()));
+        Form2->N1->trigger();
+        EXPECT_EQ(readBytes(other), c.otherAfter);
+        const QStringList asked = questions_.messages().mid(before);
+        EXPECT_EQ(asked, c.answer ? QStringList{replaceQuestion.arg(other)} : QStringList());
+        if (c.answer == IDNO) {
+            EXPECT_EQ(w->Caption(), captionBefore);
+            EXPECT_TRUE(w->Editor->Modified());
+        } else {
+            EXPECT_EQ(w->Caption(), u"other.txt"_qs);
+            EXPECT_FALSE(w->Editor->Modified());
+        }
+        EXPECT_EQ(questions_.pending(), 0);
+        // The next dialog starts in the folder saved to.
+        EXPECT_EQ(QDir::currentPath(), QFileInfo(other).absolutePath());
+    }
+}
+
+TEST_F(DocumentTest, SavingPlainTextOverAnRtfFileAsksOnceThatItsFormattingGoes)
+{
+    const QString path = file(u"styled.rtf"_qs, "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0 Gothic;}}"
+                                                "\\f0\\b bold\\b0  plain\\par}");
+    const QByteArray original = readBytes(path);
+    TForm1 *w = open(path);
+    ASSERT_TRUE(w->Editor->LastLoadWasRtf());
+    type(w, u"x"_qs);
+    questions_.answerMessage(IDCANCEL);
+    Form2->Save1->trigger();
+    ASSERT_EQ(questions_.messages().size(), 1);
+    EXPECT_TRUE(questions_.messages().last().contains(u"書式付きの文書 (RTF)"_qs));
+    EXPECT_EQ(readBytes(path), original) << "declined: the RTF file is untouched";
+    EXPECT_TRUE(w->Editor->Modified());
+    questions_.answerMessage(IDOK);
+    Form2->Save1->trigger();
+    EXPECT_FALSE(readBytes(path).startsWith("{\\rtf"));
+    EXPECT_EQ(readBytes(path), w->Editor->Text());
+    type(w, u"y"_qs);
+    Form2->Save1->trigger(); // plain text now: not asked again
+    EXPECT_EQ(questions_.messages().size(), 2);
+    EXPECT_FALSE(w->Editor->Modified());
+    // A plain text file never asks.
+    TForm1 *plain = open(file(u"plain.txt"_qs, "abc"));
+    type(plain, u"d"_qs);
+    Form2->Save1->trigger();
+    EXPECT_EQ(questions_.messages().size(), 2);
 }
 
 TEST_F(DocumentTest, SaveAfterARenameWritesTheNewNameInTheSameFolder)
