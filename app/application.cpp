@@ -6,6 +6,7 @@
 #include "platform/fonts.h"
 #include "platform/key_state.h"
 #include "platform/quit_signals.h"
+#include "platform/single_instance.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -19,7 +20,8 @@ namespace kuvo {
 void PrepareApplication()
 {
     QApplication::setApplicationName(QStringLiteral("kuvo"));
-    QApplication::setApplicationDisplayName(kApplicationTitle);
+    // No display name: Qt would add it to every window title, the dialogs'
+    // and message boxes' included, where each should show its own alone.
     QApplication::setDesktopFileName(QStringLiteral("kuvo"));
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     // Qt's own buttons and file dialog labels in Japanese, like ours.
@@ -38,7 +40,7 @@ void PrepareApplication()
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-int RunApplication()
+int RunApplication(const QStringList &files)
 {
     PrepareApplication();
     if (!guarded([] { CreateForms(); }))
@@ -70,6 +72,16 @@ int RunApplication()
         }
     });
     guarded([] { Form2->OfferRecovery(); });
+    // Later starts of the program hand their files to this window.
+    auto *listener = new InstanceListener(Form2);
+    listener->listen(instanceSocketPath());
+    QObject::connect(listener, &InstanceListener::filesHandedOver, Form2, [](const QStringList &handed) {
+        Form2->BringForward();
+        if (!handed.isEmpty())
+            Form2->FilesDropped(handed);
+    });
+    if (!files.isEmpty())
+        Form2->FilesDropped(files);
     QApplication::exec();
     DestroyForms();
     return 0;

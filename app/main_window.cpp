@@ -194,9 +194,10 @@ void TForm2::ApplyStoredBounds()
         screens << screen->availableGeometry();
     // Bounds that would leave the window out of reach are not used: it goes
     // where the first start puts it (and is saved from there at the end).
-    if (!s.usableOn(screens)) {
+    if (!s.stored || !s.usableOn(screens)) {
+        const QScreen *screen = QGuiApplication::primaryScreen();
         const int state = s.state;
-        s = WindowState();
+        s = FirstStartState(screen ? screen->availableGeometry() : QRect(0, 0, 800, 600));
         s.state = state;
     }
     // Outer bounds: the frame is not known before the window is shown, so the
@@ -217,6 +218,15 @@ void TForm2::ShowAtStartUp()
     case ShownState::Normal: show(); break;
     }
     FitOuterSize();
+}
+
+void TForm2::BringForward()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
 }
 
 void TForm2::FitOuterSize()
@@ -284,7 +294,7 @@ void TForm2::ShowDocumentCount(int count)
 QList<QObject *> TForm2::DocumentCommands() const
 {
     QList<QObject *> commands = {ToolButton3, ToolButton5, ToolButton14, ToolButton13};
-    commands << Print1 << V1 << F1 << N1 << Save1 << A3 << A4 << Find1;
+    commands << Print1 << V1 << F1 << N1 << Save1 << A3 << A4 << Find1 << FindNext1 << FindPrevious1;
     return commands;
 }
 

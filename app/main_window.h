@@ -38,6 +38,8 @@ public:
 
     // Shows the window as its creation ends: FormShow, then the stored state.
     void ShowAtStartUp();
+    // Shows the window on top and focused, restored if it was minimised.
+    void BringForward();
 
     // Layout.
     TControlBar *ControlBar1 = nullptr;
@@ -64,6 +66,7 @@ public:
             *MinimizeAll1 = nullptr, *Close1 = nullptr, *A3 = nullptr;
     QAction *N6 = nullptr, *J1 = nullptr, *I1 = nullptr, *B1 = nullptr, *S2 = nullptr, *H2 = nullptr;
     QAction *V1 = nullptr, *H1 = nullptr, *F1 = nullptr, *Find1 = nullptr;
+    QAction *FindNext1 = nullptr, *FindPrevious1 = nullptr;
     QAction *KTES1 = nullptr;
     QAction *R1 = nullptr, *E2 = nullptr, *S3 = nullptr;
     QAction *JPEGBMP1 = nullptr;
@@ -171,6 +174,9 @@ public:
     void Save1Click();
     void ToolButton5Click();
     void Find1Click();
+    // F3 and Shift+F3: the active document's last find again, down or up.
+    void FindNext1Click();
+    void FindPrevious1Click();
     // File explorer.
     void TreeView1Click();
     // Up and Down bring the node's document forward; false: the key goes on.

@@ -37,10 +37,11 @@ QAction *standard(QMenu *menu, QAction *action, const QString &caption, const QK
     return action;
 }
 
-QToolButton *button(QToolBar *bar, const char *name, int image, bool checkable = false)
+QToolButton *button(QToolBar *bar, const char *name, int image, const QString &tip, bool checkable = false)
 {
     auto *b = new QToolButton(bar);
     b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(tip);
     b->setIcon(ImageList1(image));
     b->setAutoRaise(true);
     b->setCheckable(checkable);
@@ -115,6 +116,8 @@ void TForm2::BuildMainMenu()
     H1->setEnabled(false);
     F1 = item(Tool1, "F1", QStringLiteral("フォントを変える(&C)"), 9);
     Find1 = item(Tool1, "Find1", QStringLiteral("検索(&F)"), 13);
+    FindNext1 = item(Tool1, "FindNext1", QStringLiteral("次を検索(&N)"));
+    FindPrevious1 = item(Tool1, "FindPrevious1", QStringLiteral("前を検索(&P)"));
 
     C2 = bar->addMenu(QStringLiteral("設定(&P)"));
     KTES1 = item(C2, "KTES1", QStringLiteral("KTEの設定(&S)"), 12);
@@ -129,6 +132,16 @@ void TForm2::BuildMainMenu()
 
     Help1 = bar->addMenu(QStringLiteral("ヘルプ(&H)"));
     About1 = item(Help1, "About1", QStringLiteral("バージョン情報(&A)"), 14);
+
+    // The keys desktop users reach for, where no other command has them.
+    const std::pair<QAction *, QKeySequence> shortcuts[] = {
+        {New1, QKeySequence::New},       {O1, QKeySequence::Open},
+        {Save1, QKeySequence::Save},     {N1, QKeySequence(QStringLiteral("Ctrl+Shift+S"))},
+        {Find1, QKeySequence::Find},     {FindNext1, QKeySequence(Qt::Key_F3)},
+        {FindPrevious1, QKeySequence(Qt::SHIFT | Qt::Key_F3)},
+    };
+    for (const auto &[action, keys] : shortcuts)
+        action->setShortcut(keys);
 
     // The toggles flip in their handlers; the check mark is theirs to set.
     const std::pair<QAction *, void (TForm2::*)()> toggles[] = {
@@ -146,7 +159,9 @@ void TForm2::BuildMainMenu()
         {New1, &TForm2::New1Click},   {O1, &TForm2::O1Click},         {N1, &TForm2::N1Click},
         {Save1, &TForm2::Save1Click}, {Print1, &TForm2::Print1Click}, {Exit1, &TForm2::Exit1Click},
         {V1, &TForm2::V1Click},       {H1, &TForm2::H1Click},         {F1, &TForm2::F1Click},
-        {Find1, &TForm2::Find1Click}, {R1, &TForm2::R1Click},         {E2, &TForm2::E2Click},
+        {Find1, &TForm2::Find1Click}, {FindNext1, &TForm2::FindNext1Click},
+        {FindPrevious1, &TForm2::FindPrevious1Click},                   {R1, &TForm2::R1Click},
+        {E2, &TForm2::E2Click},
         {S3, &TForm2::S3Click},       {JPEGBMP1, &TForm2::JPEGBMP1Click},
     };
     for (const auto &[action, handler] : commands)
@@ -160,12 +175,12 @@ void TForm2::BuildMainMenu()
 void TForm2::BuildToolBar1()
 {
     StandardActions &std = *ActionList1;
-    ToolButton12 = button(ToolBar1, "ToolButton12", 8);
+    ToolButton12 = button(ToolBar1, "ToolButton12", 8, QStringLiteral("終了"));
     separator(ToolBar1, "ToolButton4");
-    ToolButton1 = button(ToolBar1, "ToolButton1", 0);
-    ToolButton2 = button(ToolBar1, "ToolButton2", 1);
-    ToolButton3 = button(ToolBar1, "ToolButton3", 2);
-    ToolButton5 = button(ToolBar1, "ToolButton5", 3);
+    ToolButton1 = button(ToolBar1, "ToolButton1", 0, QStringLiteral("新規作成"));
+    ToolButton2 = button(ToolBar1, "ToolButton2", 1, QStringLiteral("ファイルを開く"));
+    ToolButton3 = button(ToolBar1, "ToolButton3", 2, QStringLiteral("名前を付けて保存する"));
+    ToolButton5 = button(ToolBar1, "ToolButton5", 3, QStringLiteral("上書き保存"));
     separator(ToolBar1, "ToolButton6");
     ToolButton7 = actionButton(ToolBar1, "ToolButton7", std.EditCut1, 4);
     ToolButton8 = actionButton(ToolBar1, "ToolButton8", std.EditPaste1, 5);
@@ -173,8 +188,8 @@ void TForm2::BuildToolBar1()
     ToolButton10 = actionButton(ToolBar1, "ToolButton10", std.EditUndo1, 7);
     ToolButton15 = actionButton(ToolBar1, "ToolButton15", std.EditCopy1, 11);
     separator(ToolBar1, "ToolButton11");
-    ToolButton13 = button(ToolBar1, "ToolButton13", 9);
-    ToolButton14 = button(ToolBar1, "ToolButton14", 10);
+    ToolButton13 = button(ToolBar1, "ToolButton13", 9, QStringLiteral("フォントを変える"));
+    ToolButton14 = button(ToolBar1, "ToolButton14", 10, QStringLiteral("印刷"));
 
     const std::pair<QToolButton *, void (TForm2::*)()> commands[] = {
         {ToolButton12, &TForm2::ToolButton12Click}, {ToolButton1, &TForm2::ToolButton1Click},
@@ -191,24 +206,26 @@ void TForm2::BuildToolBar2()
     ComboBox1 = new QComboBox(ToolBar2);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setFixedWidth(121);
+    ComboBox1->setToolTip(QStringLiteral("フォント"));
     ToolBar2->addWidget(ComboBox1);
     separator(ToolBar2, "ToolButton16");
     ComboBox2 = new QComboBox(ToolBar2);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
     ComboBox2->setFixedWidth(96);
+    ComboBox2->setToolTip(QStringLiteral("フォントサイズ"));
     ToolBar2->addWidget(ComboBox2);
     separator(ToolBar2, "ToolButton20");
-    ToolButton22 = button(ToolBar2, "ToolButton22", 19, true);
-    ToolButton23 = button(ToolBar2, "ToolButton23", 20, true);
-    ToolButton24 = button(ToolBar2, "ToolButton24", 21, true);
+    ToolButton22 = button(ToolBar2, "ToolButton22", 19, QStringLiteral("太字"), true);
+    ToolButton23 = button(ToolBar2, "ToolButton23", 20, QStringLiteral("斜体"), true);
+    ToolButton24 = button(ToolBar2, "ToolButton24", 21, QStringLiteral("下線"), true);
     separator(ToolBar2, "ToolButton21");
-    ToolButton17 = button(ToolBar2, "ToolButton17", 16, true);
+    ToolButton17 = button(ToolBar2, "ToolButton17", 16, QStringLiteral("左揃え"), true);
     ToolButton17->setChecked(true);
-    ToolButton18 = button(ToolBar2, "ToolButton18", 17, true);
-    ToolButton19 = button(ToolBar2, "ToolButton19", 18, true);
+    ToolButton18 = button(ToolBar2, "ToolButton18", 17, QStringLiteral("中央揃え"), true);
+    ToolButton19 = button(ToolBar2, "ToolButton19", 18, QStringLiteral("右揃え"), true);
     separator(ToolBar2, "ToolButton27");
-    ToolButton25 = button(ToolBar2, "ToolButton25", 22);
-    ToolButton26 = button(ToolBar2, "ToolButton26", 29);
+    ToolButton25 = button(ToolBar2, "ToolButton25", 22, QStringLiteral("前の文書"));
+    ToolButton26 = button(ToolBar2, "ToolButton26", 29, QStringLiteral("次の文書"));
 
     const std::pair<QToolButton *, void (TForm2::*)()> commands[] = {
         {ToolButton22, &TForm2::ToolButton22Click}, {ToolButton23, &TForm2::ToolButton23Click},

@@ -36,9 +36,23 @@ bool WindowState::usableOn(const QList<QRect> &screens) const
     return onScreens * 2 >= qint64(width) * height;
 }
 
+WindowState FirstStartState(const QRect &screen)
+{
+    const WindowState smallest;
+    WindowState s;
+    s.width = std::max(smallest.width, screen.width() * 2 / 3);
+    s.height = std::max(smallest.height, screen.height() * 2 / 3);
+    s.left = screen.left() + (screen.width() - s.width) / 2;
+    s.top = screen.top() + (screen.height() - s.height) / 2;
+    return s;
+}
+
 WindowState ReadWindowState()
 {
     WindowState s;
+    s.stored = true;
+    for (const char *key : {"LEFT", "TOP", "HEIGHT", "WIDTH"})
+        s.stored = s.stored && !ReadSettingText(kSection, QLatin1String(key), QString()).isEmpty();
     s.left = ReadSettingInteger(kSection, QStringLiteral("LEFT"));
     s.top = ReadSettingInteger(kSection, QStringLiteral("TOP"));
     s.height = ReadSettingInteger(kSection, QStringLiteral("HEIGHT"));

@@ -11,6 +11,8 @@ enum class ShownState { Normal = 0, Minimized = 1, Maximized = 2 };
 struct WindowState {
     int left = 100, top = 100, height = 100, width = 100;
     int state = 100; // as read; see shownState()
+    // Whether the settings file holds bounds at all (none before the first close).
+    bool stored = false;
     ShownState shownState() const;
     // Whether the bounds give a window the user can reach and use: at least
     // the first start's size, and half of it or more on the screens (their
@@ -18,6 +20,10 @@ struct WindowState {
     // of reach, start after start.
     bool usableOn(const QList<QRect> &screens) const;
 };
+
+// Where the window goes while no usable bounds are stored: two thirds of
+// the screen's available area, centred on it.
+WindowState FirstStartState(const QRect &screen);
 
 WindowState ReadWindowState();
 void WriteWindowState(const WindowState &state);

@@ -23,6 +23,18 @@ void TForm2::Save1Click() { SendMessage(SaveHandle, BM_CLICK); }
 void TForm2::ToolButton5Click() { Save1Click(); }
 void TForm2::Find1Click() { SendMessage(FindDownHandle, BM_CLICK); }
 
+void TForm2::FindNext1Click()
+{
+    if (TForm1 *document = ActiveDocument())
+        document->FindAgain(true);
+}
+
+void TForm2::FindPrevious1Click()
+{
+    if (TForm1 *document = ActiveDocument())
+        document->FindAgain(false);
+}
+
 void TForm2::WMDropFiles(TMessage &message)
 {
     OpenDroppedFiles(HDROP(message.WParam));

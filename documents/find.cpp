@@ -24,6 +24,20 @@ void TForm1::Button14Click()
     FindUpList.reset();
 }
 
+void TForm1::FindAgain(bool down)
+{
+    if (FindDialog1->FindText().isEmpty()) {
+        Button14Click();
+        return;
+    }
+    // The earlier occurrences upwards are collected from the selection as it
+    // is when the direction turns.
+    if (FindDialog1->Down() != down)
+        FindUpList.reset();
+    FindDialog1->SetDown(down);
+    FindDialog1Find();
+}
+
 void TForm1::FindDialog1Find()
 {
     const QString text = FindDialog1->FindText();

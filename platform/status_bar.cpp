@@ -1,19 +1,42 @@
 #include "platform/status_bar.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QSizeGrip>
+
+#include <algorithm>
 
 namespace kuvo {
 
 constexpr int kBarHeight = 19;
 
-TStatusPanel::TStatusPanel(int width, Qt::Alignment alignment, QWidget *parent) : QLabel(parent)
+TStatusPanel::TStatusPanel(int width, Qt::Alignment alignment, QWidget *parent) : QLabel(parent), width_(width)
 {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    setFixedWidth(width);
     setAlignment(alignment | Qt::AlignVCenter);
     setIndent(2);
     setTextFormat(Qt::PlainText);
+    fitText();
+}
+
+void TStatusPanel::setText(const QString &text)
+{
+    QLabel::setText(text);
+    fitText();
+}
+
+void TStatusPanel::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitText();
+}
+
+void TStatusPanel::fitText()
+{
+    // A cut-off number reads as another plausible one: the whole text shows.
+    const int needed = fontMetrics().horizontalAdvance(text()) + 2 * (frameWidth() + indent()) + 2;
+    setFixedWidth(std::max(width_, needed));
 }
 
 TStatusBar::TStatusBar(QWidget *parent, bool sizeGrip) : QWidget(parent)

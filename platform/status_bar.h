@@ -1,5 +1,6 @@
 #pragma once
-// A status bar made of fixed-width text panels with a lowered bevel.
+// A status bar made of text panels with a lowered bevel. Each panel keeps its
+// given width, and grows to show its whole text when that is wider.
 
 #include <QLabel>
 #include <QList>
@@ -13,7 +14,14 @@ class TStatusPanel : public QLabel {
 public:
     TStatusPanel(int width, Qt::Alignment alignment, QWidget *parent);
     QString Text() const { return text(); }
-    void setText(const QString &text) { QLabel::setText(text); }
+    void setText(const QString &text);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void fitText();
+    int width_;
 };
 
 class TStatusBar : public QWidget {

@@ -30,11 +30,22 @@
 #include <QSplitterHandle>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QMap>
 
 namespace kuvo::test {
 namespace {
 
 class MainWindowTest : public AppFixture {};
+
+// Where a first start puts the main window: two thirds of the screen, centred.
+QRect firstStartBounds()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size(screen.width() * 2 / 3, screen.height() * 2 / 3);
+    return QRect(screen.center() - QPoint(size.width() / 2, size.height() / 2), size);
+}
 
 QByteArray readFile(const QString &path)
 {
@@ -46,7 +57,10 @@ TEST_F(MainWindowTest, FirstStartWithoutSettingsUsesDefaultsAndAsksNothing)
 {
     start();
     EXPECT_EQ(Form2->windowTitle(), QStringLiteral("KUVO TEXT EDITOR"));
-    EXPECT_EQ(Form2->frameGeometry(), QRect(100, 100, 100, 100));
+    const QRect first = firstStartBounds();
+    EXPECT_LE(std::abs(Form2->frameGeometry().left() - first.left()), 1);
+    EXPECT_LE(std::abs(Form2->frameGeometry().top() - first.top()), 1);
+    EXPECT_EQ(Form2->frameGeometry().size(), first.size());
     EXPECT_FALSE(Form2->isMaximized());
     EXPECT_FALSE(Form2->isMinimized());
     EXPECT_TRUE(Form2->WallBitmap == nullptr);
@@ -172,13 +186,25 @@ TEST_F(MainWindowTest, DamagedBoundsPlaceTheWindowAsAtTheFirstStartAndAreNotWrit
     writeSettings(QStringLiteral(
         "[WINDOW STATE]\nLEFT=abc\nTOP=-99999\nHEIGHT=-500\nWIDTH=2147483647\nWINDOWSTATE=9\n"));
     start();
-    EXPECT_EQ(Form2->frameGeometry(), QRect(100, 100, 100, 100));
+    const QRect first = Form2->frameGeometry();
+    EXPECT_EQ(first.size(), firstStartBounds().size());
     EXPECT_FALSE(Form2->isMaximized());
     EXPECT_FALSE(Form2->isMinimized());
     ASSERT_TRUE(closeMainWindow());
     const QString ini = settingsText();
-    EXPECT_TRUE(ini.contains(QStringLiteral("LEFT=100\r\nTOP=100\r\nHEIGHT=100\r\nWIDTH=100\r\nWINDOWSTATE=0")))
+    EXPECT_TRUE(ini.contains(QStringLiteral("LEFT=%1\r\nTOP=%2\r\nHEIGHT=%3\r\nWIDTH=%4\r\nWINDOWSTATE=0")
+                                 .arg(first.left())
+                                 .arg(first.top())
+                                 .arg(first.height())
+                                 .arg(first.width())))
         << ini.toStdString();
+}
+
+TEST_F(MainWindowTest, StoredBoundsAreHonouredEvenAtTheSmallestSize)
+{
+    writeSettings(QStringLiteral("[WINDOW STATE]\nLEFT=100\nTOP=100\nHEIGHT=100\nWIDTH=100\n"));
+    start();
+    EXPECT_EQ(Form2->frameGeometry(), QRect(100, 100, 100, 100));
 }
 
 TEST_F(MainWindowTest, UnknownWindowStateOpensNormal)
@@ -444,6 +470,40 @@ TEST_F(MainWindowTest, SettingsAndAboutCommandsShowTheirFormsModally)
     });
     Form2->About1->trigger();
     EXPECT_EQ(questions_.pending(), 0);
+}
+
+TEST_F(MainWindowTest, DesktopShortcutsAreTheirCommandsAndNoKeyServesTwo)
+{
+    start();
+    const std::pair<QAction *, const char *> expected[] = {
+        {Form2->New1, "Ctrl+N"},          {Form2->O1, "Ctrl+O"},       {Form2->Save1, "Ctrl+S"},
+        {Form2->N1, "Ctrl+Shift+S"},      {Form2->Find1, "Ctrl+F"},    {Form2->FindNext1, "F3"},
+        {Form2->FindPrevious1, "Shift+F3"}, {Form2->Delete1, "Ctrl+P"}, // the design's own stays
+    };
+    for (const auto &[action, keys] : expected)
+        EXPECT_EQ(action->shortcut().toString(QKeySequence::PortableText), QLatin1String(keys))
+            << action->objectName().toStdString();
+    QMap<QString, QString> owners;
+    for (QAction *action : Form2->findChildren<QAction *>()) {
+        for (const QKeySequence &keys : action->shortcuts()) {
+            const QString key = keys.toString(QKeySequence::PortableText);
+            EXPECT_FALSE(owners.contains(key)) << key.toStdString() << ": " << owners.value(key).toStdString()
+                                               << " and " << action->text().toStdString();
+            owners.insert(key, action->text());
+        }
+    }
+}
+
+TEST_F(MainWindowTest, EveryToolButtonNamesItsCommand)
+{
+    start();
+    for (QToolBar *bar : {Form2->ToolBar1, Form2->ToolBar2})
+        for (QToolButton *b : bar->findChildren<QToolButton *>()) {
+            if (b->objectName().startsWith(QLatin1String("qt_")))
+                continue; // the bar's own extension button
+            EXPECT_FALSE(b->toolTip().isEmpty()) << b->objectName().toStdString();
+            EXPECT_FALSE(b->toolTip().contains(u'&')) << b->objectName().toStdString();
+        }
 }
 
 } // namespace

@@ -25,6 +25,36 @@ protected:
     }
 };
 
+// Whether a panel's text shows whole within its frame and indent.
+bool showsWholeText(const TStatusPanel &panel)
+{
+    return panel.fontMetrics().horizontalAdvance(panel.text()) <= panel.contentsRect().width() - 2 * panel.indent();
+}
+
+bool fits(const TStatusPanel &panel, int width)
+{
+    return panel.fontMetrics().horizontalAdvance(panel.text()) <= width - 2 * (panel.frameWidth() + panel.indent());
+}
+
+TEST_F(StatusBarTest, PanelsGrowWithTheirTextAndShrinkBackToTheirWidth)
+{
+    start();
+    TStatusPanel *bytes = Form2->Status->Panels(kPanelBytes);
+    const int given = bytes->width();
+    for (const QString &text : {u"52428844"_qs, u"2147483647"_qs, u"12345678901234"_qs}) {
+        bytes->setText(text);
+        EXPECT_TRUE(showsWholeText(*bytes)) << text.toStdString() << " in " << bytes->width();
+    }
+    bytes->setText(u"12"_qs);
+    EXPECT_EQ(bytes->width(), given);
+    // At a larger font, as at a higher scale factor, the text still shows whole.
+    bytes->setText(u"52428844"_qs);
+    QFont big = bytes->font();
+    big.setPointSize(big.pointSize() * 2);
+    bytes->setFont(big);
+    EXPECT_TRUE(showsWholeText(*bytes)) << bytes->width();
+}
+
 TEST_F(StatusBarTest, PanelsStartWithTheirTextsAndWidths)
 {
     setKey(VK_NUMLOCK, true, false);
@@ -36,7 +66,13 @@ TEST_F(StatusBarTest, PanelsStartWithTheirTextsAndWidths)
     const int widths[] = {17, 50, 17, 50, 30, 50, 30, 50, 250, 30, 38, 35, 50, 30, 55, 160, 50};
     for (int i = 0; i < 17; ++i) {
         EXPECT_EQ(panel(i), texts[i]) << i;
-        EXPECT_EQ(Form2->Status->Panels(i)->width(), widths[i]) << i;
+        // The given width, or more where the text needs it.
+        const TStatusPanel *p = Form2->Status->Panels(i);
+        if (fits(*p, widths[i]))
+            EXPECT_EQ(p->width(), widths[i]) << i;
+        else
+            EXPECT_GT(p->width(), widths[i]) << i;
+        EXPECT_TRUE(showsWholeText(*p)) << i;
     }
     EXPECT_EQ(Form2->Status->height(), 19);
     ASSERT_EQ(Form2->StatusBar1->panelCount(), 1);

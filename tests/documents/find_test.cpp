@@ -291,5 +291,35 @@ TEST_F(FindTest, DoubleByteTextSelectsExactlyItsBytes)
     }
 }
 
+TEST_F(FindTest, FindAgainRepeatsTheLastFindEitherWayAndOpensTheDialogBeforeTheFirst)
+{
+    TForm1 *w = document(QStringLiteral("ab ab ab x"));
+    select(w, {0, 0});
+    // Nothing looked for yet: F3 opens the find dialog and finds nothing.
+    backToMainWindow();
+    Form2->FindNext1->trigger();
+    EXPECT_TRUE(w->FindDialog1->isVisible());
+    EXPECT_EQ(selection(w), Selection(0, 0));
+
+    EXPECT_EQ(press(w, QStringLiteral("ab"), true, Selection(0, 2)), Selection(0, 2));
+    w->FindDialog1->hide();
+    backToMainWindow();
+    struct Step {
+        QAction *command;
+        Selection found;
+    };
+    const Step steps[] = {
+        {Form2->FindNext1, {3, 2}},     {Form2->FindNext1, {6, 2}},
+        {Form2->FindPrevious1, {3, 2}}, // upwards from the selection as it is now
+        {Form2->FindPrevious1, {0, 2}}, {Form2->FindNext1, {3, 2}},
+    };
+    for (const Step &step : steps) {
+        step.command->trigger();
+        EXPECT_EQ(selection(w), step.found) << step.command->objectName().toStdString();
+    }
+    EXPECT_FALSE(w->FindDialog1->isVisible()); // found again without the dialog
+    EXPECT_TRUE(questions_.asked().isEmpty());
+}
+
 } // namespace
 } // namespace kuvo::test
