@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 namespace kuvo {
@@ -39,7 +40,18 @@ void TControlBar::fitToRows()
     }
     if (shown > 1)
         h += rows_->spacing() * (shown - 1);
-    setFixedHeight(shown ? h : 0);
+    const int fitted = shown ? h : 0;
+    if (fitted == maximumHeight())
+        return;
+    setFixedHeight(fitted);
+    // A splitter lays its widgets out at the sizes it last gave them, even
+    // past a widget's maximum: told nothing, it would keep the room of the
+    // hidden rows above the panes as an empty strip.
+    if (auto *splitter = qobject_cast<QSplitter *>(parentWidget())) {
+        QList<int> sizes = splitter->sizes();
+        sizes[splitter->indexOf(this)] = fitted;
+        splitter->setSizes(sizes);
+    }
 }
 
 void TControlBar::paintEvent(QPaintEvent *)

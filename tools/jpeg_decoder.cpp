@@ -85,8 +85,21 @@ void onProgress(j_common_ptr cinfo)
 struct HeaderInfo {
     int width;
     int height;
-    int components;
+    int components; // of the picture: 1 (grey) or 3 (RGB)
 };
+
+// djpeg's BMP writer turns libjpeg's CMYK into RGB this way, and the bitmap
+// must be the same. libjpeg hands the samples over as stored, inverted as in
+// Adobe's files (255 is no ink), so each colour is the share that its ink and
+// the black let through; a YCCK file comes out of libjpeg as CMYK too.
+void cmykToRgb(const JSAMPLE *cmyk, unsigned char *rgb, JDIMENSION width)
+{
+    for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
+        const double k = cmyk[3];
+        for (int i = 0; i < 3; ++i)
+            rgb[i] = static_cast<unsigned char>(double(cmyk[i]) * k / 255.0 + 0.5);
+    }
+}
 
 // First half of the decoding: sets libjpeg up on the data, reads the header,
 // checks the size and starts decompression (which, for a progressive file,
@@ -115,7 +128,12 @@ bool startDecoding(Session *s, const unsigned char *data, unsigned long size,
     jpeg_read_header(&s->cinfo, TRUE);
 
     j_decompress_ptr c = &s->cinfo;
-    c->out_color_space = c->jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
+    switch (c->jpeg_color_space) {
+    case JCS_GRAYSCALE: c->out_color_space = JCS_GRAYSCALE; break;
+    case JCS_CMYK:
+    case JCS_YCCK: c->out_color_space = JCS_CMYK; break; // converted to RGB row by row
+    default: c->out_color_space = JCS_RGB; break;
+    }
     c->scale_num = 1;
     c->scale_denom = 1;
     c->dct_method = JDCT_ISLOW;
@@ -135,13 +153,13 @@ bool startDecoding(Session *s, const unsigned char *data, unsigned long size,
         failWith(reinterpret_cast<j_common_ptr>(c), JERR_IMAGE_TOO_BIG);
 
     jpeg_start_decompress(c);
-    const int expected = c->out_color_space == JCS_GRAYSCALE ? 1 : 3;
+    const int expected = c->out_color_space == JCS_GRAYSCALE ? 1 : c->out_color_space == JCS_CMYK ? 4 : 3;
     if (c->output_components != expected)
         failWith(reinterpret_cast<j_common_ptr>(c), JERR_CONVERSION_NOTIMPL);
 
     info->width = int(c->output_width);
     info->height = int(c->output_height);
-    info->components = c->output_components;
+    info->components = expected == 1 ? 1 : 3;
     return true;
 }
 
@@ -154,10 +172,18 @@ bool decodeRows(Session *s, unsigned char *out, std::size_t stride)
         return false;
     }
     j_decompress_ptr c = &s->cinfo;
+    const bool cmyk = c->out_color_space == JCS_CMYK;
+    // A CMYK row is read into libjpeg's own memory, which it frees with the session.
+    JSAMPROW cmykRow = cmyk ? (*c->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(c), JPOOL_IMAGE,
+                                                      c->output_width * 4, 1)[0]
+                            : nullptr;
     while (c->output_scanline < c->output_height) {
-        JSAMPROW row = out + std::size_t(c->output_scanline) * stride;
+        unsigned char *dest = out + std::size_t(c->output_scanline) * stride;
+        JSAMPROW row = cmyk ? cmykRow : dest;
         if (jpeg_read_scanlines(c, &row, 1) != 1)
             failWith(reinterpret_cast<j_common_ptr>(c), JWRN_JPEG_EOF); // only a suspending source returns 0
+        if (cmyk)
+            cmykToRgb(cmykRow, dest, c->output_width);
     }
     // Reads on to the end marker, so a file cut after the last row still fails.
     jpeg_finish_decompress(c);

@@ -52,9 +52,10 @@ struct JpegLimits {
     qsizetype maxInputBytes = qsizetype(128) << 20;
 };
 
-// Decodes a JPEG held in memory. A colour JPEG gives 24 bits per pixel; a
-// greyscale one gives 8 bits per pixel with the identity palette of 256 greys
-// (reduce it with greyPicture() in palette.h before writing a bitmap).
+// Decodes a JPEG held in memory. A colour JPEG gives 24 bits per pixel, a
+// CMYK or YCCK one too, in the RGB of djpeg's bitmaps; a greyscale one gives
+// 8 bits per pixel with the identity palette of 256 greys (reduce it with
+// greyPicture() in palette.h before writing a bitmap).
 // Throws EJPEG on any failure, including a truncated file and the limits above.
 // warnings, if given, receives the number of libjpeg warnings about corrupt
 // data that did not stop the decoding (stray bytes between markers, a wrong

@@ -73,18 +73,65 @@ TEST_F(ViewMenuTest, HiddenTreeStaysHiddenAfterTheNextStart)
     EXPECT_TRUE(Form2->N6->isChecked());
 }
 
-TEST_F(ViewMenuTest, HidingBothToolBarsShrinksTheControlBar)
+// Where a widget's top and bottom are in the main window's client area.
+int topOf(QWidget *w)
+{
+    return w->mapTo(Form2->centralWidget(), QPoint(0, 0)).y();
+}
+
+int bottomOf(QWidget *w)
+{
+    return topOf(w) + w->height();
+}
+
+TEST_F(ViewMenuTest, HiddenToolBarsShrinkTheControlBarAndGiveTheirRoomToTheDocuments)
 {
     writeSettings(QStringLiteral("[WINDOW STATE]\nWIDTH=900\nHEIGHT=600\n"));
     start();
+    processEvents();
+    const int barTop = topOf(Form2->ControlBar1);
+    const int handle = Form2->PaneSplitter->handleWidth(); // Splitter3 is never hidden
     const int full = Form2->ControlBar1->height();
+    const int documentsTop = topOf(Form2->MDIClient);
+    const int documentsBottom = bottomOf(Form2->MDIClient);
+    ASSERT_EQ(documentsTop, barTop + full + handle);
+
     Form2->I1->trigger();
     processEvents();
     const int one = Form2->ControlBar1->height();
+    EXPECT_LT(one, full);
+    EXPECT_EQ(topOf(Form2->MDIClient), barTop + one + handle);
     Form2->B1->trigger();
     processEvents();
-    EXPECT_LT(one, full);
     EXPECT_LT(Form2->ControlBar1->height(), one);
+    EXPECT_EQ(topOf(Form2->MDIClient), barTop + handle);
+    EXPECT_EQ(bottomOf(Form2->MDIClient), documentsBottom);
+
+    Form2->B1->trigger();
+    processEvents();
+    EXPECT_EQ(topOf(Form2->MDIClient), barTop + one + handle);
+    Form2->I1->trigger();
+    processEvents();
+    EXPECT_EQ(topOf(Form2->MDIClient), documentsTop);
+    EXPECT_EQ(bottomOf(Form2->MDIClient), documentsBottom);
+}
+
+TEST_F(ViewMenuTest, ToolBarsHiddenAtStartLeaveNoStrip)
+{
+    writeSettings(QStringLiteral("[WINDOW STATE]\nWIDTH=900\nHEIGHT=600\n"
+                                 "[WINDOW]\nTOOLBAR[1]=FALSE\nTOOLBAR[2]=FALSE\n"));
+    start();
+    processEvents();
+    ASSERT_TRUE(Form2->ToolBar1->isHidden());
+    ASSERT_TRUE(Form2->ToolBar2->isHidden());
+    const int handle = Form2->PaneSplitter->handleWidth();
+    EXPECT_EQ(topOf(Form2->MDIClient), topOf(Form2->ControlBar1) + handle);
+
+    Form2->I1->trigger();
+    Form2->B1->trigger();
+    processEvents();
+    EXPECT_GT(Form2->ControlBar1->height(), 0);
+    EXPECT_EQ(topOf(Form2->MDIClient), bottomOf(Form2->ControlBar1) + handle);
 }
 
 TEST_F(ViewMenuTest, CoolBarWidthMinusSevenIsThePaneWidth)

@@ -22,7 +22,9 @@ using test::referenceBitmap;
 // chroma, which fancy upsampling smooths; a progressive file whose low
 // coefficients are never refined, where block smoothing changes about three
 // quarters of the bytes (it has no effect once every coefficient is complete,
-// as in the plain progressive file); restart markers; arithmetic coding.
+// as in the plain progressive file); restart markers; arithmetic coding; and
+// CMYK, whose RGB is that of djpeg's bitmaps: YCCK as ImageMagick writes it,
+// CMYK with Adobe's marker and CMYK with nothing but its four components.
 class MatchesDjpeg : public testing::TestWithParam<const char *> {};
 
 TEST_P(MatchesDjpeg, ColourPixelsAreIdentical)
@@ -51,7 +53,8 @@ TEST_P(MatchesDjpeg, ColourPixelsAreIdentical)
 INSTANTIATE_TEST_SUITE_P(Fixtures, MatchesDjpeg,
                          testing::Values("rgb_420_37x23", "rgb_422_40x24", "rgb_444_24x16",
                                          "rgb_progressive_37x23", "rgb_partial_progressive_37x23",
-                                         "rgb_restart_37x23", "rgb_arithmetic_37x23", "photo_64x48"));
+                                         "rgb_restart_37x23", "rgb_arithmetic_37x23", "photo_64x48",
+                                         "ycck_24x16", "cmyk_24x16", "cmyk_no_adobe_24x16"));
 
 TEST(DecodeJpeg, GreyscaleGivesEightBitsWithIdentityGreyPalette)
 {
@@ -172,7 +175,7 @@ const BadInput kBadInputs[] = {
     {"10000 x 9000, over 256 MiB of pixels",
      [] { return test::withFrameSize(jpegFixture("rgb_progressive_37x23.jpg"), 10000, 9000); }, JERR_IMAGE_TOO_BIG},
     {"width 0", [] { return test::withFrameSize(jpegFixture("rgb_420_37x23.jpg"), 0, 23); }, JERR_EMPTY_IMAGE},
-    {"CMYK", [] { return jpegFixture("cmyk_24x16.jpg"); }, JERR_CONVERSION_NOTIMPL},
+    {"two components", [] { return jpegFixture("two_components_8x8.jpg"); }, JERR_CONVERSION_NOTIMPL},
     {"600 scans", [] { return test::withScanCount(jpegFixture("rgb_progressive_37x23.jpg"), 600); },
      kJpegErrTooManyScans},
 };

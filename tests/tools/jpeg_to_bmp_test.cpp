@@ -53,15 +53,20 @@ protected:
 
 TEST_F(ConvertJpegToBmpTest, ColourGives24BitsEqualToDjpeg)
 {
-    const QString out = path("photo.bmp");
-    ConvertJpegToBmp(test::jpegFixturePath("rgb_420_37x23.jpg"), out, false);
-    const QByteArray bmp = readAll(out);
-    ASSERT_GT(bmp.size(), 54);
-    EXPECT_EQ(bitCount(bmp), 24);
-    QImage image;
-    ASSERT_TRUE(image.loadFromData(bmp, "BMP"));
-    const QImage reference = test::referenceBitmap("rgb_420_37x23.bmp");
-    EXPECT_EQ(image.convertToFormat(QImage::Format_RGB32), reference.convertToFormat(QImage::Format_RGB32));
+    for (const char *name : {"rgb_420_37x23", "ycck_24x16", "cmyk_24x16", "cmyk_no_adobe_24x16"}) {
+        SCOPED_TRACE(name);
+        const QString out = path("photo.bmp");
+        ConvertJpegToBmp(test::jpegFixturePath(QString(name) + ".jpg"), out, false);
+        const QByteArray bmp = readAll(out);
+        const QByteArray reference = test::jpegFixture(QString(name) + ".bmp");
+        ASSERT_GT(bmp.size(), 54);
+        EXPECT_EQ(bitCount(bmp), 24);
+        // The same file, byte for byte, but for biSizeImage, which djpeg
+        // leaves 0 as uncompressed bitmaps may.
+        ASSERT_EQ(bmp.size(), reference.size());
+        EXPECT_EQ(bmp.left(34), reference.left(34));
+        EXPECT_EQ(bmp.mid(38), reference.mid(38));
+    }
 }
 
 TEST_F(ConvertJpegToBmpTest, ColourAtEightBitsHasAtMost236Colours)

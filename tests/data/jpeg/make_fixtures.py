@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Regenerates the JPEG fixtures and their reference bitmaps.
 
-Needs cjpeg and djpeg (libjpeg-turbo-progs) and ImageMagick's convert. The source pictures are drawn
-here from formulas, so the fixtures are reproducible; the reference bitmaps
-are djpeg's decodes with the accurate integer DCT (djpeg -bmp -dct int),
-which uses libjpeg's defaults: fancy upsampling and block smoothing on.
+Needs cjpeg and djpeg (libjpeg-turbo-progs), ImageMagick's convert, and a C
+compiler with the libjpeg headers for make_raw_jpeg.c, which writes the colour
+spaces cjpeg cannot. The source pictures are drawn here from formulas, so the
+fixtures are reproducible; the reference bitmaps are djpeg's decodes with the
+accurate integer DCT (djpeg -bmp -dct int), which uses libjpeg's defaults:
+fancy upsampling and block smoothing on, and for CMYK the conversion of its
+BMP writer, R = C * K / 255 and so on (the Adobe convention: 255 is no ink).
 """
 import math
 import os
@@ -70,6 +73,35 @@ FIXTURES = [
 ]
 
 
+def inverted_cmyk(rgb):
+    """The Adobe convention, 255 meaning no ink: black takes the darkness and
+    the colours are stretched by what is left."""
+    top = max(rgb)
+    if top == 0:
+        return bytes([255, 255, 255, 0])
+    return bytes([v * 255 // top for v in rgb] + [top])
+
+
+# CMYK written by libjpeg itself: name, whether it has the Adobe marker (then
+# with transform 0, plain CMYK); without one, only the four components say
+# that it is CMYK.
+CMYK_FIXTURES = [("cmyk_24x16", 1), ("cmyk_no_adobe_24x16", 0)]
+
+
+def make_raw_jpeg(tmp, name, space, adobe, w, h, components, sample):
+    tool = os.path.join(tmp, "make_raw_jpeg")
+    if not os.path.exists(tool):
+        subprocess.run(["cc", "-O2", "-o", tool, os.path.join(HERE, "make_raw_jpeg.c"), "-ljpeg"], check=True)
+    samples = b"".join(sample(x, y) for y in range(h) for x in range(w))
+    subprocess.run([tool, os.path.join(HERE, name + ".jpg"), str(w), str(h), str(components), space, str(adobe)],
+                   input=samples, check=True)
+
+
+def djpeg_reference(name):
+    subprocess.run(["djpeg", "-bmp", "-dct", "int", "-outfile", os.path.join(HERE, name + ".bmp"),
+                    os.path.join(HERE, name + ".jpg")], check=True)
+
+
 def main():
     tmp = os.path.join(HERE, "tmp")
     os.makedirs(tmp, exist_ok=True)
@@ -93,14 +125,21 @@ def main():
 
     for name, source, options in FIXTURES:
         options = [scans if o == "partial.scans" else o for o in options]
-        jpg = os.path.join(HERE, name + ".jpg")
-        bmp = os.path.join(HERE, name + ".bmp")
-        subprocess.run(["cjpeg", *options, "-outfile", jpg, sources[source]], check=True)
-        subprocess.run(["djpeg", "-bmp", "-dct", "int", "-outfile", bmp, jpg], check=True)
+        subprocess.run(["cjpeg", *options, "-outfile", os.path.join(HERE, name + ".jpg"), sources[source]],
+                       check=True)
+        djpeg_reference(name)
 
-    # CMYK (Adobe) JPEG, which has no RGB conversion in libjpeg: an error case.
+    # CMYK as editing programs write it: ImageMagick stores it as YCCK
+    # (Adobe marker, transform 2), inverted.
     subprocess.run(["convert", sources["pattern24x16"], "-colorspace", "CMYK", "-quality", "85",
-                    os.path.join(HERE, "cmyk_24x16.jpg")], check=True)
+                    os.path.join(HERE, "ycck_24x16.jpg")], check=True)
+    djpeg_reference("ycck_24x16")
+    for name, adobe in CMYK_FIXTURES:
+        make_raw_jpeg(tmp, name, "cmyk", adobe, 24, 16, 4,
+                      lambda x, y: inverted_cmyk(pattern(x, y, 24, 16)))
+        djpeg_reference(name)
+    # Two components are no colour space libjpeg can convert: an error case.
+    make_raw_jpeg(tmp, "two_components_8x8", "unknown", 0, 8, 8, 2, lambda x, y: bytes([x * 32, y * 32]))
 
     for f in os.listdir(tmp):
         os.remove(os.path.join(tmp, f))
