@@ -7,7 +7,6 @@
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPainter>
-#include <QStaticText>
 
 #include <algorithm>
 #include <array>
@@ -385,22 +384,35 @@ void ColumnLayout::drawCell(QPainter *painter, int index, const Style &style, qr
     if (cell.kind == Kind::Break || text_.at(cell.start) == u'\t')
         return;
     // Each cell's text is shaped once and kept: a shown paragraph is drawn
-    // on every repaint.
-    if (statics_.empty())
-        statics_.resize(cells_.size());
-    QStaticText &shown = statics_[std::size_t(index)];
-    if (shown.text().isEmpty()) {
-        shown.setTextFormat(Qt::PlainText);
-        shown.setText(shownText(cell));
+    // on every repaint. Drawn as glyph runs of the fonts it was measured in,
+    // never in the painter's font: on a printer that font takes the
+    // printer's resolution, while the painter's transformation already
+    // scales the measured sizes to it.
+    if (shaped_.empty())
+        shaped_.resize(cells_.size());
+    QList<QGlyphRun> &runs = shaped_[std::size_t(index)];
+    if (runs.isEmpty()) {
+        QTextLayout layout(shownText(cell), style.font);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout(); // lays the line out
+        const qreal ascent = line.ascent();
+        runs = layout.glyphRuns();
+        for (QGlyphRun &run : runs) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF &at : positions)
+                at.ry() -= ascent;
+            run.setPositions(positions);
+        }
     }
-    // A static text is placed by its top left: the baseline less the ascent.
-    auto drawAt = [&](QPointF baseline) { painter->drawStaticText(baseline - QPointF(0, style.ascent), shown); };
+    auto drawAt = [&](QPointF baseline) {
+        for (const QGlyphRun &run : runs)
+            painter->drawGlyphRun(baseline, run);
+    };
     const qreal centreX = right - thickness / 2;
     const qreal centreY = top + cell.advance / 2;
     // The baseline that puts the glyphs' middle at the cell's middle.
     const qreal middle = (style.ascent - style.descent) / 2;
-    if (painter->font() != style.font)
-        painter->setFont(style.font);
     switch (cell.kind) {
     case Kind::Break:
         return;

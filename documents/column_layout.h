@@ -8,8 +8,8 @@
 // changed, only how it is drawn.
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QList>
-#include <QStaticText>
 #include <QString>
 #include <QTextLayout>
 
@@ -125,7 +125,8 @@ private:
     std::vector<Cell> cells_;
     std::vector<Column> columns_;
     std::vector<int> columnCells_; // first cell of each column
-    mutable std::vector<QStaticText> statics_; // each cell's text, shaped when first drawn
+    // Each cell's glyphs, shaped when first drawn, their baseline at y = 0.
+    mutable std::vector<QList<QGlyphRun>> shaped_;
     qreal length_ = -1;
 };
 

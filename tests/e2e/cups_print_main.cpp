@@ -1,9 +1,12 @@
 // Prints a document through the main window's print command onto a named
 // printer of the CUPS server that CUPS_SERVER names, answering the print
-// dialog as a user who picks that printer does. Exits non-zero when the
-// printer is unknown or any message box came up.
+// dialog as a user who picks that printer does; with "vertical", the
+// document is first switched to vertical writing from the tool menu. Writes
+// the page's area within its margins, in inches from the page's top left
+// ("area LEFT TOP RIGHT BOTTOM"). Exits non-zero when the printer is unknown
+// or any message box came up.
 //
-//   kuvo_cups_print PRINTER PROGRAM_FOLDER
+//   kuvo_cups_print PRINTER PROGRAM_FOLDER [vertical]
 
 #include "app/application.h"
 #include "app/forms.h"
@@ -19,6 +22,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -51,8 +55,9 @@ private:
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        std::fputs("usage: kuvo_cups_print PRINTER PROGRAM_FOLDER\n", stderr);
+    const bool vertical = argc == 4 && std::strcmp(argv[3], "vertical") == 0;
+    if (argc != 3 && !vertical) {
+        std::fputs("usage: kuvo_cups_print PRINTER PROGRAM_FOLDER [vertical]\n", stderr);
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -72,11 +77,18 @@ int main(int argc, char **argv)
     kuvo::setQuestions(&questions);
     kuvo::CreateForms();
     kuvo::TForm1 *document = kuvo::NewDocument();
-    document->Editor->insertPlainText(QStringLiteral("CUPS経由の印刷 KUVO printing test\n二行目の文字"));
+    // Two digits stand side by side in one cell of a column.
+    document->Editor->insertPlainText(QStringLiteral("CUPS経由の印刷 第12版 KUVO printing test\n二行目の文字"));
     document->Editor->SetModified(false);
+    if (vertical)
+        kuvo::Form2->V1->trigger();
     kuvo::Form2->Print1->trigger();
-    const bool printed = questions.asked == 1 && questions.messages == 0 &&
+    const bool printed = questions.asked == 1 && questions.messages == 0 && document->Editor->Vertical() == vertical &&
                          kuvo::Form2->Printer && kuvo::Form2->Printer->printerState() != QPrinter::Error;
+    if (printed) {
+        const QRectF area = kuvo::Form2->Printer->pageLayout().paintRect(QPageLayout::Inch);
+        std::printf("area %.4f %.4f %.4f %.4f\n", area.left(), area.top(), area.right(), area.bottom());
+    }
     kuvo::DestroyForms();
     kuvo::setQuestions(nullptr);
     std::fprintf(stderr, "kuvo_cups_print: %s\n", printed ? "handed to the printer" : "failed");

@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -55,12 +57,12 @@ Ink inkOf(const QImage &page, bool (*test)(QRgb) = isInk)
     return ink;
 }
 
-// The PDF's pages as pictures at 50 dots per inch, first page first.
-std::vector<QImage> renderPages(const QString &pdf)
+// The PDF's pages as pictures at dpi dots per inch, first page first.
+std::vector<QImage> renderPages(const QString &pdf, int dpi = 50)
 {
     QTemporaryDir dir;
     QProcess p;
-    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-png"), pdf,
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"), pdf,
                                         dir.filePath(QStringLiteral("page"))});
     EXPECT_TRUE(p.waitForFinished(60000)) << "pdftoppm did not finish";
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
@@ -71,6 +73,30 @@ std::vector<QImage> renderPages(const QString &pdf)
     for (const QImage &page : pages)
         EXPECT_FALSE(page.isNull());
     return pages;
+}
+
+// The runs of ink across a page, in order: rows (lines) or, across, columns.
+// Each run is [first, last] pixel.
+std::vector<std::pair<int, int>> inkBands(const QImage &page, Qt::Orientation across)
+{
+    const QImage image = page.convertToFormat(QImage::Format_RGB32);
+    const int count = across == Qt::Horizontal ? image.width() : image.height();
+    std::vector<bool> inked(std::size_t(count), false);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (isInk(line[x]))
+                inked[std::size_t(across == Qt::Horizontal ? x : y)] = true;
+    }
+    std::vector<std::pair<int, int>> bands;
+    for (int i = 0; i < count; ++i)
+        if (inked[std::size_t(i)]) {
+            if (i > 0 && inked[std::size_t(i) - 1])
+                bands.back().second = i;
+            else
+                bands.emplace_back(i, i);
+        }
+    return bands;
 }
 
 QString lines(int count, const QString &prefix = QStringLiteral("印刷の行 line "))
@@ -100,7 +126,8 @@ protected:
             return confirm;
         });
     }
-    std::vector<QImage> print(TForm1 *w, const std::function<void()> &command = [] { Form2->Print1->trigger(); })
+    std::vector<QImage> print(TForm1 *w, const std::function<void()> &command = [] { Form2->Print1->trigger(); },
+                              int dpi = 50)
     {
         const QString pdf = pathIn(QStringLiteral("out.pdf"));
         QFile::remove(pdf);
@@ -110,7 +137,7 @@ protected:
         EXPECT_TRUE(QFileInfo(pdf).isFile());
         EXPECT_EQ(w->Editor->Text(), before);
         EXPECT_TRUE(Form2->Printer->docName().isEmpty()); // the job's title is empty
-        return renderPages(pdf);
+        return renderPages(pdf, dpi);
     }
 };
 
@@ -163,6 +190,72 @@ TEST_F(PrintingTest, LongDocumentPrintsSeveralPagesWithTextOnEach)
     }
     // Every full page is filled down to its foot.
     EXPECT_GT(inkOf(pages[0]).box.bottom(), pages[0].height() * 3 / 4);
+}
+
+TEST_F(PrintingTest, LinesAndColumnsFillPagesWithinTheMargins)
+{
+    // Each paragraph one line, or one column, of the page: Japanese, Latin
+    // letters lying on their side, and one, two or three digits (one or two
+    // stand upright side by side in one cell).
+    constexpr int kParagraphs = 130;
+    const QString text = lines(kParagraphs, QStringLiteral("第12章の印刷 Print "));
+    struct Case {
+        const char *what;
+        bool vertical;
+    };
+    for (const Case &c : {Case{"horizontal", false}, Case{"vertical", true}}) {
+        SCOPED_TRACE(c.what);
+        TForm1 *w = document(text);
+        if (c.vertical)
+            Form2->V1->trigger();
+        ASSERT_EQ(w->Editor->Vertical(), c.vertical);
+        constexpr int kDpi = 100;
+        const std::vector<QImage> pages = print(w, [] { Form2->Print1->trigger(); }, kDpi);
+        ASSERT_GE(pages.size(), 3u);
+        // The page's area within its margins, in the pictures' pixels.
+        const QRectF inches = Form2->Printer->pageLayout().paintRect(QPageLayout::Inch);
+        const QRect area(QPoint(int(inches.left() * kDpi), int(inches.top() * kDpi)),
+                         QPoint(int(std::ceil(inches.right() * kDpi)), int(std::ceil(inches.bottom() * kDpi))));
+        int printed = 0;
+        std::size_t perPage = 0;
+        int pitch = 0; // from one line or column to the next
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Ink ink = inkOf(pages[i]);
+            EXPECT_TRUE(area.contains(ink.box)) << "ink beyond the margins";
+            // Lines from the top down; columns from the right leftwards.
+            std::vector<std::pair<int, int>> bands = inkBands(pages[i], c.vertical ? Qt::Horizontal : Qt::Vertical);
+            if (c.vertical)
+                std::reverse(bands.begin(), bands.end());
+            ASSERT_FALSE(bands.empty());
+            if (i == 0) {
+                ASSERT_GE(bands.size(), 2u);
+                perPage = bands.size();
+                pitch = std::abs(bands[1].first - bands[0].first);
+            }
+            printed += int(bands.size());
+            // The first line at the top margin, the first column at the
+            // right one; each begins at the page's left or top margin.
+            const int start = c.vertical ? area.right() - bands.front().second : bands.front().first - area.top();
+            EXPECT_LT(start, pitch / 2);
+            if (c.vertical)
+                EXPECT_LT(ink.box.top() - area.top(), pitch);
+            else
+                EXPECT_LT(ink.box.left() - area.left(), pitch);
+            if (i + 1 < pages.size()) {
+                // A full page: as many as the first, filled to its far margin.
+                EXPECT_EQ(bands.size(), perPage);
+                const int rest = c.vertical ? bands.back().first - area.left() : area.bottom() - bands.back().second;
+                EXPECT_LT(rest, 2 * pitch);
+            }
+        }
+        // Every paragraph once: nothing lost, nothing run together.
+        EXPECT_EQ(printed, kParagraphs);
+        EXPECT_EQ(pages.size(), (kParagraphs + perPage - 1) / perPage);
+        w->Editor->SetModified(false);
+        w->close();
+        processEvents();
+    }
 }
 
 TEST_F(PrintingTest, SelectionStillPrintsTheWholeText)
