@@ -42,6 +42,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kuvo {
 
@@ -262,6 +263,15 @@ bool TForm2::event(QEvent *event)
 int TForm2::MDIChildCount() const
 {
     return int(MDIClient->subWindowList().size());
+}
+
+int TForm2::OpenDocumentCount() const
+{
+    const QList<QMdiSubWindow *> windows = MDIClient->subWindowList();
+    return int(std::count_if(windows.begin(), windows.end(), [](QMdiSubWindow *w) {
+        const auto *child = dynamic_cast<TMDIChild *>(w);
+        return !child || !child->isClosing();
+    }));
 }
 
 QMdiSubWindow *TForm2::MDIChildren(int index) const

@@ -121,6 +121,9 @@ public:
 
     // The document windows: MDIChildren(0) is the one focused most recently.
     int MDIChildCount() const;
+    // The document windows not closed yet (a closed one stays a child until
+    // it is destroyed).
+    int OpenDocumentCount() const;
     QMdiSubWindow *MDIChildren(int index) const;
     QMdiSubWindow *ActiveMDIChild() const;
     // The active child as a document window, or null.

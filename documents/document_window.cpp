@@ -276,16 +276,19 @@ void TForm1::FormClose(TCloseAction &action)
 {
     // Saved, or given up when asked.
     Form2->Recovery->remove(RecoveryId);
-    if (Form2->MDIChildCount() == 1) {
+    // Windows closed just before (by close all) are still children until
+    // they are destroyed; they are not counted.
+    const int remaining = Form2->OpenDocumentCount() - 1;
+    if (remaining == 0) {
         Form2->SetDocumentCommandsEnabled(false);
         Form2->H1->setEnabled(false);
     }
     for (int panel : {kPanelColumn, kPanelLine, kPanelChars, kPanelBytes})
         Form2->Status->Panels(panel)->setText(QStringLiteral("0"));
     Form2->Status->Panels(kPanelCaption)->setText(QString());
-    RemoveDocumentNodes(Caption());
+    RemoveDocumentNode(Caption());
     action = TCloseAction::caFree;
-    Form2->ShowDocumentCount(Form2->MDIChildCount() - 1); // this window is still counted
+    Form2->ShowDocumentCount(remaining);
 }
 
 void TForm1::LoadFile(const QString &path)
@@ -419,7 +422,7 @@ void TForm1::Button4Click()
     }
     Editor->SetModified(false);
     const QString newName = ExtractFileName(target);
-    RenameDocumentNodes(oldCaption, newName);
+    RenameDocumentNode(oldCaption, newName);
     setCaption(newName);
 }
 

@@ -20,15 +20,17 @@ void AddDocumentNode(const QString &text)
     Form2->TreeView1->expandAll();
 }
 
-void RemoveDocumentNodes(const QString &caption)
+void RemoveDocumentNode(const QString &caption)
 {
     QTreeWidgetItem *r = root();
     for (int i = r->childCount() - 1; i >= 0; --i)
-        if (r->child(i)->text(0) == caption)
+        if (r->child(i)->text(0) == caption) {
             delete r->takeChild(i);
+            return;
+        }
 }
 
-void RenameDocumentNodes(const QString &oldText, const QString &newText)
+void RenameDocumentNode(const QString &oldText, const QString &newText)
 {
     // Node indices run over the whole tree, the root first.
     QList<QTreeWidgetItem *> nodes{root()};
@@ -38,6 +40,7 @@ void RenameDocumentNodes(const QString &oldText, const QString &newText)
         if (node->text(0) == oldText) {
             Form2->TreeView1->setCurrentItem(node);
             node->setText(0, newText);
+            return;
         }
     }
 }

@@ -8,10 +8,12 @@ namespace kuvo {
 
 // Appends a node under "File Explorer" and expands the tree.
 void AddDocumentNode(const QString &text);
-// Removes every document node (never the root) whose text equals caption.
-void RemoveDocumentNodes(const QString &caption);
-// Every node, by index from the root, whose text equals oldText is selected
-// and renamed to newText.
-void RenameDocumentNodes(const QString &oldText, const QString &newText);
+// Removes one document node (never the root) whose text equals caption: the
+// closing document's. Another document of the same caption keeps its own.
+void RemoveDocumentNode(const QString &caption);
+// The first node, by index from the root, whose text equals oldText is
+// selected and renamed to newText; other documents of that caption keep
+// theirs.
+void RenameDocumentNode(const QString &oldText, const QString &newText);
 
 } // namespace kuvo

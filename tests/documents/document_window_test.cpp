@@ -97,13 +97,14 @@ TEST_F(DocumentTest, NewNumbersByTheWindowCountAndUpdatesTreePanelsAndCommands)
     EXPECT_EQ(active()->Caption(), kNew + u"2"_qs);
     EXPECT_EQ(nodes(), QStringList({kNew + u"2"_qs, kNew + u"2"_qs}));
 
-    // Closing either removes both nodes of that text.
+    // Closing either removes its own node only.
     active()->close();
     processEvents();
-    EXPECT_TRUE(nodes().isEmpty());
+    EXPECT_EQ(nodes(), QStringList({kNew + u"2"_qs}));
     EXPECT_EQ(Form2->MDIChildCount(), 1);
     active()->close();
     processEvents();
+    EXPECT_TRUE(nodes().isEmpty());
     EXPECT_EQ(Form2->MDIChildCount(), 0);
     EXPECT_FALSE(commandsEnabled());
     for (int p : {kPanelColumn, kPanelLine, kPanelChars, kPanelBytes})
@@ -351,6 +352,57 @@ TEST_F(DocumentTest, SavingPlainTextOverAnRtfFileAsksOnceThatItsFormattingGoes)
     type(plain, u"d"_qs);
     Form2->Save1->trigger();
     EXPECT_EQ(questions_.messages().size(), 2);
+}
+
+TEST_F(DocumentTest, CloseAllLeavesTheCountPanelsAndCommandsAsNothingIsOpen)
+{
+    for (QAction *closeAll : {Form2->A4, Form2->A3}) {
+        SCOPED_TRACE(closeAll->objectName().toStdString());
+        for (int i = 0; i < 5; ++i)
+            type(NewDocument(), u"x"_qs);
+        ASSERT_EQ(panel(kPanelFiles), u"5 Files"_qs);
+        for (int i = 0; i < 5; ++i)
+            questions_.answerMessage(IDNO); // not saved
+        closeAll->trigger();
+        processEvents();
+        EXPECT_EQ(Form2->MDIChildCount(), 0);
+        EXPECT_EQ(panel(kPanelFiles), u"0 Files"_qs);
+        EXPECT_FALSE(commandsEnabled());
+        EXPECT_FALSE(Form2->H1->isEnabled());
+        for (int p : {kPanelColumn, kPanelLine, kPanelChars, kPanelBytes})
+            EXPECT_EQ(panel(p), u"0"_qs) << p;
+        EXPECT_EQ(panel(kPanelCaption), QString());
+        EXPECT_TRUE(nodes().isEmpty());
+    }
+}
+
+TEST_F(DocumentTest, DocumentsOfTheSameCaptionKeepTheirOwnNodes)
+{
+    ASSERT_TRUE(QDir().mkpath(pathIn(u"x"_qs)));
+    ASSERT_TRUE(QDir().mkpath(pathIn(u"y"_qs)));
+    TForm1 *first = open(file(u"x/a.txt"_qs, "x"));
+    TForm1 *second = open(file(u"y/a.txt"_qs, "y"));
+    TForm1 *third = open(file(u"y/b.txt"_qs, "b"));
+    ASSERT_NE(first, second);
+    EXPECT_EQ(nodes(), QStringList({u"a.txt"_qs, u"a.txt"_qs, u"b.txt"_qs}));
+    // Saved under another name: only its own node follows.
+    Form2->MDIClient->setActiveSubWindow(second);
+    processEvents();
+    questions_.answerFile(pathIn(u"y/c"_qs), 1);
+    Form2->N1->trigger();
+    EXPECT_EQ(second->Caption(), u"c.txt"_qs);
+    EXPECT_EQ(nodes(), QStringList({u"c.txt"_qs, u"a.txt"_qs, u"b.txt"_qs}));
+    // Closed: only one node of its caption goes.
+    second->setCaption(u"a.txt"_qs);
+    Form2->TreeView1->topLevelItem(0)->child(0)->setText(0, u"a.txt"_qs);
+    second->close();
+    processEvents();
+    EXPECT_EQ(nodes(), QStringList({u"a.txt"_qs, u"b.txt"_qs}));
+    EXPECT_EQ(Form2->MDIChildCount(), 2);
+    third->close();
+    first->close();
+    processEvents();
+    EXPECT_TRUE(nodes().isEmpty());
 }
 
 TEST_F(DocumentTest, SaveAfterARenameWritesTheNewNameInTheSameFolder)
