@@ -60,6 +60,8 @@ public:
           *J2 = nullptr, *W1 = nullptr, *Help1 = nullptr;
     QAction *New1 = nullptr, *O1 = nullptr, *N1 = nullptr, *Save1 = nullptr, *Print1 = nullptr,
             *Close2 = nullptr, *A4 = nullptr, *Exit1 = nullptr;
+    // The recently opened files, filled each time it opens.
+    QMenu *Recent1 = nullptr;
     QAction *Cut1 = nullptr, *Paste1 = nullptr, *Paste2 = nullptr, *A1 = nullptr, *Delete1 = nullptr,
             *Undo1 = nullptr;
     QAction *TileHorizontal1 = nullptr, *TileHorizontal2 = nullptr, *Cascade1 = nullptr,
@@ -177,6 +179,9 @@ public:
     void Save1Click();
     void ToolButton5Click();
     void Find1Click();
+    // A file of the recent files menu: opened as Open does; when it is gone,
+    // said so and taken off the list.
+    void OpenRecentFile(const QString &path);
     // F3 and Shift+F3: the active document's last find again, down or up.
     void FindNext1Click();
     void FindPrevious1Click();

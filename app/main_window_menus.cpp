@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/standard_actions.h"
 #include "platform/error_box.h"
+#include "settings/recent_files.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -82,6 +83,19 @@ void TForm2::BuildMainMenu()
     Print1 = item(File1, "Print1", QStringLiteral("印刷(&P)"));
     Close2 = standard(File1, std.WindowClose1, QStringLiteral("閉じる(&L)"));
     A4 = item(File1, "A4", QStringLiteral("すべて閉じる(&C)"));
+    Recent1 = File1->addMenu(QStringLiteral("最近使ったファイル(&R)"));
+    Recent1->setObjectName(QStringLiteral("Recent1"));
+    connect(Recent1, &QMenu::aboutToShow, this, [this] {
+        Recent1->clear();
+        const QStringList files = RecentFiles();
+        for (int i = 0; i < files.size(); ++i) {
+            const QString path = files.at(i);
+            QAction *a = Recent1->addAction(QStringLiteral("&%1 %2").arg((i + 1) % 10).arg(path));
+            connect(a, &QAction::triggered, this, [this, path] { guarded([&] { OpenRecentFile(path); }); });
+        }
+        if (files.isEmpty())
+            Recent1->addAction(QStringLiteral("(なし)"))->setEnabled(false);
+    });
     File1->addSeparator()->setObjectName(QStringLiteral("N2"));
     Exit1 = item(File1, "Exit1", QStringLiteral("終了(&X)"));
 

@@ -6,6 +6,7 @@
 #include "documents/kuvo_edit.h"
 #include "documents/recovery_copies.h"
 #include "explorer/tree_nodes.h"
+#include "settings/recent_files.h"
 #include "platform/error_box.h"
 #include "platform/paths.h"
 #include "platform/questions.h"
@@ -42,6 +43,7 @@ TForm1 *openFile(const QString &path, bool dropped)
         throw;
     }
     AddDocumentNode(ExtractFileName(window->FilePath));
+    RememberRecentFile(window->FilePath);
     window->show();
     Form2->MDIClient->setActiveSubWindow(window);
     showCounts(window);
@@ -97,7 +99,11 @@ void OpenDocumentFromDialog()
 {
     if (!ExecuteFileDialog(FileDialogKind::Open, Form2, OpenFilters(), Form2->OpenFilterIndex, Form2->OpenFileName))
         return;
-    const QString path = QFileInfo(Form2->OpenFileName).absoluteFilePath();
+    OpenDocument(QFileInfo(Form2->OpenFileName).absoluteFilePath());
+}
+
+void OpenDocument(const QString &path)
+{
     QDir::setCurrent(QFileInfo(path).absolutePath());
     openFile(path, false);
 }

@@ -14,6 +14,8 @@ struct RecoveredDocument;
 TForm1 *NewDocument();
 // Open: asks for one file through the open dialog and opens it.
 void OpenDocumentFromDialog();
+// Opens path as Open does once its dialog has returned it.
+void OpenDocument(const QString &path);
 // Opens every file of a drop, in the drop's order, refusing files already open.
 void OpenDroppedFiles(HDROP drop);
 // A document a run that ended without closing left behind, in a new window:

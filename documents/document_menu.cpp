@@ -4,6 +4,10 @@
 #include "app/main_window.h"
 #include "documents/document_commands.h"
 #include "documents/document_window.h"
+#include "platform/questions.h"
+#include "settings/recent_files.h"
+
+#include <QFileInfo>
 
 namespace kuvo {
 
@@ -33,6 +37,17 @@ void TForm2::FindPrevious1Click()
 {
     if (TForm1 *document = ActiveDocument())
         document->FindAgain(false);
+}
+
+void TForm2::OpenRecentFile(const QString &path)
+{
+    if (!QFileInfo::exists(path)) {
+        ForgetRecentFile(path);
+        MessageBoxA(this, QStringLiteral("ファイル %1 はありません。最近使ったファイルの一覧から外しました。").arg(path),
+                    QStringLiteral("最近使ったファイル"), MB_OK | MB_ICONWARNING);
+        return;
+    }
+    OpenDocument(path);
 }
 
 void TForm2::WMDropFiles(TMessage &message)

@@ -15,6 +15,7 @@
 #include "platform/questions.h"
 #include "platform/sjis.h"
 #include "platform/status_bar.h"
+#include "settings/recent_files.h"
 #include "settings/settings_dialog.h"
 
 #include <QDir>
@@ -421,6 +422,7 @@ void TForm1::Button4Click()
         return;
     }
     Editor->SetModified(false);
+    RememberRecentFile(target);
     const QString newName = ExtractFileName(target);
     RenameDocumentNode(oldCaption, newName);
     setCaption(newName);

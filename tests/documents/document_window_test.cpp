@@ -7,6 +7,7 @@
 #include "documents/document_commands.h"
 #include "documents/document_window.h"
 #include "documents/kuvo_edit.h"
+#include "settings/recent_files.h"
 #include "settings/settings_dialog.h"
 #include "platform/sjis.h"
 #include "platform/status_bar.h"
@@ -403,6 +404,36 @@ TEST_F(DocumentTest, DocumentsOfTheSameCaptionKeepTheirOwnNodes)
     first->close();
     processEvents();
     EXPECT_TRUE(nodes().isEmpty());
+}
+
+TEST_F(DocumentTest, RecentFilesReopenAndAGoneOneIsTakenOffTheList)
+{
+    const QString a = file(u"a.txt"_qs, "aaa");
+    const QString b = file(u"b.txt"_qs, "bbb");
+    open(a)->close();
+    open(b)->close();
+    processEvents();
+    // The menu as it opens: newest first.
+    emit Form2->Recent1->aboutToShow();
+    QList<QAction *> items = Form2->Recent1->actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items.at(0)->text(), u"&1 "_qs + b);
+    EXPECT_EQ(items.at(1)->text(), u"&2 "_qs + a);
+    items.at(1)->trigger();
+    ASSERT_NE(active(), nullptr);
+    EXPECT_EQ(active()->FilePath, a);
+    EXPECT_EQ(active()->Editor->Text(), QByteArray("aaa"));
+    EXPECT_EQ(RecentFiles().first(), a) << "reopening moves it up";
+
+    ASSERT_TRUE(QFile::remove(b));
+    emit Form2->Recent1->aboutToShow();
+    questions_.answerMessage(IDOK);
+    Form2->Recent1->actions().at(1)->trigger();
+    ASSERT_EQ(questions_.messages().size(), 1);
+    EXPECT_EQ(questions_.messages().first(),
+              u"最近使ったファイル: ファイル "_qs + b + u" はありません。最近使ったファイルの一覧から外しました。"_qs);
+    EXPECT_EQ(RecentFiles(), QStringList{a});
+    EXPECT_EQ(Form2->MDIChildCount(), 1) << "nothing opened for the gone file";
 }
 
 TEST_F(DocumentTest, SaveAfterARenameWritesTheNewNameInTheSameFolder)
