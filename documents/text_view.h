@@ -346,6 +346,9 @@ private:
     void cursorChanged(bool keepX);
     void restartBlink();
     void clearPreedit();
+    // Commits the composition where it stands: the input method is asked
+    // to; one that does not has it taken in as shown and is reset.
+    void commitComposition();
     // Tells the input method of the caret painted at caret when it or the
     // text around it changed since it was last told.
     void tellInputMethod(const QRect &caret);

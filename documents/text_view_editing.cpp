@@ -504,6 +504,9 @@ void KuvoTextView::handleKey(QKeyEvent *event)
 void KuvoTextView::mousePressEvent(QMouseEvent *event)
 {
     finishMerge();
+    // A click ends a composition first, as typed there; the caret then goes
+    // where clicked (the committed text shows where the composition did).
+    commitComposition();
     const QPoint at = event->position().toPoint();
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
@@ -589,6 +592,19 @@ void KuvoTextView::clearPreedit()
     preedit_.clear();
     preeditCursor_ = 0;
     preeditBlock_ = QTextBlock();
+}
+
+void KuvoTextView::commitComposition()
+{
+    if (preedit_.isEmpty())
+        return;
+    QGuiApplication::inputMethod()->commit();
+    if (preedit_.isEmpty())
+        return;
+    QInputMethodEvent commit;
+    commit.setCommitString(preedit_);
+    inputMethodEvent(&commit);
+    QGuiApplication::inputMethod()->reset();
 }
 
 void KuvoTextView::inputMethodEvent(QInputMethodEvent *event)

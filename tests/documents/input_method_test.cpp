@@ -7,6 +7,7 @@
 #include "view_fixture.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -142,6 +143,50 @@ TEST_F(InputMethodTest, TheCaretIsToldAfterWhateverMovesIt)
                 EXPECT_EQ(rect.top(), painted.top());
                 EXPECT_EQ(rect.height(), painted.width());
             }
+        }
+    }
+}
+
+TEST_F(InputMethodTest, AClickCommitsTheCompositionWhereItStandsThenPutsTheCaretThere)
+{
+    const qreal em = QFontMetricsF(view_.document()->defaultFont()).horizontalAdvance(QChar(0x6C34));
+    const QString committed = u"一二にほん三四五\n六七八九十"_s;
+    struct Case {
+        const char *what;
+        bool commitsWhenAsked; // else the view takes the composition in itself
+        QChar clickedBefore;   // in the next paragraph, or further on in the composition's
+    };
+    const Case cases[] = {
+        {"the input method commits, a click in the next paragraph", true, u'八'},
+        {"the input method commits, a click further on in the paragraph", true, u'五'},
+        {"the input method keeps it, a click in the next paragraph", false, u'八'},
+        {"the input method keeps it, a click further on in the paragraph", false, u'五'},
+    };
+    for (const bool vertical : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(vertical ? "vertical: " : "horizontal: ") + c.what);
+            inputMethod_.commitsWhenAsked = c.commitsWhenAsked;
+            view_.setVertical(vertical);
+            setText(u"一二三四五\n六七八九十"_s);
+            setPosition(2);
+            inputMethod_.compose(u"にほん"_s);
+            QApplication::processEvents();
+            // Where the character is seen: 八 not moved by the composition,
+            // 五 two cells on from the caret after it.
+            QPoint at = view_.rectAt(8).center();
+            if (c.clickedBefore == u'五') {
+                const int along = qRound(2 * em);
+                at = view_.rectAt(-1).center() + (vertical ? QPoint(0, along) : QPoint(along, 0));
+            }
+            const int resets = inputMethod_.resets;
+            mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
+            mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
+
+            EXPECT_EQ(view_.document()->toPlainText(), committed);
+            EXPECT_EQ(view_.textCursor().position(), committed.indexOf(c.clickedBefore));
+            EXPECT_TRUE(view_.document()->firstBlock().layout()->preeditAreaText().isEmpty());
+            EXPECT_TRUE(inputMethod_.composing().isEmpty());
+            EXPECT_EQ(inputMethod_.resets > resets, !c.commitsWhenAsked);
         }
     }
 }
