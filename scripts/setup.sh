@@ -10,6 +10,7 @@ libx11-dev libjpeg62-turbo-dev libjpeg-turbo-progs
 libgtest-dev libgmock-dev libbenchmark-dev
 fonts-noto-cjk xvfb xdotool openbox x11-utils imagemagick poppler-utils
 cups printer-driver-cups-pdf
+ibus ibus-mozc mozc-server dbus-daemon
 "
 
 missing=""
