@@ -1,6 +1,7 @@
 // The editor's view and the platform's input method, headless, with a
-// scripted one in its place: the view tells it where the caret is after
-// whatever moves it, in both writing directions.
+// scripted one in its place, in both writing directions: the view tells it
+// where the caret is after whatever moves it, and a click during composition
+// commits the composition before it moves the caret.
 
 #include "documents/text_view.h"
 #include "support/scripted_input_method.h"
@@ -68,9 +69,8 @@ protected:
         return told.toRect().translated(view_.viewport()->mapFrom(view_.window(), QPoint(0, 0)));
     }
 
-    void click(int position)
+    void click(QPoint at)
     {
-        const QPoint at = view_.rectAt(position).center();
         mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
         mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
     }
@@ -88,7 +88,8 @@ TEST_F(InputMethodTest, TheCaretIsToldAfterWhateverMovesIt)
     for (int i = 0; i < 30; ++i)
         paragraphs << paragraph;
     const QString text = paragraphs.join(u'\n');
-    const int start = 2 * int(paragraph.size() + 1) + 3;
+    const int step = int(paragraph.size()) + 1; // from a paragraph to the next
+    const int start = 2 * step + 3;
 
     struct Case {
         const char *what;
@@ -98,7 +99,7 @@ TEST_F(InputMethodTest, TheCaretIsToldAfterWhateverMovesIt)
         {"a key moves it on", [this] { press(view_.isVertical() ? Qt::Key_Down : Qt::Key_Right); }},
         {"a key with Shift selects",
          [this] { press(view_.isVertical() ? Qt::Key_Down : Qt::Key_Right, Qt::ShiftModifier); }},
-        {"a click puts it elsewhere", [this, start] { click(start + 2 * 11 + 3); }},
+        {"a click puts it elsewhere", [&] { click(view_.rectAt(start + 2 * step + 1).center()); }},
         {"a character typed", [this] { press(0, Qt::NoModifier, u"字"_s); }},
         {"Delete takes the character after it", [this] { press(Qt::Key_Delete); }},
         {"a composition begins", [this] { inputMethod_.compose(u"にほんご"_s); }},
@@ -179,8 +180,7 @@ TEST_F(InputMethodTest, AClickCommitsTheCompositionWhereItStandsThenPutsTheCaret
                 at = view_.rectAt(-1).center() + (vertical ? QPoint(0, along) : QPoint(along, 0));
             }
             const int resets = inputMethod_.resets;
-            mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
-            mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
+            click(at);
 
             EXPECT_EQ(view_.document()->toPlainText(), committed);
             EXPECT_EQ(view_.textCursor().position(), committed.indexOf(c.clickedBefore));
