@@ -106,11 +106,21 @@ void ColumnLayout::buildCells(const QList<QTextLayout::FormatRange> &formats, co
                                [&](const Known &k) { return k.format == format && k.base == base; });
         if (it == known.end()) {
             QFont font = format.font().resolve(base);
+            // The column draws underline and strike-out as lines along
+            // itself; a glyph drawn with them would add a line across the
+            // column (turned glyphs, one more along it).
+            const bool underline = font.underline() || format.underlineStyle() != QTextCharFormat::NoUnderline;
+            const bool strikeOut = font.strikeOut();
+            font.setUnderline(false);
+            font.setStrikeOut(false);
             // A painter takes only the properties a font says are set.
             font.setResolveMask(QFont::AllPropertiesResolved);
             if (known.size() >= 32)
                 known.erase(known.begin());
-            it = known.insert(known.end(), {format, base, styleOf(format, font, FontAdvances::of(font))});
+            Style style = styleOf(format, font, FontAdvances::of(font));
+            style.underline = underline;
+            style.strikeOut = strikeOut;
+            it = known.insert(known.end(), {format, base, style});
         }
         styles_.push_back(it->style);
     };
@@ -543,7 +553,7 @@ void ColumnLayout::drawColumn(QPainter *painter, int index, const QPointF &topRi
     quint64 lastCover = 0;
     QTextCharFormat format;
     QPen pen;
-    bool filled = false, underlined = false;
+    bool filled = false, underlined = false, struck = false;
     for (int i = from; i < to; ++i) {
         const Cell &cell = cells_[std::size_t(i)];
         const Style &style = styles_[std::size_t(cell.style)];
@@ -560,7 +570,8 @@ void ColumnLayout::drawColumn(QPainter *painter, int index, const QPointF &topRi
                     format.merge(overlays[k].format);
             pen = format.hasProperty(QTextFormat::ForegroundBrush) ? QPen(format.foreground(), 0) : textPen;
             filled = format.hasProperty(QTextFormat::BackgroundBrush);
-            underlined = format.underlineStyle() != QTextCharFormat::NoUnderline || format.fontUnderline();
+            underlined = style.underline || format.underlineStyle() != QTextCharFormat::NoUnderline;
+            struck = style.strikeOut || format.fontStrikeOut();
         }
         const QRectF box(left, top + cell.offset, column.thickness, cell.advance);
         if (cell.kind == Kind::Break || (clip.isValid() && !box.intersects(clip)))
@@ -583,6 +594,11 @@ void ColumnLayout::drawColumn(QPainter *painter, int index, const QPointF &topRi
             batch.flush(painter);
             const QColor line = format.underlineColor().isValid() ? format.underlineColor() : painter->pen().color();
             painter->fillRect(QRectF(left + 1, box.top(), 1, box.height()), line);
+        }
+        if (struck) {
+            // Through the middle of the column, where the glyphs stand.
+            batch.flush(painter);
+            painter->fillRect(QRectF(right - column.thickness / 2, box.top(), 1, box.height()), painter->pen().color());
         }
     }
     batch.flush(painter);

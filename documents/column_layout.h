@@ -86,6 +86,8 @@ private:
         QFont font;
         FontAdvances *advances = nullptr;
         qreal em = 0, ascent = 0, descent = 0, lineSpacing = 0;
+        // The column draws these as lines along itself; font has neither.
+        bool underline = false, strikeOut = false;
     };
     // Cells in a row of one style, pen and font, drawn as one glyph run:
     // upright ones, or turned ones (positions then along the turned baseline

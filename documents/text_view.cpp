@@ -371,10 +371,11 @@ void KuvoTextView::paintEvent(QPaintEvent *event)
         return true;
     });
 
-    if (caretOn_ && hasFocus()) {
+    if (hasFocus()) {
         const QRect caret = rectAt(-1);
-        if (caret.intersects(viewport()->rect()))
+        if (caretOn_ && caret.intersects(viewport()->rect()))
             painter.fillRect(caret, palette().color(QPalette::Text));
+        tellInputMethod(caret);
     }
 }
 
@@ -501,6 +502,7 @@ int KuvoTextView::positionOnLine(std::int64_t line, qreal x) const
 
 void KuvoTextView::focusInEvent(QFocusEvent *event)
 {
+    caretTold_ = {}; // an input method told before the focus left may have forgotten
     restartBlink();
     viewport()->update();
     QAbstractScrollArea::focusInEvent(event);

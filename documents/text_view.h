@@ -346,6 +346,12 @@ private:
     void cursorChanged(bool keepX);
     void restartBlink();
     void clearPreedit();
+    // Commits the composition where it stands: the input method is asked
+    // to; one that does not has it taken in as shown and is reset.
+    void commitComposition();
+    // Tells the input method of the caret painted at caret when it or the
+    // text around it changed since it was last told.
+    void tellInputMethod(const QRect &caret);
 
     QPointer<QTextDocument> doc_;
     QTextDocument *ownDoc_ = nullptr;
@@ -448,6 +454,16 @@ private:
     QString preedit_;
     int preeditCursor_ = 0;
     QTextBlock preeditBlock_;
+    // What the input method was last told of the caret; changes_ counts the
+    // document's changes.
+    struct CaretTold {
+        QRect shown;
+        int position = -1, anchor = -1;
+        std::uint64_t changes = 0;
+        bool operator==(const CaretTold &) const = default;
+    };
+    CaretTold caretTold_;
+    std::uint64_t changes_ = 0;
 };
 
 } // namespace kuvo

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetricsF>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -503,6 +504,9 @@ void KuvoTextView::handleKey(QKeyEvent *event)
 void KuvoTextView::mousePressEvent(QMouseEvent *event)
 {
     finishMerge();
+    // A click ends a composition first, as typed there; the caret then goes
+    // where clicked (the committed text shows where the composition did).
+    commitComposition();
     const QPoint at = event->position().toPoint();
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
@@ -590,6 +594,19 @@ void KuvoTextView::clearPreedit()
     preeditBlock_ = QTextBlock();
 }
 
+void KuvoTextView::commitComposition()
+{
+    if (preedit_.isEmpty())
+        return;
+    QGuiApplication::inputMethod()->commit();
+    if (preedit_.isEmpty())
+        return;
+    QInputMethodEvent commit;
+    commit.setCommitString(preedit_);
+    inputMethodEvent(&commit);
+    QGuiApplication::inputMethod()->reset();
+}
+
 void KuvoTextView::inputMethodEvent(QInputMethodEvent *event)
 {
     finishMerge();
@@ -632,6 +649,21 @@ void KuvoTextView::inputMethodEvent(QInputMethodEvent *event)
     caretAtLineEnd_ = false;
     cursorChanged(false);
     event->accept();
+}
+
+void KuvoTextView::tellInputMethod(const QRect &caret)
+{
+    // Whatever moves the caret or changes the text around it (keys, the
+    // mouse, edits, composition, scrolling, a resize, the writing direction,
+    // formats) paints the caret anew; so the input method hears of every
+    // such change, and opens its candidate window beside the caret, not
+    // where it was when the view got the focus.
+    const CaretTold now{caret, cursor_.position(), cursor_.anchor(), changes_};
+    if (now == caretTold_)
+        return;
+    caretTold_ = now;
+    QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImCursorPosition | Qt::ImAnchorPosition
+                                           | Qt::ImSurroundingText | Qt::ImCurrentSelection);
 }
 
 QVariant KuvoTextView::inputMethodQuery(Qt::InputMethodQuery query) const

@@ -506,6 +506,7 @@ void KuvoTextView::rebuildIndex()
 
 void KuvoTextView::onDocumentChanged(int position, int removed, int added)
 {
+    ++changes_;
     const int blockCount = doc_->blockCount();
     const int first = doc_->findBlock(position).blockNumber();
     const QTextBlock lastBlock = doc_->findBlock(position + added);

@@ -387,6 +387,71 @@ TEST_F(VerticalViewTest, MarksStandAsVerticalWritingWantsWhileTheTextStays)
     EXPECT_EQ(sjis::encode(view_.document()->toPlainText()).bytes, QByteArray("\x81\x42\n\x81\x5b\n\x82\xe1\nl\n\x81\x75"));
 }
 
+TEST_F(VerticalViewTest, UnderlineAndStrikeOutAreLinesAlongTheColumnOnly)
+{
+    // Upright kanji, a kana with a combining mark, two digits in one cell and
+    // Latin letters on their side: each drawn its own way.
+    const QString text = u"水か\u309912ab"_s;
+    view_.clearFocus(); // no caret to blink between the pictures
+    const QFont plainFont = view_.document()->defaultFont();
+    setText(text);
+    const QImage plain = shot();
+    const QRect column = view_.rectAt(0);
+    const int textEnd = view_.rectAt(int(text.size())).top();
+    ASSERT_GT(textEnd, column.top() + 3 * em());
+
+    struct Case {
+        const char *what;
+        bool strikeOut;
+        bool ofTheDocumentFont; // else a character format over the text
+    };
+    const Case cases[] = {
+        {"underline as a character format", false, false},
+        {"underline of the document's font", false, true},
+        {"strike-out as a character format", true, false},
+        {"strike-out of the document's font", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFont font = plainFont;
+        if (c.ofTheDocumentFont) {
+            font.setUnderline(!c.strikeOut);
+            font.setStrikeOut(c.strikeOut);
+        }
+        view_.document()->setDefaultFont(font);
+        setText(text);
+        if (!c.ofTheDocumentFont) {
+            QTextCursor all(view_.document());
+            all.select(QTextCursor::Document);
+            QTextCharFormat format;
+            format.setFontUnderline(!c.strikeOut);
+            format.setFontStrikeOut(c.strikeOut);
+            all.mergeCharFormat(format);
+            QApplication::processEvents();
+        }
+        const QImage styled = shot();
+        ASSERT_EQ(view_.rectAt(0), column);
+        // Underline: a line down the column's left side, under the turned
+        // baseline; strike-out: down its middle, through the glyphs.
+        const int lineX = c.strikeOut ? column.center().x() : column.left() + 1;
+        auto nearLine = [lineX](int x) { return std::abs(x - lineX) <= 1; };
+        // The line and nothing else: no line across the column under or
+        // through a glyph, none anywhere else.
+        int strayPixels = 0;
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x)
+                if (styled.pixel(x, y) != plain.pixel(x, y) && !nearLine(x))
+                    ++strayPixels;
+        EXPECT_EQ(strayPixels, 0);
+        int lineRows = 0;
+        for (int y = column.top(); y < textEnd; ++y)
+            if (isDark(styled.pixel(lineX - 1, y)) || isDark(styled.pixel(lineX, y)) || isDark(styled.pixel(lineX + 1, y)))
+                ++lineRows;
+        EXPECT_GE(lineRows, textEnd - column.top() - 1);
+    }
+    view_.document()->setDefaultFont(plainFont);
+}
+
 TEST_F(VerticalViewTest, AlignmentAppliesAlongTheColumn)
 {
     setText(u"上\n中\n下"_s);
