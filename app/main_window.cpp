@@ -11,6 +11,7 @@
 #include "documents/document_commands.h"
 #include "documents/document_window.h"
 #include "documents/recovery_copies.h"
+#include "documents/text_transfer.h"
 #include "platform/colors.h"
 #include "platform/control_bar.h"
 #include "platform/cool_bar.h"
@@ -577,13 +578,8 @@ void TForm2::Dispatch(TMessage &message)
 
 void TForm2::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (acceptDrops() && event->mimeData()->hasUrls()) {
-        for (const QUrl &url : event->mimeData()->urls())
-            if (url.isLocalFile()) {
-                event->acceptProposedAction();
-                return;
-            }
-    }
+    if (acceptDrops() && holdsLocalFiles(*event->mimeData()))
+        event->acceptProposedAction();
 }
 
 void TForm2::dropEvent(QDropEvent *event)

@@ -46,7 +46,7 @@ EditState editStateOf(QWidget *w)
 bool clipboardHasText()
 {
     const QMimeData *data = QApplication::clipboard()->mimeData();
-    return data && data->hasText();
+    return data && (data->hasText() || data->hasHtml());
 }
 
 } // namespace

@@ -161,6 +161,8 @@ signals:
     void KeyUp(QKeyEvent *event);
 
 protected:
+    // In plain-text mode pasted and dropped text comes in plain.
+    bool acceptsFormats() const override { return !plainText_; }
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;

@@ -71,6 +71,7 @@ KuvoTextView::KuvoTextView(QWidget *parent) : QAbstractScrollArea(parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAcceptDrops(true);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(1);
     setDocument(nullptr);
@@ -377,6 +378,8 @@ void KuvoTextView::paintEvent(QPaintEvent *event)
             painter.fillRect(caret, palette().color(QPalette::Text));
         tellInputMethod(caret);
     }
+    if (dropCaret_ >= 0)
+        painter.fillRect(rectAt(dropCaret_), palette().color(QPalette::Text));
 }
 
 QRect KuvoTextView::rectAt(int position) const

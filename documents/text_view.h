@@ -43,6 +43,8 @@ namespace kuvo {
 class ViewDocumentLayout;
 class ColumnLayout;
 class FontAdvances;
+class TextMimeData;
+struct TextInsertion;
 
 class KuvoTextView : public QAbstractScrollArea {
     Q_OBJECT
@@ -205,6 +207,18 @@ protected:
     // undo step, which an edit between them would split.
     void finishMerge() const;
 
+    // What copying or dragging the selection offers.
+    TextMimeData *createMimeDataFromSelection() const;
+    // Whether pasted and dropped text keeps its formats.
+    virtual bool acceptsFormats() const { return true; }
+    // Drags the selection: the drag runs here until the drop, then
+    // dragFinished does the source's part.
+    virtual void startDrag();
+    // After a drag of the selection ended in action: a move elsewhere takes
+    // the dragged text out here. (A move within the document was done whole
+    // by its drop, which left the dragged range empty.)
+    void dragFinished(const TextMimeData &dragged, Qt::DropAction action);
+
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -218,6 +232,10 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
     void changeEvent(QEvent *event) override;
 
@@ -340,6 +358,9 @@ private:
     void selectWordAt(int position);
     void selectParagraphAt(int position);
     void offerSelection();
+    // Whether a viewport point is on the selected text.
+    bool onSelection(const QPoint &viewportPoint) const;
+    void showDropCaret(int position);
     void insertTyped(const QString &text);
     // After an edit command: the caret at its new place, shown.
     void editDone();
@@ -405,8 +426,10 @@ private:
         QTextDocumentFragment other;
     };
     mutable std::vector<LoadingEdit> editsDone_, editsUndone_;
-    // Replaces what range selects with text, as the user's edit.
+    // Replaces what range selects with text, as the user's edit; range ends
+    // after what went in.
     void replace(QTextCursor &range, const QString &text);
+    void replace(QTextCursor &range, const TextInsertion &insertion);
     void swapEdit(LoadingEdit &edit, bool recorded) const;
     // Undoes (or redoes) the last edit made while loading, if any.
     void undoWhileLoading(bool redo);
@@ -450,6 +473,11 @@ private:
     bool selecting_ = false;
     QElapsedTimer doubleClicked_;
     QPoint doubleClickAt_;
+    // A press on the selection, which a move starts dragging and a release
+    // turns into a click.
+    bool dragPending_ = false;
+    QPoint dragFrom_;
+    int dropCaret_ = -1; // where a drop would go, while a drag is over the view
 
     QString preedit_;
     int preeditCursor_ = 0;

@@ -5,6 +5,7 @@
 
 #include "documents/text_view.h"
 
+#include "documents/text_transfer.h"
 #include "documents/text_view_paragraphs.h"
 #include "platform/memory.h"
 
@@ -261,6 +262,19 @@ void KuvoTextView::endLoading() const
 
 void KuvoTextView::replace(QTextCursor &range, const QString &text)
 {
+    replace(range, TextInsertion{{}, text});
+}
+
+void KuvoTextView::replace(QTextCursor &range, const TextInsertion &insertion)
+{
+    const auto insert = [&] {
+        if (!insertion.formatted.isEmpty())
+            range.insertFragment(insertion.formatted);
+        else if (insertion.plain.isEmpty())
+            range.removeSelectedText();
+        else
+            range.insertText(insertion.plain);
+    };
     if (isLoading()) {
         const int loadPoint = loadAt_.position();
         const int from = range.selectionStart(), to = range.selectionEnd();
@@ -270,22 +284,16 @@ void KuvoTextView::replace(QTextCursor &range, const QString &text)
             finishBackgroundWork();
     }
     if (!isLoading()) {
-        if (text.isEmpty())
-            range.removeSelectedText();
-        else
-            range.insertText(text);
+        insert();
         return;
     }
     LoadingEdit edit;
     edit.other = range.selection();
     const int from = range.selectionStart();
-    if (text.isEmpty())
-        range.removeSelectedText();
-    else
-        range.insertText(text);
+    insert();
     edit.range = QTextCursor(doc_);
     edit.range.setPosition(from);
-    edit.range.setPosition(from + int(text.size()), QTextCursor::KeepAnchor);
+    edit.range.setPosition(range.position(), QTextCursor::KeepAnchor);
     editsDone_.push_back(std::move(edit));
     editsUndone_.clear();
     doc_->setModified(true);

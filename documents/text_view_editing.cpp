@@ -3,6 +3,7 @@
 
 #include "documents/text_view.h"
 
+#include "documents/text_transfer.h"
 #include "documents/text_view_paragraphs.h"
 
 #include <QApplication>
@@ -255,20 +256,20 @@ void KuvoTextView::cut()
 
 void KuvoTextView::copy()
 {
-    if (!cursor_.hasSelection())
-        return;
-    auto *data = new QMimeData;
-    data->setText(cursor_.selection().toPlainText());
-    QGuiApplication::clipboard()->setMimeData(data);
+    if (cursor_.hasSelection())
+        QGuiApplication::clipboard()->setMimeData(createMimeDataFromSelection());
 }
 
 void KuvoTextView::paste()
 {
     finishMerge();
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-    if (!data || !data->hasText())
+    if (!data)
         return;
-    replace(cursor_, normalizeLineBreaks(data->text()));
+    const TextInsertion insertion = insertionFrom(*data, acceptsFormats());
+    if (insertion.isEmpty())
+        return;
+    replace(cursor_, insertion);
     editDone();
 }
 
@@ -534,6 +535,12 @@ void KuvoTextView::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
+    if (!(event->modifiers() & Qt::ShiftModifier) && onSelection(at)) {
+        dragPending_ = true;
+        dragFrom_ = at;
+        event->accept();
+        return;
+    }
     selecting_ = true;
     moveCursor(positionAt(at), event->modifiers() & Qt::ShiftModifier);
     event->accept();
@@ -541,6 +548,14 @@ void KuvoTextView::mousePressEvent(QMouseEvent *event)
 
 void KuvoTextView::mouseMoveEvent(QMouseEvent *event)
 {
+    if (dragPending_ && (event->buttons() & Qt::LeftButton)) {
+        if ((event->position().toPoint() - dragFrom_).manhattanLength() >= QApplication::startDragDistance()) {
+            dragPending_ = false;
+            startDrag();
+        }
+        event->accept();
+        return;
+    }
     if (!selecting_ || !(event->buttons() & Qt::LeftButton))
         return;
     // Dragging past the top or bottom edge selects on to the line beyond it,
@@ -561,6 +576,10 @@ void KuvoTextView::mouseMoveEvent(QMouseEvent *event)
 
 void KuvoTextView::mouseReleaseEvent(QMouseEvent *event)
 {
+    // A press on the selection that dragged nothing is a click there.
+    if (dragPending_)
+        moveCursor(positionAt(dragFrom_), false);
+    dragPending_ = false;
     if (selecting_)
         offerSelection();
     selecting_ = false;

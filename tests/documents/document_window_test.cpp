@@ -21,10 +21,13 @@
 #include <QMenu>
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QMimeData>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUrl>
 
 namespace kuvo::test {
 namespace {
@@ -508,6 +511,38 @@ TEST_F(DocumentTest, DroppedFilesOpenInOrderAndAnOpenOneIsRefused)
     questions_.answerMessage(IDOK);
     Form2->FilesDropped({pathIn(u"c2.txt"_qs)});
     EXPECT_EQ(Form2->MDIChildCount(), 3);
+}
+
+TEST_F(DocumentTest, FilesDroppedOnADocumentsTextOpenAndTextDroppedThereGoesIn)
+{
+    TForm1 *w = NewDocument();
+    processEvents();
+    QWidget *text = w->Editor->viewport();
+    const QPoint at(20, 20);
+    // Delivered as the platform delivers a drag: to the widget under the
+    // mouse, which hands on what it does not take.
+    const auto drop = [&](const QMimeData &data) {
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(text, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(text, &dropped);
+    };
+    QMimeData files;
+    // File managers offer the paths as text too.
+    files.setUrls({QUrl::fromLocalFile(file(u"a.txt"_qs, "A"))});
+    files.setText(pathIn(u"a.txt"_qs));
+    drop(files);
+    EXPECT_EQ(Form2->MDIChildCount(), 2);
+    EXPECT_EQ(active()->Caption(), u"a.txt"_qs);
+    EXPECT_TRUE(w->Editor->toPlainText().isEmpty());
+
+    QMimeData words;
+    words.setText(u"言葉"_qs);
+    drop(words);
+    EXPECT_EQ(w->Editor->toPlainText(), u"言葉"_qs);
+    EXPECT_EQ(Form2->MDIChildCount(), 2);
+    w->Editor->SetModified(false);
 }
 
 TEST_F(DocumentTest, LongDroppedPathsAndLongCaptionsAreUsedWhole)
