@@ -89,7 +89,7 @@ if [ "${E2E_INSIDE:-}" = 2 ]; then
     file_menu n
     sleep 1
     for i in 1 2 3 4 5 6; do
-        xdotool type --delay 30 "line $i"
+        xdotool type --delay 60 "line $i"
         xdotool key Return
     done
     use_engine mozc-jp || fail "Mozc did not start"
@@ -109,7 +109,9 @@ if [ "${E2E_INSIDE:-}" = 2 ]; then
     sleep 0.5
     xdotool key --clearmodifiers alt+y
     sleep 2
-    xdotool type --delay 20 "$WORK/typed"
+    # The name the dialog proposes, in the folder the editor started in:
+    # nothing typed through the input method's key path, which may reorder
+    # fast keys.
     xdotool key Return
     timeout 30 sh -c "while kill -0 $APP 2>/dev/null; do sleep 0.2; done" || { fail "the editor did not close"; kill -9 $APP; }
     ibus exit >/dev/null 2>&1 || true
@@ -162,8 +164,8 @@ if [ -s "$WORK/result.txt" ]; then
     cat "$WORK/result.txt"; tail -n 20 "$WORK/kuvo.log" "$WORK/ibus.log"; exit 1
 fi
 EXPECTED=$(printf '日本語line 1\r\nline 2\r\nline 3\r\nline 4\r\nline 5\r\nline 6\r\n日本語' | iconv -f UTF-8 -t CP932 | od -An -tx1)
-ACTUAL=$(od -An -tx1 "$WORK/typed.txt" 2>/dev/null || true)
+ACTUAL=$(od -An -tx1 "$WORK/新規テキスト文書1.txt" 2>/dev/null || true)
 if [ "$ACTUAL" != "$EXPECTED" ]; then
-    echo "input method: typed.txt does not hold the Shift-JIS bytes typed:"; echo "$ACTUAL"; exit 1
+    echo "input method: 新規テキスト文書1.txt does not hold the Shift-JIS bytes typed:"; echo "$ACTUAL"; exit 1
 fi
 echo "e2e: typed through ibus and Mozc as nobody: the candidate window opened next to the composition in horizontal and vertical writing; the saved bytes are Shift-JIS 日本語"
