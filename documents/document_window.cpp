@@ -288,20 +288,21 @@ void TForm1::FormClose(TCloseAction &action)
     Form2->ShowDocumentCount(Form2->MDIChildCount() - 1); // this window is still counted
 }
 
-void TForm1::LoadFile(const QString &path)
+void TForm1::LoadFile(const QString &path, std::optional<TextEncoding> encoding)
 {
-    Editor->Lines()->LoadFromFile(path);
+    Editor->Lines()->LoadFromFile(path, encoding);
     Editor->SetModified(false);
     Stamp = stampOf(path);
     KeptChange = {};
     RtfSource = Editor->LastLoadWasRtf() ? SameFileName(path) : QString();
-    if (!Editor->LastLoadWasValidShiftJis()) {
+    if (!Editor->LastLoadWasValid()) {
         UnfaithfulSource = SameFileName(path);
         UnfaithfulRecodedOnly = false;
+        UnfaithfulEncoding = Editor->FileFormat().encoding;
         MessageBoxA(this,
-                    QStringLiteral("ファイル %1 には Shift-JIS として正しくない内容が含まれています。"
-                                   "保存すると Shift-JIS で書き直され、読めなかった部分は元に戻せません。")
-                        .arg(path),
+                    QStringLiteral("ファイル %1 には %2 として正しくない内容が含まれています。"
+                                   "保存すると %2 で書き直され、読めなかった部分は元に戻せません。")
+                        .arg(path, encodingName(UnfaithfulEncoding)),
                     QStringLiteral("文字コードの確認"), MB_OK | MB_ICONWARNING);
     } else if (Editor->LastLoadRecodedChars() > 0) {
         // Valid, but some characters are written in a code that saving
@@ -351,26 +352,26 @@ bool TForm1::WriteDocument(const QString &path)
         const QString message =
             (UnfaithfulRecodedOnly ? QStringLiteral("%1 には、保存すると別のコードで書かれる文字がありました。"
                                                     "上書きするとその部分のバイトが変わります。上書きしますか？")
-                                   : QStringLiteral("%1 は Shift-JIS として正しくない内容を含んでいました。"
+                                   : QStringLiteral("%1 は %2 として正しくない内容を含んでいました。"
                                                     "上書きすると元の内容は失われます。上書きしますか？"))
-                .arg(path);
+                .arg(path, encodingName(UnfaithfulEncoding));
         if (MessageBoxA(this, message, QStringLiteral("ファイル保存の確認"), MB_OKCANCEL | MB_ICONWARNING) != IDOK)
             return false;
     }
     const bool overRtfSource = !RtfSource.isEmpty() && SameFileName(path) == RtfSource;
     if (overRtfSource) {
         const QString message = QStringLiteral("%1 は書式付きの文書 (RTF) です。上書きすると書式は失われ、"
-                                               "テキストだけが Shift-JIS で保存されます。上書きしますか？")
-                                    .arg(path);
+                                               "テキストだけが %2 で保存されます。上書きしますか？")
+                                    .arg(path, encodingName(Editor->FileFormat().encoding));
         if (MessageBoxA(this, message, QStringLiteral("ファイル保存の確認"), MB_OKCANCEL | MB_ICONWARNING) != IDOK)
             return false;
     }
     if (!lost.isEmpty()) {
         const QString message =
-            QStringLiteral("Shift-JIS で保存できない文字が %1 個あります（%2）。\n"
+            QStringLiteral("%1 で保存できない文字が %2 個あります（%3）。\n"
                            "これらの文字を「?」に置き換えて保存しますか？")
-                .arg(lost.size())
-                .arg(sjis::listForMessage(lost));
+                .arg(encodingName(Editor->FileFormat().encoding), QString::number(lost.size()),
+                     sjis::listForMessage(lost));
         if (MessageBoxA(this, message, QStringLiteral("ファイル保存の確認"), MB_OKCANCEL | MB_ICONWARNING) != IDOK)
             return false;
     }

@@ -591,24 +591,27 @@ TEST_F(DocumentTest, ComingBackToAWindowWhoseFileChangedOffersToReadItAgain)
     EXPECT_EQ(readBytes(path), QByteArray("ztheirs\r\n"));
 }
 
-TEST_F(DocumentTest, AFileThatIsNotShiftJisWarnsOnOpenAndAsksBeforeTheFirstSaveOverIt)
+TEST_F(DocumentTest, AFileValidInNoEncodingWarnsOnOpenAndAsksBeforeTheFirstSaveOverIt)
 {
-    const QByteArray utf8 = u"UTF-8 の文章"_qs.toUtf8();
-    const QString path = file(u"utf8.txt"_qs, utf8);
+    const QByteArray broken = sjis::encode(u"壊れた"_qs).bytes + "\xFF\x80 text";
+    const QString path = file(u"broken.txt"_qs, broken);
     questions_.answerFile(path, 1);
     questions_.answerMessage(IDOK);
     Form2->O1->trigger();
     ASSERT_EQ(questions_.messages().size(), 1);
-    EXPECT_TRUE(questions_.asked().last().text.contains(path));
+    EXPECT_EQ(questions_.asked().last().text,
+              u"ファイル %1 には Shift-JIS として正しくない内容が含まれています。"
+              "保存すると Shift-JIS で書き直され、読めなかった部分は元に戻せません。"_qs.arg(path));
     EXPECT_EQ(questions_.asked().last().type, unsigned(MB_OK | MB_ICONWARNING));
     TForm1 *w = active();
     type(w, u"x"_qs);
     questions_.answerMessage(IDCANCEL);
     Form2->Save1->trigger();
-    EXPECT_EQ(readBytes(path), utf8) << "declined: the file is untouched";
+    EXPECT_TRUE(questions_.asked().last().text.contains(u"Shift-JIS として正しくない内容を含んでいました"_qs));
+    EXPECT_EQ(readBytes(path), broken) << "declined: the file is untouched";
     questions_.answerMessage(IDOK);
     Form2->Save1->trigger();
-    EXPECT_NE(readBytes(path), utf8);
+    EXPECT_NE(readBytes(path), broken);
     type(w, u"y"_qs);
     Form2->Save1->trigger(); // asked only before the first save over it
     EXPECT_FALSE(w->Editor->Modified());
@@ -654,6 +657,60 @@ TEST_F(DocumentTest, GoldenRoundTripOfShiftJisText)
     w->Editor->SetModified(true);
     Form2->Save1->trigger();
     EXPECT_EQ(readBytes(path), golden);
+}
+
+// Each golden file opens without a question and saves back byte for byte,
+// also after an edit: in its own encoding and line ends.
+TEST_F(DocumentTest, AFileInAnyEncodingIsSavedBackInItsEncodingAndLineEnds)
+{
+    const struct {
+        const char *file;
+        QByteArray typedX; // "x" in the file's encoding
+    } cases[] = {
+        {"shift_jis_crlf.txt", "x"}, {"utf8_lf.txt", "x"},           {"utf8_bom_cr.txt", "x"},
+        {"utf16le_crlf.txt", QByteArray("x\0", 2)}, {"utf16be_lf.txt", QByteArray("\0x", 2)},
+        {"eucjp_lf.txt", "x"},       {"iso2022jp_crlf.txt", "x"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QByteArray golden = readBytes(QStringLiteral(KUVO_TEST_DATA "/encodings/") + QLatin1StringView(c.file));
+        ASSERT_FALSE(golden.isEmpty());
+        const QString path = file(QLatin1StringView(c.file), golden);
+        TForm1 *w = open(path);
+        EXPECT_TRUE(questions_.messages().isEmpty()) << questions_.messages().join(u'\n').toStdString();
+        w->Editor->SetModified(true);
+        Form2->Save1->trigger();
+        EXPECT_EQ(readBytes(path), golden);
+        w->Editor->moveCursor(QTextCursor::End);
+        type(w, u"x"_qs);
+        Form2->Save1->trigger();
+        EXPECT_EQ(readBytes(path), golden + c.typedX);
+        EXPECT_TRUE(questions_.messages().isEmpty());
+        EXPECT_FALSE(w->Editor->Modified());
+        w->close();
+        processEvents();
+    }
+}
+
+// What the document's encoding cannot hold is asked about as for Shift-JIS,
+// naming the encoding.
+TEST_F(DocumentTest, TextTheFilesEncodingCannotHoldIsNeverLostSilently)
+{
+    const QByteArray euc("\xC6\xFC\xCB\xDC\xB8\xEC\n"); // 日本語
+    const QString path = file(u"euc.txt"_qs, euc);
+    TForm1 *w = open(path);
+    type(w, u"😀"_qs);
+    questions_.answerMessage(IDCANCEL);
+    Form2->Save1->trigger();
+    ASSERT_EQ(questions_.messages().size(), 1);
+    EXPECT_EQ(questions_.asked().last().text,
+              u"EUC-JP で保存できない文字が 1 個あります（😀）。\nこれらの文字を「?」に置き換えて保存しますか？"_qs);
+    EXPECT_EQ(readBytes(path), euc) << "declined: the file is untouched";
+    EXPECT_TRUE(w->Editor->Modified());
+    questions_.answerMessage(IDOK);
+    Form2->Save1->trigger();
+    EXPECT_EQ(readBytes(path), "?" + euc);
+    EXPECT_FALSE(w->Editor->Modified());
 }
 
 TEST_F(DocumentTest, NewDocumentTakesTheSettingsDialogsSizeAsItStandsNow)
