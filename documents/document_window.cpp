@@ -391,9 +391,11 @@ void TForm1::Button4Click()
     QStringList filters;
     for (const SaveType &t : SaveTypes())
         filters << t.filter;
-    // The dialog proposes the caption without its extension each time.
+    // The dialog proposes the caption without its extension each time, and
+    // the document's encoding and line ends.
     QString fileName = ChangeFileExt(Caption(), QString());
-    if (!ExecuteFileDialog(FileDialogKind::Save, this, filters, SaveFilterIndex, fileName))
+    TextFormat format = Editor->FileFormat();
+    if (!ExecuteFileDialog(FileDialogKind::Save, this, filters, SaveFilterIndex, fileName, QString(), &format))
         return;
     SaveFilterIndex = qBound(1, SaveFilterIndex, int(SaveTypes().size()));
     Editor->SetPlainText(true);
@@ -413,9 +415,13 @@ void TForm1::Button4Click()
     }
     const QString oldCaption = Caption();
     const QString previousPath = FilePath;
+    const TextFormat previousFormat = Editor->FileFormat();
     FilePath = fileName;
+    Editor->SetFileFormat(format);
     if (!WriteDocument(target)) {
-        FilePath = previousPath; // declined: nothing changes
+        // Declined: nothing changes.
+        FilePath = previousPath;
+        Editor->SetFileFormat(previousFormat);
         return;
     }
     Editor->SetModified(false);

@@ -713,6 +713,48 @@ TEST_F(DocumentTest, TextTheFilesEncodingCannotHoldIsNeverLostSilently)
     EXPECT_FALSE(w->Editor->Modified());
 }
 
+// Save As offers the encoding and line ends, the document's own to begin
+// with (Shift-JIS and CR LF for a new one); what it writes is then the
+// document's, for Save too. Declined, the document keeps its own.
+TEST_F(DocumentTest, SaveAsChoosesTheEncodingAndLineEnds)
+{
+    TForm1 *w = NewDocument();
+    type(w, u"あ\nい"_qs);
+    questions_.answerFile(pathIn(u"new"_qs), 1, TextFormat{TextEncoding::Utf8, LineEnd::Lf});
+    Form2->N1->trigger();
+    EXPECT_EQ(questions_.asked().last().file.format, TextFormat());
+    EXPECT_EQ(readBytes(pathIn(u"new.txt"_qs)), u"あ\nい"_qs.toUtf8());
+    w->Editor->moveCursor(QTextCursor::Start);
+    type(w, u"x"_qs);
+    Form2->Save1->trigger();
+    EXPECT_EQ(readBytes(pathIn(u"new.txt"_qs)), u"xあ\nい"_qs.toUtf8());
+
+    // Offered as it is: kept.
+    questions_.answerFile(pathIn(u"same"_qs), 1);
+    Form2->N1->trigger();
+    EXPECT_EQ(questions_.asked().last().file.format, (TextFormat{TextEncoding::Utf8, LineEnd::Lf}));
+    EXPECT_EQ(readBytes(pathIn(u"same.txt"_qs)), u"xあ\nい"_qs.toUtf8());
+
+    questions_.answerFile(pathIn(u"euc"_qs), 1, TextFormat{TextEncoding::EucJp, LineEnd::CrLf});
+    Form2->N1->trigger();
+    EXPECT_EQ(readBytes(pathIn(u"euc.txt"_qs)), QByteArray("x\xA4\xA2\r\n\xA4\xA4"));
+
+    // Declined at the question about what EUC-JP cannot hold: the document
+    // stays UTF-8 under its name.
+    w->Editor->moveCursor(QTextCursor::Start);
+    type(w, u"😀"_qs);
+    questions_.answerFile(pathIn(u"utf8"_qs), 1, TextFormat{TextEncoding::Utf8Bom, LineEnd::Cr});
+    Form2->N1->trigger();
+    EXPECT_EQ(readBytes(pathIn(u"utf8.txt"_qs)), "\xEF\xBB\xBF" + u"😀x"_qs.toUtf8() + "\xE3\x81\x82\r\xE3\x81\x84");
+    questions_.answerFile(pathIn(u"refused"_qs), 1, TextFormat{TextEncoding::EucJp, LineEnd::Lf});
+    questions_.answerMessage(IDCANCEL);
+    Form2->N1->trigger();
+    EXPECT_TRUE(questions_.asked().last().text.startsWith(u"EUC-JP で保存できない文字が 1 個あります"_qs));
+    EXPECT_FALSE(QFile::exists(pathIn(u"refused.txt"_qs)));
+    EXPECT_EQ(w->Caption(), u"utf8.txt"_qs);
+    EXPECT_EQ(w->Editor->FileFormat(), (TextFormat{TextEncoding::Utf8Bom, LineEnd::Cr}));
+}
+
 TEST_F(DocumentTest, NewDocumentTakesTheSettingsDialogsSizeAsItStandsNow)
 {
     Form5->ComboBox2->setCurrentIndex(15); // "24"
