@@ -24,6 +24,7 @@ class QTreeWidget;
 namespace kuvo {
 
 class RecoveryCopies;
+enum class TextEncoding;
 class StandardActions;
 class TForm1;
 class TControlBar;
@@ -58,6 +59,8 @@ public:
     // Menu items, by menu.
     QMenu *File1 = nullptr, *Edit1 = nullptr, *Show1 = nullptr, *Tool1 = nullptr, *C2 = nullptr,
           *J2 = nullptr, *W1 = nullptr, *Help1 = nullptr;
+    // ファイル → 文字コードを指定して開き直す: an item for each encoding.
+    QMenu *Reopen1 = nullptr;
     QAction *New1 = nullptr, *O1 = nullptr, *N1 = nullptr, *Save1 = nullptr, *Print1 = nullptr,
             *Close2 = nullptr, *A4 = nullptr, *Exit1 = nullptr;
     QAction *Cut1 = nullptr, *Paste1 = nullptr, *Paste2 = nullptr, *A1 = nullptr, *Delete1 = nullptr,
@@ -173,6 +176,8 @@ public:
     void A5Click();
     void Save1Click();
     void ToolButton5Click();
+    // The active document read again from its file in the encoding given.
+    void ReopenWithEncoding(TextEncoding encoding);
     void Find1Click();
     // F3 and Shift+F3: the active document's last find again, down or up.
     void FindNext1Click();

@@ -318,6 +318,24 @@ void TForm1::LoadFile(const QString &path, std::optional<TextEncoding> encoding)
     }
 }
 
+void TForm1::ReopenIn(TextEncoding encoding)
+{
+    const QString title = QStringLiteral("文字コードを指定して開き直す");
+    if (Stamp.file.isEmpty()) {
+        MessageBoxA(this, QStringLiteral("%1 はファイルから読み込まれていないため、開き直せません。").arg(Caption()),
+                    title, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (Editor->Modified()
+        && MessageBoxA(this,
+                       Caption() + QStringLiteral("の内容が変更されています。開き直すと、保存していない変更は失われます。"
+                                                  "開き直しますか？"),
+                       title, MB_YESNO | MB_ICONWARNING)
+               != IDYES)
+        return;
+    LoadFile(Stamp.file, encoding);
+}
+
 bool TForm1::WriteDocument(const QString &path)
 {
     const sjis::EncodeResult encoded = Editor->EncodeText();

@@ -65,6 +65,9 @@ public:
     // Loads a file into the editor, in the given encoding or the one its
     // bytes are in, warning when they are not valid in it.
     void LoadFile(const QString &path, std::optional<TextEncoding> encoding = std::nullopt);
+    // Reads the document's file again in the encoding given, asking first
+    // when that loses changes.
+    void ReopenIn(TextEncoding encoding);
 
     void FormCreate();
     void PlaceByDefault();

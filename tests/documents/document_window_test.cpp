@@ -755,6 +755,56 @@ TEST_F(DocumentTest, SaveAsChoosesTheEncodingAndLineEnds)
     EXPECT_EQ(w->Editor->FileFormat(), (TextFormat{TextEncoding::Utf8Bom, LineEnd::Cr}));
 }
 
+// ファイル → 文字コードを指定して開き直す reads the active document's file
+// again in the encoding picked; changes are given up only when the user
+// says so.
+TEST_F(DocumentTest, ReopenReadsTheFileAgainInTheEncodingPicked)
+{
+    QStringList items;
+    for (QAction *a : Form2->Reopen1->actions())
+        items << a->text();
+    EXPECT_EQ(items, QStringList({u"Shift-JIS"_qs, u"UTF-8"_qs, u"UTF-16LE"_qs, u"UTF-16BE"_qs, u"EUC-JP"_qs,
+                                  u"ISO-2022-JP"_qs}));
+    auto reopen = [&](const QString &encoding) {
+        for (QAction *a : Form2->Reopen1->actions())
+            if (a->text() == encoding)
+                a->trigger();
+    };
+
+    // Two kanji in EUC-JP are four half-width katakana in Shift-JIS.
+    const QByteArray euc("\xC2\xBC\xB8\xA9"); // 村県
+    const QString path = file(u"short.txt"_qs, euc);
+    TForm1 *w = open(path);
+    ASSERT_EQ(w->Editor->toPlainText(), u"ﾂｼｸｩ"_qs);
+    reopen(u"EUC-JP"_qs);
+    EXPECT_TRUE(questions_.messages().isEmpty());
+    EXPECT_EQ(w->Editor->toPlainText(), u"村県"_qs);
+    EXPECT_EQ(w->Editor->FileFormat().encoding, TextEncoding::EucJp);
+    EXPECT_EQ(w->Caption(), u"short.txt"_qs);
+
+    type(w, u"x"_qs);
+    questions_.answerMessage(IDNO);
+    reopen(u"Shift-JIS"_qs);
+    ASSERT_EQ(questions_.messages().size(), 1);
+    EXPECT_EQ(questions_.asked().last().title, u"文字コードを指定して開き直す"_qs);
+    EXPECT_EQ(w->Editor->toPlainText(), u"x村県"_qs) << "declined: the change stays";
+    questions_.answerMessage(IDYES);
+    questions_.answerMessage(IDOK);
+    reopen(u"UTF-8"_qs);
+    EXPECT_EQ(questions_.messages().size(), 3);
+    EXPECT_EQ(questions_.asked().last().text,
+              u"ファイル %1 には UTF-8 として正しくない内容が含まれています。"
+              "保存すると UTF-8 で書き直され、読めなかった部分は元に戻せません。"_qs.arg(path));
+    EXPECT_FALSE(w->Editor->Modified());
+    EXPECT_EQ(readBytes(path), euc);
+
+    // A document that never came from a file has nothing to read again.
+    TForm1 *fresh = NewDocument();
+    questions_.answerMessage(IDOK);
+    reopen(u"UTF-8"_qs);
+    EXPECT_TRUE(questions_.messages().last().contains(fresh->Caption()));
+}
+
 TEST_F(DocumentTest, NewDocumentTakesTheSettingsDialogsSizeAsItStandsNow)
 {
     Form5->ComboBox2->setCurrentIndex(15); // "24"
