@@ -206,6 +206,7 @@ void TForm1::FormActivate()
     Form2->FindDownHandle = Handle(Button14);
     EditorChange();
     Form2->Status->Panels(kPanelCaption)->setText(Caption());
+    ShowFormatInHintBar();
     Form2->ShowFontInIndicators(Editor->Font());
     ShowTypingMode(*Form2->Status, Editor->overwriteMode());
     Form2->ShowWritingDirection();
@@ -283,6 +284,7 @@ void TForm1::FormClose(TCloseAction &action)
     for (int panel : {kPanelColumn, kPanelLine, kPanelChars, kPanelBytes})
         Form2->Status->Panels(panel)->setText(QStringLiteral("0"));
     Form2->Status->Panels(kPanelCaption)->setText(QString());
+    ShowFileFormat(*Form2->StatusBar1, TextFormat());
     RemoveDocumentNodes(Caption());
     action = TCloseAction::caFree;
     Form2->ShowDocumentCount(Form2->MDIChildCount() - 1); // this window is still counted
@@ -295,6 +297,7 @@ void TForm1::LoadFile(const QString &path, std::optional<TextEncoding> encoding)
     Stamp = stampOf(path);
     KeptChange = {};
     RtfSource = Editor->LastLoadWasRtf() ? SameFileName(path) : QString();
+    ShowFormatInHintBar();
     if (!Editor->LastLoadWasValid()) {
         UnfaithfulSource = SameFileName(path);
         UnfaithfulRecodedOnly = false;
@@ -316,6 +319,11 @@ void TForm1::LoadFile(const QString &path, std::optional<TextEncoding> encoding)
                         .arg(Editor->LastLoadRecodedChars()),
                     QStringLiteral("文字コードの確認"), MB_OK | MB_ICONWARNING);
     }
+}
+
+void TForm1::ShowFormatInHintBar()
+{
+    ShowFileFormat(*Form2->StatusBar1, Editor->FileFormat());
 }
 
 void TForm1::ReopenIn(TextEncoding encoding)
@@ -443,6 +451,7 @@ void TForm1::Button4Click()
         return;
     }
     Editor->SetModified(false);
+    ShowFormatInHintBar();
     const QString newName = ExtractFileName(target);
     RenameDocumentNodes(oldCaption, newName);
     setCaption(newName);

@@ -68,6 +68,9 @@ public:
     // Reads the document's file again in the encoding given, asking first
     // when that loses changes.
     void ReopenIn(TextEncoding encoding);
+    // The hint bar shows this document's encoding and line ends: when it is
+    // activated, and when they change as the user works on it.
+    void ShowFormatInHintBar();
 
     void FormCreate();
     void PlaceByDefault();

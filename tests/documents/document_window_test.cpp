@@ -805,6 +805,35 @@ TEST_F(DocumentTest, ReopenReadsTheFileAgainInTheEncodingPicked)
     EXPECT_TRUE(questions_.messages().last().contains(fresh->Caption()));
 }
 
+// The hint bar names the active document's encoding and line ends when
+// they are not Shift-JIS and CR LF; the size counters go on counting
+// Shift-JIS bytes.
+TEST_F(DocumentTest, TheHintBarShowsAnEncodingThatIsNotShiftJisWithCrLf)
+{
+    auto hint = [] { return Form2->StatusBar1->Panels(0)->Text(); };
+    TForm1 *utf8 = open(file(u"utf8.txt"_qs, u"日本\n"_qs.toUtf8()));
+    EXPECT_EQ(hint(), u"UTF-8 / LF"_qs);
+    EXPECT_EQ(panel(kPanelBytes), u"6"_qs);
+    TForm1 *sjis = open(file(u"sjis.txt"_qs, sjis::encode(u"日本\n"_qs).bytes));
+    EXPECT_EQ(hint(), u""_qs);
+    utf8->FormActivate();
+    EXPECT_EQ(hint(), u"UTF-8 / LF"_qs);
+    sjis->FormActivate();
+    EXPECT_EQ(hint(), u""_qs);
+    questions_.answerFile(pathIn(u"sjis-lf"_qs), 1, TextFormat{TextEncoding::ShiftJis, LineEnd::Lf});
+    Form2->N1->trigger();
+    EXPECT_EQ(hint(), u"Shift-JIS / LF"_qs);
+    sjis->close();
+    processEvents();
+    utf8->FormActivate();
+    questions_.answerFile(pathIn(u"utf16"_qs), 1, TextFormat{TextEncoding::Utf16Be, LineEnd::CrLf});
+    Form2->N1->trigger();
+    EXPECT_EQ(hint(), u"UTF-16BE / CR LF"_qs);
+    utf8->close();
+    processEvents();
+    EXPECT_EQ(hint(), u""_qs);
+}
+
 TEST_F(DocumentTest, NewDocumentTakesTheSettingsDialogsSizeAsItStandsNow)
 {
     Form5->ComboBox2->setCurrentIndex(15); // "24"
