@@ -76,8 +76,8 @@ DecodedText decodeWithIcu(QByteArrayView bytes, const char *name, TextEncoding e
             break;
         decoded.text.resize(decoded.text.size() * 2);
     }
+    // Left unsqueezed: the caller's next pass copies the text anyway.
     decoded.text.truncate(written);
-    decoded.text.squeeze();
     decoded.valid = invalid == 0 && U_SUCCESS(error);
     return decoded;
 }
@@ -181,10 +181,21 @@ DecodedText decodeUnicode(QByteArrayView bytes, QByteArrayView bom, QStringConve
 {
     const bool hasBom = bytes.startsWith(bom);
     const QByteArrayView text = hasBom ? bytes.sliced(bom.size()) : bytes;
-    DecodedText decoded = decodeWithQt(text, qtEncoding, hasBom ? withBom : withoutBom);
-    // A byte left over is half a UTF-16 unit.
-    if (qtEncoding != QStringConverter::Utf8 && text.size() % 2 != 0)
-        decoded.valid = false;
+    const TextEncoding encoding = hasBom ? withBom : withoutBom;
+    if (qtEncoding != QStringConverter::Utf8) {
+        DecodedText decoded = decodeWithQt(text, qtEncoding, encoding);
+        // A byte left over is half a UTF-16 unit.
+        decoded.valid = decoded.valid && text.size() % 2 == 0;
+        return decoded;
+    }
+    // Qt's one-call conversion is the faster one; it passes over the byte
+    // order mark itself. It reads faults as U+FFFD, which a valid file may
+    // hold too: only then is it checked.
+    DecodedText decoded;
+    decoded.text = QString::fromUtf8(bytes);
+    decoded.encoding = encoding;
+    if (decoded.text.contains(QChar::ReplacementCharacter))
+        decoded.valid = decodeWithQt(text, qtEncoding, encoding).valid;
     return decoded;
 }
 

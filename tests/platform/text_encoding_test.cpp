@@ -150,6 +150,9 @@ TEST(TextEncodingTest, DecodingInAGivenEncoding)
     EXPECT_EQ(decodeText("\xEF\xBB\xBF" "x", TextEncoding::Utf8).text, u"x"_s);
     // Only the first one: another is a character.
     EXPECT_EQ(decodeText("\xEF\xBB\xBF\xEF\xBB\xBF", TextEncoding::Utf8).text, u"\uFEFF"_s);
+    // U+FFFD is a character like any other; bytes that are no UTF-8 read as it.
+    EXPECT_TRUE(decodeText(u"a\uFFFDb"_s.toUtf8(), TextEncoding::Utf8).valid);
+    EXPECT_FALSE(decodeText("a\xFF" "b", TextEncoding::Utf8).valid);
     // An odd byte is no UTF-16.
     EXPECT_FALSE(decodeText("\xFF\xFE" "a", TextEncoding::Utf16Le).valid);
     // EUC-JP as it is met: JIS X 0212 after 0x8F, half-width katakana after
