@@ -376,11 +376,12 @@ bool TForm1::WriteDocument(const QString &path)
     if (overUnfaithfulSource) {
         // One question covers it: what could not be read is what gets lost.
         const QString message =
-            (UnfaithfulRecodedOnly ? QStringLiteral("%1 には、保存すると別のコードで書かれる文字がありました。"
-                                                    "上書きするとその部分のバイトが変わります。上書きしますか？")
-                                   : QStringLiteral("%1 は %2 として正しくない内容を含んでいました。"
-                                                    "上書きすると元の内容は失われます。上書きしますか？"))
-                .arg(path, encodingName(UnfaithfulEncoding));
+            UnfaithfulRecodedOnly ? QStringLiteral("%1 には、保存すると別のコードで書かれる文字がありました。"
+                                                   "上書きするとその部分のバイトが変わります。上書きしますか？")
+                                        .arg(path)
+                                  : QStringLiteral("%1 は %2 として正しくない内容を含んでいました。"
+                                                   "上書きすると元の内容は失われます。上書きしますか？")
+                                        .arg(path, encodingName(UnfaithfulEncoding));
         if (MessageBoxA(this, message, QStringLiteral("ファイル保存の確認"), MB_OKCANCEL | MB_ICONWARNING) != IDOK)
             return false;
     }
