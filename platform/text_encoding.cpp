@@ -82,20 +82,39 @@ DecodedText decodeWithIcu(QByteArrayView bytes, const char *name, TextEncoding e
     return decoded;
 }
 
+// The character the Shift-JIS codec writes c as when that is another one
+// (U+301C WAVE DASH as U+FF5E's code, say); 0 when there is none.
+char16_t shiftJisAlternate(char32_t c)
+{
+    const int code = c > 0xFFFF ? -1 : sjis::codeOf(char16_t(c));
+    if (code < 0)
+        return 0;
+    const char bytes[] = {char(code >> 8), char(code)};
+    const QString read = sjis::decode(code > 0xFF ? QByteArrayView(bytes, 2) : QByteArrayView(bytes + 1, 1));
+    return read.size() == 1 && read[0].unicode() != c ? read[0].unicode() : 0;
+}
+
 struct Unencodables {
     const UChar *text;
     QList<sjis::Unencodable> *list;
 };
 
-// Characters the converter cannot write: listed by their index, written as '?'.
+// Characters the converter cannot write: written as the Shift-JIS codec
+// writes them where it writes them as another character, else listed by
+// their index and written as '?'.
 void listUnencodable(const void *context, UConverterFromUnicodeArgs *args, const UChar *, int32_t length,
                      UChar32 codePoint, UConverterCallbackReason reason, UErrorCode *error)
 {
     if (reason != UCNV_UNASSIGNED && reason != UCNV_ILLEGAL && reason != UCNV_IRREGULAR)
         return;
+    *error = U_ZERO_ERROR;
+    if (const UChar alternate = reason == UCNV_UNASSIGNED ? shiftJisAlternate(codePoint) : 0) {
+        const UChar *source = &alternate;
+        ucnv_cbFromUWriteUChars(args, &source, source + 1, 0, error);
+        return;
+    }
     const auto *unencodables = static_cast<const Unencodables *>(context);
     unencodables->list->append({qsizetype(args->source - unencodables->text) - length, char32_t(codePoint)});
-    *error = U_ZERO_ERROR;
     ucnv_cbFromUWriteBytes(args, "?", 1, 0, error);
 }
 
@@ -108,10 +127,6 @@ sjis::EncodeResult encodeEucJp(QStringView text)
     Unencodables unencodables{source, &result.unencodable};
     UErrorCode error = U_ZERO_ERROR;
     ucnv_setFromUCallBack(converter.get(), listUnencodable, &unencodables, nullptr, nullptr, &error);
-    // The JIS X 0208 code points of the characters code page 932 maps
-    // differently (U+301C for U+FF5E, say) are written as those, as the
-    // Shift-JIS codec writes them.
-    ucnv_setFallback(converter.get(), true);
 
     // At most three bytes for a UTF-16 unit (JIS X 0212).
     result.bytes = QByteArray(3 * text.size() + 16, Qt::Uninitialized);

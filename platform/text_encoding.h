@@ -74,9 +74,11 @@ DecodedText decodeText(QByteArrayView bytes);
 LineEnd firstLineEnd(QStringView text);
 
 // Text whose lines are separated by '\n', encoded in the format's encoding
-// with its line ends. Each character the encoding cannot hold (a surrogate
-// pair counts as one; a lone surrogate is never held) is written as '?' and
-// reported with its index in text. A UTF-8 (BOM付き) or UTF-16 text starts
+// with its line ends. EUC-JP and ISO-2022-JP write a character the
+// Shift-JIS codec writes as another one (U+301C as U+FF5E, the yen sign as
+// '\\', ...) as that one too. Each character the encoding cannot hold (a
+// surrogate pair counts as one; a lone surrogate is never held) is written
+// as '?' and reported with its index in text. A UTF-8 (BOM付き) or UTF-16 text starts
 // with its byte order mark. By default: Shift-JIS with CR LF, the bytes the
 // text model measures.
 sjis::EncodeResult encodeText(QStringView text, const TextFormat &format = {});

@@ -225,12 +225,18 @@ TEST(TextEncodingTest, WhatAnEncodingCannotHoldIsReportedAndWrittenAsAQuestionMa
 }
 
 // The JIS X 0208 code points of the characters code page 932 reads
-// otherwise save in EUC-JP as they do in Shift-JIS.
-TEST(TextEncodingTest, JisCodePointsOfTheSameCharactersSaveInEucJp)
+// otherwise, and the yen sign and overline, save in EUC-JP and ISO-2022-JP
+// as they do in Shift-JIS. Other look-alikes are not taken for each other.
+TEST(TextEncodingTest, WhatShiftJisWritesAsAnotherCharacterSavesSoInEucJp)
 {
-    const sjis::EncodeResult encoded = encodeText(u"〜‖−¢£¬—"_s, {TextEncoding::EucJp, LineEnd::Lf});
-    EXPECT_TRUE(encoded.ok()) << encoded.unencodable.size();
-    EXPECT_EQ(decodeText(encoded.bytes, TextEncoding::EucJp).text, u"～∥－￠￡￢―"_s);
+    for (TextEncoding encoding : {TextEncoding::EucJp, TextEncoding::Iso2022Jp}) {
+        const sjis::EncodeResult encoded = encodeText(u"〜‖−¢£¬—¥‾"_s, {encoding, LineEnd::Lf});
+        EXPECT_TRUE(encoded.ok()) << nameOf(encoding) << " " << encoded.unencodable.size();
+        EXPECT_EQ(decodeText(encoded.bytes, encoding).text, u"～∥－￠￡￢―\\~"_s);
+        // 剝 is not 剥.
+        EXPECT_EQ(encodeText(u"剝"_s, {encoding, LineEnd::Lf}).unencodable,
+                  (QList<sjis::Unencodable>{{0, U'剝'}}));
+    }
 }
 
 TEST(TextEncodingTest, FirstLineEnd)
