@@ -35,6 +35,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMimeData>
 #include <QPrinter>
 #include <QPainter>
@@ -305,7 +306,8 @@ void TForm2::ShowDocumentCount(int count)
 QList<QObject *> TForm2::DocumentCommands() const
 {
     QList<QObject *> commands = {ToolButton3, ToolButton5, ToolButton14, ToolButton13};
-    commands << Print1 << V1 << F1 << N1 << Save1 << A3 << A4 << Find1 << FindNext1 << FindPrevious1;
+    commands << Print1 << V1 << F1 << N1 << Save1 << A3 << A4 << Find1 << FindNext1 << FindPrevious1
+             << Reopen1->menuAction();
     return commands;
 }
 

@@ -24,6 +24,7 @@ class QTreeWidget;
 namespace kuvo {
 
 class RecoveryCopies;
+enum class TextEncoding;
 class StandardActions;
 class TForm1;
 class TControlBar;
@@ -58,6 +59,8 @@ public:
     // Menu items, by menu.
     QMenu *File1 = nullptr, *Edit1 = nullptr, *Show1 = nullptr, *Tool1 = nullptr, *C2 = nullptr,
           *J2 = nullptr, *W1 = nullptr, *Help1 = nullptr;
+    // ファイル → 文字コードを指定して開き直す: an item for each encoding.
+    QMenu *Reopen1 = nullptr;
     QAction *New1 = nullptr, *O1 = nullptr, *N1 = nullptr, *Save1 = nullptr, *Print1 = nullptr,
             *Close2 = nullptr, *A4 = nullptr, *Exit1 = nullptr;
     // The recently opened files, filled each time it opens.
@@ -178,6 +181,8 @@ public:
     void A5Click();
     void Save1Click();
     void ToolButton5Click();
+    // The active document read again from its file in the encoding given.
+    void ReopenWithEncoding(TextEncoding encoding);
     void Find1Click();
     // A file of the recent files menu: opened as Open does; when it is gone,
     // said so and taken off the list.

@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/standard_actions.h"
 #include "platform/error_box.h"
+#include "platform/text_encoding.h"
 #include "settings/recent_files.h"
 
 #include <QComboBox>
@@ -78,6 +79,13 @@ void TForm2::BuildMainMenu()
     File1 = bar->addMenu(QStringLiteral("ファイル(&F)"));
     New1 = item(File1, "New1", QStringLiteral("新規作成(&N)"));
     O1 = item(File1, "O1", QStringLiteral("ファイルを開く(&O)"));
+    Reopen1 = File1->addMenu(QStringLiteral("文字コードを指定して開き直す(&R)"));
+    Reopen1->setObjectName(QStringLiteral("Reopen1"));
+    // UTF-8 with a byte order mark reads as UTF-8 does.
+    for (TextEncoding encoding : textEncodings())
+        if (encoding != TextEncoding::Utf8Bom)
+            connect(Reopen1->addAction(encodingName(encoding)), &QAction::triggered, this,
+                    [this, encoding] { guarded([&] { ReopenWithEncoding(encoding); }); });
     N1 = item(File1, "N1", QStringLiteral("名前を付けて保存する(&A)"));
     Save1 = item(File1, "Save1", QStringLiteral("上書き保存(&S)"));
     Print1 = item(File1, "Print1", QStringLiteral("印刷(&P)"));

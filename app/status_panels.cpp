@@ -2,6 +2,7 @@
 
 #include "platform/key_state.h"
 #include "platform/status_bar.h"
+#include "platform/text_encoding.h"
 
 namespace kuvo {
 
@@ -41,6 +42,13 @@ void ApplyKeyStateRule(TStatusBar &status)
         else if (s == 1)
             status.Panels(r.panel)->setText(QString::fromUtf16(r.onText));
     }
+}
+
+void ShowFileFormat(TStatusBar &hintBar, const TextFormat &format)
+{
+    hintBar.Panels(0)->setText(format == TextFormat() ? QString()
+                                                      : encodingName(format.encoding) + QStringLiteral(" / ")
+                                                            + lineEndName(format.lineEnd));
 }
 
 void ShowTypingMode(TStatusBar &status, bool overwrite)

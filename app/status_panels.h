@@ -5,6 +5,7 @@
 namespace kuvo {
 
 class TStatusBar;
+struct TextFormat;
 
 enum StatusPanel {
     kPanelColumn = 1,
@@ -25,6 +26,12 @@ void AddHintPanel(TStatusBar &hintBar);
 // Writes panels 9 and 10 from GetKeyState: held down gives the key's
 // "down" text, toggled on (and up) its "on" text, anything else leaves the panel.
 void ApplyKeyStateRule(TStatusBar &status);
+
+// The hint bar's panel: the active document's encoding and line ends, as
+// "UTF-8 / LF", when they are not the editor's own Shift-JIS and CR LF, so
+// that nobody saves a file in one believing it is in the other; otherwise
+// empty.
+void ShowFileFormat(TStatusBar &hintBar, const TextFormat &format);
 
 // Panel 11: what typing does in the active editor, "上書き" while it
 // overwrites, "挿入" while it inserts. The editor's own mode, not the Insert

@@ -43,6 +43,15 @@
 //                               character sent to the editor, until the
 //                               result is painted; idle_after_key_s: from the
 //                               open command until idle with that typing
+//   BM_LargeFile_OpenInEncoding the same text in Shift-JIS, UTF-8 and EUC-JP
+//                               (CR LF), each opened in turn in every
+//                               iteration: "utf8_to_sjis" and
+//                               "eucjp_to_sjis", the multiples of opening the
+//                               Shift-JIS form until the first paint (all of
+//                               the decoding), "*_idle_to_sjis" until idle;
+//                               "detect_to_decode", the longest time deciding
+//                               a form's encoding takes as a multiple of
+//                               decoding it
 //
 // Sizes of 10 MB and 50 MB run by default; 200 MB only with the environment
 // variable KUVO_BENCH_200MB=1. Run alone, e.g.
@@ -56,10 +65,12 @@
 #include "app/main_window.h"
 #include "documents/document_window.h"
 #include "documents/kuvo_edit.h"
+#include "documents/text_model.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
 #include "platform/questions.h"
 #include "platform/sjis.h"
+#include "platform/text_encoding.h"
 
 #include <QAction>
 #include <QApplication>
@@ -790,6 +801,99 @@ void BM_LargeFile_VerticalPaint(benchmark::State &state)
     state.counters["first_vertical_to_horizontal"] = first[0].seconds > 0 ? first[1].seconds / first[0].seconds : 0;
 }
 
+// The generated file of `bytes` bytes in another encoding, written once.
+QString bigFileIn(qsizetype bytes, kuvo::TextEncoding encoding)
+{
+    static std::map<std::pair<qsizetype, kuvo::TextEncoding>, QString> paths;
+    QString &path = paths[{bytes, encoding}];
+    const QString shiftJis = bigFile(bytes);
+    if (path.isEmpty() && !shiftJis.isEmpty()) {
+        const QString text = kuvo::normalizeLineBreaks(kuvo::sjis::decode(readAll(shiftJis)));
+        const QString name = QString(shiftJis).replace(QStringLiteral(".txt"),
+                                                       u'-' + kuvo::encodingName(encoding) + QStringLiteral(".txt"));
+        QFile file(name);
+        const QByteArray bytesIn = kuvo::encodeText(text, {encoding, kuvo::LineEnd::CrLf}).bytes;
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytesIn) == bytesIn.size())
+            path = name;
+    }
+    kuvo::releaseFreedMemory();
+    return path;
+}
+
+void BM_LargeFile_OpenInEncoding(benchmark::State &state)
+{
+    QString shiftJis;
+    Yardstick decode;
+    if (!prepare(state, shiftJis, decode))
+        return;
+    dropIdleDocument();
+    using kuvo::TextEncoding;
+    const struct {
+        TextEncoding encoding;
+        std::string name;
+        QString path;
+    } forms[] = {
+        {TextEncoding::ShiftJis, "sjis", shiftJis},
+        {TextEncoding::Utf8, "utf8", bigFileIn(state.range(0), TextEncoding::Utf8)},
+        {TextEncoding::EucJp, "eucjp", bigFileIn(state.range(0), TextEncoding::EucJp)},
+    };
+    for (const auto &form : forms) {
+        if (form.path.isEmpty()) {
+            state.SkipWithError("cannot write the file in another encoding");
+            return;
+        }
+    }
+    // Per form: until the first paint, and until idle.
+    Totals firstPaint[3], untilIdle[3];
+    for (auto _ : state) {
+        double iteration = 0;
+        for (int i = 0; i < 3; ++i) {
+            const Stopwatch watch;
+            TForm1 *window = openThroughMenu(forms[i].path);
+            if (window)
+                paint(*window->Editor);
+            firstPaint[i].add(watch.seconds(), watch.cpuSeconds());
+            const bool idle = window && pumpUntilIdle(*window->Editor);
+            untilIdle[i].add(watch.seconds(), watch.cpuSeconds());
+            iteration += watch.seconds();
+            const bool ok = opened(state, window);
+            const bool asWritten = ok && idle && window->Editor->FileFormat().encoding == forms[i].encoding;
+            closeDocument(window);
+            if (!asWritten) {
+                if (ok)
+                    state.SkipWithError("a form never became idle or opened in another encoding");
+                return;
+            }
+        }
+        state.SetIterationTime(iteration);
+    }
+    // Deciding each form's encoding alone, against decoding it.
+    double detectToDecode = 0;
+    for (const auto &form : forms) {
+        const QByteArray bytes = readAll(form.path);
+        const Stopwatch detecting;
+        const TextEncoding detected = kuvo::detectEncoding(bytes);
+        const double detectSeconds = detecting.seconds();
+        const Stopwatch decoding;
+        kuvo::DecodedText decoded = kuvo::decodeText(bytes, detected);
+        const double decodeSeconds = decoding.seconds();
+        benchmark::DoNotOptimize(decoded);
+        detectToDecode = std::max(detectToDecode, detectSeconds / decodeSeconds);
+    }
+    kuvo::releaseFreedMemory();
+    for (int i = 0; i < 3; ++i) {
+        const std::string &name = forms[i].name;
+        state.counters[name + "_s"] = firstPaint[i].seconds / firstPaint[i].count;
+        state.counters[name + "_idle_s"] = untilIdle[i].seconds / untilIdle[i].count;
+        if (i == 0)
+            continue;
+        state.counters[name + "_to_sjis"] = firstPaint[i].seconds / firstPaint[0].seconds;
+        state.counters[name + "_idle_to_sjis"] = untilIdle[i].seconds / untilIdle[0].seconds;
+        state.counters["cpu_" + name + "_to_sjis"] = firstPaint[i].cpuSeconds / firstPaint[0].cpuSeconds;
+    }
+    state.counters["detect_to_decode"] = detectToDecode;
+}
+
 // The benchmarks of one size, in the order they build on each other:
 // Memory measures from a program with as little behind it as possible and
 // leaves its idle document to WidthChange and VerticalPaint. `light`
@@ -814,6 +918,7 @@ void registerSize(qsizetype size, int light, int heavy)
     add("BM_LargeFile_UntilIdle", BM_LargeFile_UntilIdle, heavy);
     add("BM_LargeFile_LongestStall", BM_LargeFile_LongestStall, 1);
     add("BM_LargeFile_KeyAfterOpen", BM_LargeFile_KeyAfterOpen, heavy);
+    add("BM_LargeFile_OpenInEncoding", BM_LargeFile_OpenInEncoding, light);
 }
 
 [[maybe_unused]] const bool registered = [] {

@@ -1,5 +1,6 @@
 // The main window's document commands: New and Open make documents; Save As,
-// Save and Find press the hidden buttons of the document activated last.
+// Save and Find press the hidden buttons of the document activated last;
+// reopening in an encoding goes to the active document.
 
 #include "app/main_window.h"
 #include "documents/document_commands.h"
@@ -26,6 +27,12 @@ void TForm2::A5Click() { N1Click(); }
 void TForm2::Save1Click() { SendMessage(SaveHandle, BM_CLICK); }
 void TForm2::ToolButton5Click() { Save1Click(); }
 void TForm2::Find1Click() { SendMessage(FindDownHandle, BM_CLICK); }
+
+void TForm2::ReopenWithEncoding(TextEncoding encoding)
+{
+    if (TForm1 *document = ActiveDocument())
+        document->ReopenIn(encoding);
+}
 
 void TForm2::FindNext1Click()
 {

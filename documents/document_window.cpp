@@ -207,6 +207,7 @@ void TForm1::FormActivate()
     Form2->FindDownHandle = Handle(Button14);
     EditorChange();
     Form2->Status->Panels(kPanelCaption)->setText(Caption());
+    ShowFormatInHintBar();
     Form2->ShowFontInIndicators(Editor->Font());
     ShowTypingMode(*Form2->Status, Editor->overwriteMode());
     Form2->ShowWritingDirection();
@@ -287,25 +288,28 @@ void TForm1::FormClose(TCloseAction &action)
     for (int panel : {kPanelColumn, kPanelLine, kPanelChars, kPanelBytes})
         Form2->Status->Panels(panel)->setText(QStringLiteral("0"));
     Form2->Status->Panels(kPanelCaption)->setText(QString());
+    ShowFileFormat(*Form2->StatusBar1, TextFormat());
     RemoveDocumentNode(Caption());
     action = TCloseAction::caFree;
     Form2->ShowDocumentCount(remaining);
 }
 
-void TForm1::LoadFile(const QString &path)
+void TForm1::LoadFile(const QString &path, std::optional<TextEncoding> encoding)
 {
-    Editor->Lines()->LoadFromFile(path);
+    Editor->Lines()->LoadFromFile(path, encoding);
     Editor->SetModified(false);
     Stamp = stampOf(path);
     KeptChange = {};
     RtfSource = Editor->LastLoadWasRtf() ? SameFileName(path) : QString();
-    if (!Editor->LastLoadWasValidShiftJis()) {
+    ShowFormatInHintBar();
+    if (!Editor->LastLoadWasValid()) {
         UnfaithfulSource = SameFileName(path);
         UnfaithfulRecodedOnly = false;
+        UnfaithfulEncoding = Editor->FileFormat().encoding;
         MessageBoxA(this,
-                    QStringLiteral("ファイル %1 には Shift-JIS として正しくない内容が含まれています。"
-                                   "保存すると Shift-JIS で書き直され、読めなかった部分は元に戻せません。")
-                        .arg(path),
+                    QStringLiteral("ファイル %1 には %2 として正しくない内容が含まれています。"
+                                   "保存すると %2 で書き直され、読めなかった部分は元に戻せません。")
+                        .arg(path, encodingName(UnfaithfulEncoding)),
                     QStringLiteral("文字コードの確認"), MB_OK | MB_ICONWARNING);
     } else if (Editor->LastLoadRecodedChars() > 0) {
         // Valid, but some characters are written in a code that saving
@@ -319,6 +323,29 @@ void TForm1::LoadFile(const QString &path)
                         .arg(Editor->LastLoadRecodedChars()),
                     QStringLiteral("文字コードの確認"), MB_OK | MB_ICONWARNING);
     }
+}
+
+void TForm1::ShowFormatInHintBar()
+{
+    ShowFileFormat(*Form2->StatusBar1, Editor->FileFormat());
+}
+
+void TForm1::ReopenIn(TextEncoding encoding)
+{
+    const QString title = QStringLiteral("文字コードを指定して開き直す");
+    if (Stamp.file.isEmpty()) {
+        MessageBoxA(this, QStringLiteral("%1 はファイルから読み込まれていないため、開き直せません。").arg(Caption()),
+                    title, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (Editor->Modified()
+        && MessageBoxA(this,
+                       Caption() + QStringLiteral("の内容が変更されています。開き直すと、保存していない変更は失われます。"
+                                                  "開き直しますか？"),
+                       title, MB_YESNO | MB_ICONWARNING)
+               != IDYES)
+        return;
+    LoadFile(Stamp.file, encoding);
 }
 
 bool TForm1::WriteDocument(const QString &path)
@@ -353,28 +380,29 @@ bool TForm1::WriteDocument(const QString &path)
     if (overUnfaithfulSource) {
         // One question covers it: what could not be read is what gets lost.
         const QString message =
-            (UnfaithfulRecodedOnly ? QStringLiteral("%1 には、保存すると別のコードで書かれる文字がありました。"
-                                                    "上書きするとその部分のバイトが変わります。上書きしますか？")
-                                   : QStringLiteral("%1 は Shift-JIS として正しくない内容を含んでいました。"
-                                                    "上書きすると元の内容は失われます。上書きしますか？"))
-                .arg(path);
+            UnfaithfulRecodedOnly ? QStringLiteral("%1 には、保存すると別のコードで書かれる文字がありました。"
+                                                   "上書きするとその部分のバイトが変わります。上書きしますか？")
+                                        .arg(path)
+                                  : QStringLiteral("%1 は %2 として正しくない内容を含んでいました。"
+                                                   "上書きすると元の内容は失われます。上書きしますか？")
+                                        .arg(path, encodingName(UnfaithfulEncoding));
         if (MessageBoxA(this, message, QStringLiteral("ファイル保存の確認"), MB_OKCANCEL | MB_ICONWARNING) != IDOK)
             return false;
     }
     const bool overRtfSource = !RtfSource.isEmpty() && SameFileName(path) == RtfSource;
     if (overRtfSource) {
         const QString message = QStringLiteral("%1 は書式付きの文書 (RTF) です。上書きすると書式は失われ、"
-                                               "テキストだけが Shift-JIS で保存されます。上書きしますか？")
-                                    .arg(path);
+                                               "テキストだけが %2 で保存されます。上書きしますか？")
+                                    .arg(path, encodingName(Editor->FileFormat().encoding));
         if (MessageBoxA(this, message, QStringLiteral("ファイル保存の確認"), MB_OKCANCEL | MB_ICONWARNING) != IDOK)
             return false;
     }
     if (!lost.isEmpty()) {
         const QString message =
-            QStringLiteral("Shift-JIS で保存できない文字が %1 個あります（%2）。\n"
+            QStringLiteral("%1 で保存できない文字が %2 個あります（%3）。\n"
                            "これらの文字を「?」に置き換えて保存しますか？")
-                .arg(lost.size())
-                .arg(sjis::listForMessage(lost));
+                .arg(encodingName(Editor->FileFormat().encoding), QString::number(lost.size()),
+                     sjis::listForMessage(lost));
         if (MessageBoxA(this, message, QStringLiteral("ファイル保存の確認"), MB_OKCANCEL | MB_ICONWARNING) != IDOK)
             return false;
     }
@@ -394,9 +422,11 @@ void TForm1::Button4Click()
     QStringList filters;
     for (const SaveType &t : SaveTypes())
         filters << t.filter;
-    // The dialog proposes the caption without its extension each time.
+    // The dialog proposes the caption without its extension each time, and
+    // the document's encoding and line ends.
     QString fileName = ChangeFileExt(Caption(), QString());
-    if (!ExecuteFileDialog(FileDialogKind::Save, this, filters, SaveFilterIndex, fileName))
+    TextFormat format = Editor->FileFormat();
+    if (!ExecuteFileDialog(FileDialogKind::Save, this, filters, SaveFilterIndex, fileName, QString(), &format))
         return;
     SaveFilterIndex = qBound(1, SaveFilterIndex, int(SaveTypes().size()));
     Editor->SetPlainText(true);
@@ -416,13 +446,18 @@ void TForm1::Button4Click()
     }
     const QString oldCaption = Caption();
     const QString previousPath = FilePath;
+    const TextFormat previousFormat = Editor->FileFormat();
     FilePath = fileName;
+    Editor->SetFileFormat(format);
     if (!WriteDocument(target)) {
-        FilePath = previousPath; // declined: nothing changes
+        // Declined: nothing changes.
+        FilePath = previousPath;
+        Editor->SetFileFormat(previousFormat);
         return;
     }
     Editor->SetModified(false);
     RememberRecentFile(target);
+    ShowFormatInHintBar();
     const QString newName = ExtractFileName(target);
     RenameDocumentNode(oldCaption, newName);
     setCaption(newName);

@@ -5,9 +5,11 @@
 
 #include "platform/file_stamp.h"
 #include "platform/mdi_child.h"
+#include "platform/text_encoding.h"
 
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class QGroupBox;
 class QTimer;
@@ -39,11 +41,12 @@ public:
 
     // The save dialog's type, kept for the life of the window.
     int SaveFilterIndex = 1;
-    // A file whose bytes were not valid Shift-JIS when it was opened, or held
-    // characters that saving writes in another code (UnfaithfulRecodedOnly):
-    // saving over it asks first, once.
+    // A file whose bytes were not valid in their encoding (UnfaithfulEncoding)
+    // when it was opened, or held characters that saving writes in another
+    // code (UnfaithfulRecodedOnly): saving over it asks first, once.
     QString UnfaithfulSource;
     bool UnfaithfulRecodedOnly = false;
+    TextEncoding UnfaithfulEncoding = TextEncoding::ShiftJis;
     // A file read as RTF: saving plain text over it asks first, once, since
     // its formatting is not kept.
     QString RtfSource;
@@ -59,8 +62,15 @@ public:
     // Offers to read the file again when another program changed it.
     void OfferReloadIfChanged();
 
-    // Loads a file into the editor, warning when it is not valid Shift-JIS.
-    void LoadFile(const QString &path);
+    // Loads a file into the editor, in the given encoding or the one its
+    // bytes are in, warning when they are not valid in it.
+    void LoadFile(const QString &path, std::optional<TextEncoding> encoding = std::nullopt);
+    // Reads the document's file again in the encoding given, asking first
+    // when that loses changes.
+    void ReopenIn(TextEncoding encoding);
+    // The hint bar shows this document's encoding and line ends: when it is
+    // activated, and when they change as the user works on it.
+    void ShowFormatInHintBar();
 
     void FormCreate();
     void PlaceByDefault();

@@ -210,7 +210,7 @@ void checkRoomFor(const QString &path)
 
 } // namespace
 
-void KuvoEditLines::LoadFromFile(const QString &path)
+void KuvoEditLines::LoadFromFile(const QString &path, std::optional<TextEncoding> encoding)
 {
     QTextDocument *doc = edit_.document();
     QString text;
@@ -221,7 +221,8 @@ void KuvoEditLines::LoadFromFile(const QString &path)
         edit_.moveCursor(QTextCursor::Start);
         bool loaded = false;
         edit_.lastLoadRtf_ = false;
-        if (!edit_.PlainText() && LooksLikeRtf(bytes)) {
+        edit_.fileFormat_ = TextFormat();
+        if (!edit_.PlainText() && !encoding && LooksLikeRtf(bytes)) {
             loaded = ReadRtf(bytes, *doc);
             if (loaded) {
                 edit_.lastLoadRtf_ = true;
@@ -231,10 +232,13 @@ void KuvoEditLines::LoadFromFile(const QString &path)
             }
         }
         if (!loaded) {
-            const sjis::DecodeReport report = sjis::decodeReport(bytes);
-            edit_.lastLoadValid_ = report.invalidBytes == 0;
-            edit_.lastLoadRecoded_ = report.recodedChars;
-            text = normalizeLineBreaks(report.text);
+            const DecodedText decoded = encoding ? decodeText(bytes, *encoding) : decodeText(bytes);
+            edit_.lastLoadValid_ = decoded.valid;
+            edit_.lastLoadRecoded_ = decoded.recodedChars;
+            // Shift-JIS files are saved with CR LF, whatever they were read with.
+            if (decoded.encoding != TextEncoding::ShiftJis)
+                edit_.fileFormat_ = {decoded.encoding, firstLineEnd(decoded.text)};
+            text = normalizeLineBreaks(decoded.text);
             // The first part ends after a line break, so that the rest
             // begins a paragraph of its own.
             cut = text.size() > kAllAtOnce ? text.indexOf(u'\n', kFirstPart) : -1;
@@ -412,12 +416,12 @@ int KuvoEdit::charPosition(qint64 bytePosition) const
 
 QByteArray KuvoEdit::Text() const
 {
-    return EncodeText().bytes;
+    return encodeText(plain()).bytes;
 }
 
 sjis::EncodeResult KuvoEdit::EncodeText() const
 {
-    return encodeText(plain());
+    return encodeText(plain(), fileFormat_);
 }
 
 QString KuvoEdit::UnicodeText() const

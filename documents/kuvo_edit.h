@@ -1,10 +1,12 @@
 #pragma once
 // The editor control of every document window. The rest of the program
 // touches it only through these operations; positions and sizes count in
-// bytes of the Shift-JIS text with CR LF between lines.
+// bytes of the Shift-JIS text with CR LF between lines, whatever encoding
+// the file is saved in.
 
 #include "documents/text_view.h"
 #include "platform/sjis.h"
+#include "platform/text_encoding.h"
 
 #include <QColor>
 #include <QFont>
@@ -13,6 +15,7 @@
 #include <QTextCursor>
 #include <array>
 #include <memory>
+#include <optional>
 
 class QPrinter;
 
@@ -25,13 +28,16 @@ class KuvoEditLines {
 public:
     explicit KuvoEditLines(KuvoEdit &edit) : edit_(edit) {}
     // Replaces the whole text with the file's content: RTF with its
-    // formatting (while PlainText is false), anything else as Shift-JIS text.
-    // Throws EFOpenError when the file cannot be read. Clears the undo
-    // history and the modified flag; KuvoEdit::LastLoadWasValidShiftJis tells
-    // whether plain text held bytes that are not Shift-JIS.
-    void LoadFromFile(const QString &path);
-    // Writes the whole text as Shift-JIS with CR LF, atomically. Characters
-    // Shift-JIS cannot hold are written as '?': exactly the bytes of
+    // formatting (while PlainText is false and no encoding is given),
+    // anything else as text in the given encoding, or the one its bytes are
+    // in (platform/text_encoding.h). KuvoEdit::FileFormat becomes that
+    // encoding with the file's first line end; Shift-JIS and RTF always
+    // have CR LF. Throws EFOpenError when the file cannot be read. Clears the
+    // undo history and the modified flag; KuvoEdit::LastLoadWasValid tells
+    // whether plain text held bytes that are not valid in its encoding.
+    void LoadFromFile(const QString &path, std::optional<TextEncoding> encoding = std::nullopt);
+    // Writes the whole text in KuvoEdit::FileFormat, atomically. Characters
+    // the encoding cannot hold are written as '?': exactly the bytes of
     // KuvoEdit::EncodeText(). Throws EFCreateError.
     void SaveToFile(const QString &path) const;
     // Appends text as a new last line: on an empty text or one ending in a
@@ -81,13 +87,19 @@ public:
 
     // The whole text: Shift-JIS bytes with CR LF between lines.
     QByteArray Text() const;
-    // The text encoded for saving, with every character Shift-JIS cannot
-    // hold listed (written as '?'), so the caller can ask before writing.
-    // Each one's index is its character position in the document.
+    // The text encoded for saving, in FileFormat, with every character its
+    // encoding cannot hold listed (written as '?'), so the caller can ask
+    // before writing. Each one's index is its character position in the
+    // document.
     sjis::EncodeResult EncodeText() const;
-    // Whether the bytes of the last LoadFromFile were valid Shift-JIS (RTF
-    // counts as valid); false when some byte read as U+FFFD.
-    bool LastLoadWasValidShiftJis() const { return lastLoadValid_; }
+    // The encoding and line ends saving writes: Shift-JIS with CR LF until
+    // a file says otherwise or Save As chooses otherwise.
+    TextFormat FileFormat() const { return fileFormat_; }
+    void SetFileFormat(const TextFormat &format) { fileFormat_ = format; }
+    // Whether the bytes of the last LoadFromFile were valid in the encoding
+    // they were read in (RTF counts as valid); false when some byte read as
+    // U+FFFD.
+    bool LastLoadWasValid() const { return lastLoadValid_; }
     // Characters of the last file read in a code that saving writes another
     // way (a character both the NEC and the IBM rows hold): their bytes
     // change when saved.
@@ -188,6 +200,7 @@ private:
     bool lastLoadValid_ = true;
     qsizetype lastLoadRecoded_ = 0;
     bool lastLoadRtf_ = false;
+    TextFormat fileFormat_;
     bool vertical_ = false;
     ImeColors imeColors_;
     QColor fontColor_; // invalid until set: the palette's text colour

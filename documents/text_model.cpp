@@ -94,24 +94,6 @@ qsizetype textCharIndex(QStringView text, qsizetype byteOffset)
     return advanceTo(text, {0, 0}, byteOffset).index;
 }
 
-sjis::EncodeResult encodeText(QStringView text)
-{
-    sjis::EncodeResult result = sjis::encode(text);
-    // 0x0A is never a trail byte, so every 0x0A in the output is a line break.
-    const qsizetype breaks = result.bytes.count('\n');
-    if (breaks == 0)
-        return result;
-    const QByteArray lf = result.bytes;
-    result.bytes = QByteArray(lf.size() + breaks, Qt::Uninitialized);
-    char *out = result.bytes.data();
-    for (const char b : lf) {
-        if (b == '\n')
-            *out++ = '\r';
-        *out++ = b;
-    }
-    return result;
-}
-
 QString textWithCrLf(QStringView text)
 {
     QString s = text.toString();

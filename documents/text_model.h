@@ -10,6 +10,7 @@
 // as; a surrogate pair is one such character).
 
 #include "platform/sjis.h"
+#include "platform/text_encoding.h"
 
 #include <QString>
 #include <QStringView>
@@ -31,12 +32,10 @@ qsizetype textByteOffset(QStringView text, qsizetype charIndex);
 // offsets give 0, offsets past the end text.size().
 qsizetype textCharIndex(QStringView text, qsizetype byteOffset);
 
-// The text's bytes, CR LF between lines. The unencodable characters are
-// reported with their index in text (a cursor position).
-sjis::EncodeResult encodeText(QStringView text);
-
 // The text with "\r\n" between lines.
 QString textWithCrLf(QStringView text);
+
+// (The bytes themselves: encodeText(text), of platform/text_encoding.h.)
 
 // CR LF, a lone LF and a lone CR all become '\n', as read from a file.
 QString normalizeLineBreaks(QStringView text);

@@ -3,9 +3,12 @@
 #include "platform/font_dialog.h"
 
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPrintDialog>
 
@@ -26,6 +29,35 @@ QMessageBox::Icon iconOf(unsigned icon)
     }
 }
 
+// Two lists below the file dialog's own fields, the encoding and the line
+// ends, on the dialog's own layout (so the dialog is Qt's, not the
+// desktop's, which takes no fields).
+void addFormatChoice(QFileDialog &dialog, const TextFormat &format, QComboBox *&encodings, QComboBox *&ends)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    auto *grid = qobject_cast<QGridLayout *>(dialog.layout());
+    if (!grid)
+        return;
+    encodings = new QComboBox(&dialog);
+    encodings->setObjectName(QStringLiteral("encoding"));
+    for (TextEncoding encoding : textEncodings())
+        encodings->addItem(encodingName(encoding));
+    encodings->setCurrentIndex(int(textEncodings().indexOf(format.encoding)));
+    ends = new QComboBox(&dialog);
+    ends->setObjectName(QStringLiteral("lineEnd"));
+    for (LineEnd lineEnd : lineEnds())
+        ends->addItem(lineEndName(lineEnd));
+    ends->setCurrentIndex(int(lineEnds().indexOf(format.lineEnd)));
+    int row = grid->rowCount();
+    const std::pair<const char16_t *, QComboBox *> fields[] = {{u"文字コード(&E):", encodings}, {u"改行(&L):", ends}};
+    for (const auto &[text, list] : fields) {
+        auto *label = new QLabel(QString::fromUtf16(text), &dialog);
+        label->setBuddy(list);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(list, row++, 1);
+    }
+}
+
 } // namespace
 
 Questions &questions() { return *current; }
@@ -43,7 +75,7 @@ int MessageBoxA(QWidget *owner, const QString &text, const QString &title, unsig
 }
 
 bool ExecuteFileDialog(FileDialogKind kind, QWidget *owner, const QStringList &filters, int &filterIndex,
-                       QString &fileName, const QString &title)
+                       QString &fileName, const QString &title, TextFormat *format)
 {
     FileDialogRequest request;
     request.kind = kind;
@@ -52,11 +84,15 @@ bool ExecuteFileDialog(FileDialogKind kind, QWidget *owner, const QStringList &f
     request.filters = filters;
     request.filterIndex = filterIndex;
     request.fileName = fileName;
+    if (format)
+        request.format = *format;
     const FileDialogAnswer answer = questions().fileDialog(request);
     if (!answer.accepted)
         return false;
     fileName = answer.fileName;
     filterIndex = answer.filterIndex;
+    if (format && answer.format)
+        *format = *answer.format;
     return true;
 }
 
@@ -132,11 +168,17 @@ FileDialogAnswer QtQuestions::fileDialog(const FileDialogRequest &request)
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
     }
+    QComboBox *encodings = nullptr;
+    QComboBox *ends = nullptr;
+    if (request.format)
+        addFormatChoice(dialog, *request.format, encodings, ends);
     FileDialogAnswer answer;
     answer.filterIndex = request.filterIndex;
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return answer;
     answer.accepted = true;
+    if (encodings && ends)
+        answer.format = TextFormat{textEncodings().at(encodings->currentIndex()), lineEnds().at(ends->currentIndex())};
     answer.fileName = dialog.selectedFiles().constFirst();
     const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter());
     if (chosen >= 0)

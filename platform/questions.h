@@ -2,10 +2,13 @@
 // Every modal question the program asks goes through Questions, so a test can
 // script the answers and nothing ever waits for a click.
 
+#include "platform/text_encoding.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class QDialog;
 class QPrinter;
@@ -47,12 +50,18 @@ struct FileDialogRequest {
     QString fileName;
     QString initialDir;
     QString defaultExt;
+    // A save dialog that also offers the text's encoding and line ends,
+    // starting with these.
+    std::optional<TextFormat> format;
 };
 
 struct FileDialogAnswer {
     bool accepted = false;
     QString fileName;
     int filterIndex = 1;
+    // The encoding and line ends chosen, when the request offered them;
+    // unset: the ones it started with.
+    std::optional<TextFormat> format = std::nullopt;
 };
 
 struct FontDialogRequest {
@@ -109,8 +118,10 @@ int MessageBoxA(QWidget *owner, const QString &text, const QString &title, unsig
 
 // A file dialog that keeps its state between uses, as the forms' dialogs do:
 // it opens on fileName and filterIndex, and a confirmed choice is kept in them.
+// With a format, the dialog offers the encoding and line ends too, starting
+// with it, and a confirmed choice is kept in it.
 bool ExecuteFileDialog(FileDialogKind kind, QWidget *owner, const QStringList &filters, int &filterIndex,
-                       QString &fileName, const QString &title = QString());
+                       QString &fileName, const QString &title = QString(), TextFormat *format = nullptr);
 
 // A "name|patterns" filter as Qt's file dialog reads it, the patterns shown
 // once: "テキストファイル(*.txt)|*.txt" -> "テキストファイル(*.txt)",

@@ -226,6 +226,12 @@ EncodeResult encode(QStringView text)
     return result;
 }
 
+int codeOf(char16_t unit)
+{
+    const std::uint16_t c = tables().code[unit];
+    return c == kNoCode ? -1 : c;
+}
+
 int byteWidth(char32_t codePoint)
 {
     if (codePoint > 0xFFFF)

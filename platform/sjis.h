@@ -61,6 +61,11 @@ QString listForMessage(const QList<Unencodable> &unencodable, qsizetype shown = 
 // surrogate pair counts as one character) is written as '?' and reported.
 EncodeResult encode(QStringView text);
 
+// The code encoding writes for a UTF-16 unit: 0x00-0xFF for one byte, lead
+// byte << 8 | trail byte for two; -1 when code page 932 has none (a surrogate
+// never has one).
+int codeOf(char16_t unit);
+
 // Bytes the character takes when encoded: 1 or 2. An unencodable character
 // counts 1, for its '?'.
 int byteWidth(char32_t codePoint);

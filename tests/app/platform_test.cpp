@@ -9,9 +9,12 @@
 #include "support/app_fixture.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QFontInfo>
 #include <QFile>
@@ -133,6 +136,41 @@ TEST(MessageBoxes, ShowTheirTextAsPlainText)
     EXPECT_EQ(real.messageBox({nullptr, text, u"KUVO TEXT EDITOR"_qs, MB_OK}), IDOK);
     EXPECT_EQ(shown, text);
     EXPECT_EQ(format, Qt::PlainText);
+}
+
+// The real save dialog offers the encoding and the line ends in two lists
+// of its own, starting with the ones asked.
+TEST(FileDialogs, TheSaveDialogOffersEncodingAndLineEnds)
+{
+    QTemporaryDir dir;
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto *encoding = dialog->findChild<QComboBox *>(u"encoding"_qs);
+        auto *lineEnd = dialog->findChild<QComboBox *>(u"lineEnd"_qs);
+        ASSERT_TRUE(encoding && lineEnd);
+        EXPECT_TRUE(encoding->isVisible());
+        for (int i = 0; i < encoding->count(); ++i)
+            offered << encoding->itemText(i);
+        EXPECT_EQ(encoding->currentText(), u"EUC-JP"_qs);
+        EXPECT_EQ(lineEnd->currentText(), u"CR"_qs);
+        encoding->setCurrentIndex(encoding->findText(u"UTF-16BE"_qs));
+        lineEnd->setCurrentIndex(lineEnd->findText(u"LF"_qs));
+        dialog->selectFile(dir.filePath(u"chosen.txt"_qs));
+        static_cast<QDialog *>(dialog)->accept(); // QFileDialog's own, which takes the name
+    });
+    FileDialogRequest request;
+    request.kind = FileDialogKind::Save;
+    request.filters = {u"テキストファイル(*.txt)|*.txt"_qs};
+    request.initialDir = dir.path();
+    request.format = TextFormat{TextEncoding::EucJp, LineEnd::Cr};
+    QtQuestions real;
+    const FileDialogAnswer answer = real.fileDialog(request);
+    EXPECT_TRUE(answer.accepted);
+    EXPECT_EQ(offered, QStringList({u"Shift-JIS"_qs, u"UTF-8"_qs, u"UTF-8 (BOM付き)"_qs, u"UTF-16LE"_qs,
+                                    u"UTF-16BE"_qs, u"EUC-JP"_qs, u"ISO-2022-JP"_qs}));
+    EXPECT_EQ(answer.format, (TextFormat{TextEncoding::Utf16Be, LineEnd::Lf}));
 }
 
 class DropTest : public AppFixture {};

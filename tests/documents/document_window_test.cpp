@@ -709,24 +709,27 @@ TEST_F(DocumentTest, ComingBackToAWindowWhoseFileChangedOffersToReadItAgain)
     EXPECT_EQ(readBytes(path), QByteArray("ztheirs\r\n"));
 }
 
-TEST_F(DocumentTest, AFileThatIsNotShiftJisWarnsOnOpenAndAsksBeforeTheFirstSaveOverIt)
+TEST_F(DocumentTest, AFileValidInNoEncodingWarnsOnOpenAndAsksBeforeTheFirstSaveOverIt)
 {
-    const QByteArray utf8 = u"UTF-8 の文章"_qs.toUtf8();
-    const QString path = file(u"utf8.txt"_qs, utf8);
+    const QByteArray broken = sjis::encode(u"壊れた"_qs).bytes + "\xFF\x80 text";
+    const QString path = file(u"broken.txt"_qs, broken);
     questions_.answerFile(path, 1);
     questions_.answerMessage(IDOK);
     Form2->O1->trigger();
     ASSERT_EQ(questions_.messages().size(), 1);
-    EXPECT_TRUE(questions_.asked().last().text.contains(path));
+    EXPECT_EQ(questions_.asked().last().text,
+              u"ファイル %1 には Shift-JIS として正しくない内容が含まれています。"
+              "保存すると Shift-JIS で書き直され、読めなかった部分は元に戻せません。"_qs.arg(path));
     EXPECT_EQ(questions_.asked().last().type, unsigned(MB_OK | MB_ICONWARNING));
     TForm1 *w = active();
     type(w, u"x"_qs);
     questions_.answerMessage(IDCANCEL);
     Form2->Save1->trigger();
-    EXPECT_EQ(readBytes(path), utf8) << "declined: the file is untouched";
+    EXPECT_TRUE(questions_.asked().last().text.contains(u"Shift-JIS として正しくない内容を含んでいました"_qs));
+    EXPECT_EQ(readBytes(path), broken) << "declined: the file is untouched";
     questions_.answerMessage(IDOK);
     Form2->Save1->trigger();
-    EXPECT_NE(readBytes(path), utf8);
+    EXPECT_NE(readBytes(path), broken);
     type(w, u"y"_qs);
     Form2->Save1->trigger(); // asked only before the first save over it
     EXPECT_FALSE(w->Editor->Modified());
@@ -772,6 +775,181 @@ TEST_F(DocumentTest, GoldenRoundTripOfShiftJisText)
     w->Editor->SetModified(true);
     Form2->Save1->trigger();
     EXPECT_EQ(readBytes(path), golden);
+}
+
+// Each golden file opens without a question and saves back byte for byte,
+// also after an edit: in its own encoding and line ends.
+TEST_F(DocumentTest, AFileInAnyEncodingIsSavedBackInItsEncodingAndLineEnds)
+{
+    const struct {
+        const char *file;
+        QByteArray typedX; // "x" in the file's encoding
+    } cases[] = {
+        {"shift_jis_crlf.txt", "x"}, {"utf8_lf.txt", "x"},           {"utf8_bom_cr.txt", "x"},
+        {"utf16le_crlf.txt", QByteArray("x\0", 2)}, {"utf16be_lf.txt", QByteArray("\0x", 2)},
+        {"eucjp_lf.txt", "x"},       {"iso2022jp_crlf.txt", "x"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QByteArray golden = readBytes(QStringLiteral(KUVO_TEST_DATA "/encodings/") + QLatin1StringView(c.file));
+        ASSERT_FALSE(golden.isEmpty());
+        const QString path = file(QLatin1StringView(c.file), golden);
+        TForm1 *w = open(path);
+        EXPECT_TRUE(questions_.messages().isEmpty()) << questions_.messages().join(u'\n').toStdString();
+        w->Editor->SetModified(true);
+        Form2->Save1->trigger();
+        EXPECT_EQ(readBytes(path), golden);
+        w->Editor->moveCursor(QTextCursor::End);
+        type(w, u"x"_qs);
+        Form2->Save1->trigger();
+        EXPECT_EQ(readBytes(path), golden + c.typedX);
+        EXPECT_TRUE(questions_.messages().isEmpty());
+        EXPECT_FALSE(w->Editor->Modified());
+        w->close();
+        processEvents();
+    }
+}
+
+// What the document's encoding cannot hold is asked about as for Shift-JIS,
+// naming the encoding.
+TEST_F(DocumentTest, TextTheFilesEncodingCannotHoldIsNeverLostSilently)
+{
+    const QByteArray euc("\xC6\xFC\xCB\xDC\xB8\xEC\n"); // 日本語
+    const QString path = file(u"euc.txt"_qs, euc);
+    TForm1 *w = open(path);
+    type(w, u"😀"_qs);
+    questions_.answerMessage(IDCANCEL);
+    Form2->Save1->trigger();
+    ASSERT_EQ(questions_.messages().size(), 1);
+    EXPECT_EQ(questions_.asked().last().text,
+              u"EUC-JP で保存できない文字が 1 個あります（😀）。\nこれらの文字を「?」に置き換えて保存しますか？"_qs);
+    EXPECT_EQ(readBytes(path), euc) << "declined: the file is untouched";
+    EXPECT_TRUE(w->Editor->Modified());
+    questions_.answerMessage(IDOK);
+    Form2->Save1->trigger();
+    EXPECT_EQ(readBytes(path), "?" + euc);
+    EXPECT_FALSE(w->Editor->Modified());
+}
+
+// Save As offers the encoding and line ends, the document's own to begin
+// with (Shift-JIS and CR LF for a new one); what it writes is then the
+// document's, for Save too. Declined, the document keeps its own.
+TEST_F(DocumentTest, SaveAsChoosesTheEncodingAndLineEnds)
+{
+    TForm1 *w = NewDocument();
+    type(w, u"あ\nい"_qs);
+    questions_.answerFile(pathIn(u"new"_qs), 1, TextFormat{TextEncoding::Utf8, LineEnd::Lf});
+    Form2->N1->trigger();
+    EXPECT_EQ(questions_.asked().last().file.format, TextFormat());
+    EXPECT_EQ(readBytes(pathIn(u"new.txt"_qs)), u"あ\nい"_qs.toUtf8());
+    w->Editor->moveCursor(QTextCursor::Start);
+    type(w, u"x"_qs);
+    Form2->Save1->trigger();
+    EXPECT_EQ(readBytes(pathIn(u"new.txt"_qs)), u"xあ\nい"_qs.toUtf8());
+
+    // Offered as it is: kept.
+    questions_.answerFile(pathIn(u"same"_qs), 1);
+    Form2->N1->trigger();
+    EXPECT_EQ(questions_.asked().last().file.format, (TextFormat{TextEncoding::Utf8, LineEnd::Lf}));
+    EXPECT_EQ(readBytes(pathIn(u"same.txt"_qs)), u"xあ\nい"_qs.toUtf8());
+
+    questions_.answerFile(pathIn(u"euc"_qs), 1, TextFormat{TextEncoding::EucJp, LineEnd::CrLf});
+    Form2->N1->trigger();
+    EXPECT_EQ(readBytes(pathIn(u"euc.txt"_qs)), QByteArray("x\xA4\xA2\r\n\xA4\xA4"));
+
+    // Declined at the question about what EUC-JP cannot hold: the document
+    // stays UTF-8 under its name.
+    w->Editor->moveCursor(QTextCursor::Start);
+    type(w, u"😀"_qs);
+    questions_.answerFile(pathIn(u"utf8"_qs), 1, TextFormat{TextEncoding::Utf8Bom, LineEnd::Cr});
+    Form2->N1->trigger();
+    EXPECT_EQ(readBytes(pathIn(u"utf8.txt"_qs)), "\xEF\xBB\xBF" + u"😀x"_qs.toUtf8() + "\xE3\x81\x82\r\xE3\x81\x84");
+    questions_.answerFile(pathIn(u"refused"_qs), 1, TextFormat{TextEncoding::EucJp, LineEnd::Lf});
+    questions_.answerMessage(IDCANCEL);
+    Form2->N1->trigger();
+    EXPECT_TRUE(questions_.asked().last().text.startsWith(u"EUC-JP で保存できない文字が 1 個あります"_qs));
+    EXPECT_FALSE(QFile::exists(pathIn(u"refused.txt"_qs)));
+    EXPECT_EQ(w->Caption(), u"utf8.txt"_qs);
+    EXPECT_EQ(w->Editor->FileFormat(), (TextFormat{TextEncoding::Utf8Bom, LineEnd::Cr}));
+}
+
+// ファイル → 文字コードを指定して開き直す reads the active document's file
+// again in the encoding picked; changes are given up only when the user
+// says so.
+TEST_F(DocumentTest, ReopenReadsTheFileAgainInTheEncodingPicked)
+{
+    QStringList items;
+    for (QAction *a : Form2->Reopen1->actions())
+        items << a->text();
+    EXPECT_EQ(items, QStringList({u"Shift-JIS"_qs, u"UTF-8"_qs, u"UTF-16LE"_qs, u"UTF-16BE"_qs, u"EUC-JP"_qs,
+                                  u"ISO-2022-JP"_qs}));
+    auto reopen = [&](const QString &encoding) {
+        for (QAction *a : Form2->Reopen1->actions())
+            if (a->text() == encoding)
+                a->trigger();
+    };
+
+    // Two kanji in EUC-JP are four half-width katakana in Shift-JIS.
+    const QByteArray euc("\xC2\xBC\xB8\xA9"); // 村県
+    const QString path = file(u"short.txt"_qs, euc);
+    TForm1 *w = open(path);
+    ASSERT_EQ(w->Editor->toPlainText(), u"ﾂｼｸｩ"_qs);
+    reopen(u"EUC-JP"_qs);
+    EXPECT_TRUE(questions_.messages().isEmpty());
+    EXPECT_EQ(w->Editor->toPlainText(), u"村県"_qs);
+    EXPECT_EQ(w->Editor->FileFormat().encoding, TextEncoding::EucJp);
+    EXPECT_EQ(w->Caption(), u"short.txt"_qs);
+
+    type(w, u"x"_qs);
+    questions_.answerMessage(IDNO);
+    reopen(u"Shift-JIS"_qs);
+    ASSERT_EQ(questions_.messages().size(), 1);
+    EXPECT_EQ(questions_.asked().last().title, u"文字コードを指定して開き直す"_qs);
+    EXPECT_EQ(w->Editor->toPlainText(), u"x村県"_qs) << "declined: the change stays";
+    questions_.answerMessage(IDYES);
+    questions_.answerMessage(IDOK);
+    reopen(u"UTF-8"_qs);
+    EXPECT_EQ(questions_.messages().size(), 3);
+    EXPECT_EQ(questions_.asked().last().text,
+              u"ファイル %1 には UTF-8 として正しくない内容が含まれています。"
+              "保存すると UTF-8 で書き直され、読めなかった部分は元に戻せません。"_qs.arg(path));
+    EXPECT_FALSE(w->Editor->Modified());
+    EXPECT_EQ(readBytes(path), euc);
+
+    // A document that never came from a file has nothing to read again.
+    TForm1 *fresh = NewDocument();
+    questions_.answerMessage(IDOK);
+    reopen(u"UTF-8"_qs);
+    EXPECT_TRUE(questions_.messages().last().contains(fresh->Caption()));
+}
+
+// The hint bar names the active document's encoding and line ends when
+// they are not Shift-JIS and CR LF; the size counters go on counting
+// Shift-JIS bytes.
+TEST_F(DocumentTest, TheHintBarShowsAnEncodingThatIsNotShiftJisWithCrLf)
+{
+    auto hint = [] { return Form2->StatusBar1->Panels(0)->Text(); };
+    TForm1 *utf8 = open(file(u"utf8.txt"_qs, u"日本\n"_qs.toUtf8()));
+    EXPECT_EQ(hint(), u"UTF-8 / LF"_qs);
+    EXPECT_EQ(panel(kPanelBytes), u"6"_qs);
+    TForm1 *sjis = open(file(u"sjis.txt"_qs, sjis::encode(u"日本\n"_qs).bytes));
+    EXPECT_EQ(hint(), u""_qs);
+    utf8->FormActivate();
+    EXPECT_EQ(hint(), u"UTF-8 / LF"_qs);
+    sjis->FormActivate();
+    EXPECT_EQ(hint(), u""_qs);
+    questions_.answerFile(pathIn(u"sjis-lf"_qs), 1, TextFormat{TextEncoding::ShiftJis, LineEnd::Lf});
+    Form2->N1->trigger();
+    EXPECT_EQ(hint(), u"Shift-JIS / LF"_qs);
+    sjis->close();
+    processEvents();
+    utf8->FormActivate();
+    questions_.answerFile(pathIn(u"utf16"_qs), 1, TextFormat{TextEncoding::Utf16Be, LineEnd::CrLf});
+    Form2->N1->trigger();
+    EXPECT_EQ(hint(), u"UTF-16BE / CR LF"_qs);
+    utf8->close();
+    processEvents();
+    EXPECT_EQ(hint(), u""_qs);
 }
 
 TEST_F(DocumentTest, NewDocumentTakesTheSettingsDialogsSizeAsItStandsNow)

@@ -811,7 +811,7 @@ TEST_F(KuvoEditTest, LoadsShiftJisWithAnyLineEnd)
         edit_.Lines()->LoadFromFile(path);
         EXPECT_EQ(hex(edit_.Text()), "61 0d 0a 93 fa 0d 0a b1") << c.name;
         EXPECT_EQ(edit_.toPlainText(), u"a\n日\nｱ"_s) << c.name;
-        EXPECT_TRUE(edit_.LastLoadWasValidShiftJis()) << c.name;
+        EXPECT_TRUE(edit_.LastLoadWasValid()) << c.name;
         EXPECT_FALSE(edit_.Modified()) << c.name;
         EXPECT_FALSE(edit_.document()->isUndoAvailable()) << c.name;
         EXPECT_EQ(edit_.Lines()->Count(), 3) << c.name;
@@ -823,20 +823,20 @@ TEST_F(KuvoEditTest, ReportsBytesThatAreNotShiftJis)
     const QString bad = pathIn(u"bad.txt"_s);
     writeBytes(bad, "a\x80" "b\xfd");
     edit_.Lines()->LoadFromFile(bad);
-    EXPECT_FALSE(edit_.LastLoadWasValidShiftJis());
+    EXPECT_FALSE(edit_.LastLoadWasValid());
     EXPECT_EQ(edit_.toPlainText(), u"a\uFFFDb\uFFFD"_s);
 
     const QString good = pathIn(u"good.txt"_s);
     writeBytes(good, "ok");
     edit_.Lines()->LoadFromFile(good);
-    EXPECT_TRUE(edit_.LastLoadWasValidShiftJis());
+    EXPECT_TRUE(edit_.LastLoadWasValid());
 }
 
 TEST_F(KuvoEditTest, LoadsRtfWithItsFormattingUnlessPlainText)
 {
     const QString path = fixture("rtf/japanese.rtf");
     edit_.Lines()->LoadFromFile(path);
-    EXPECT_TRUE(edit_.LastLoadWasValidShiftJis());
+    EXPECT_TRUE(edit_.LastLoadWasValid());
     EXPECT_EQ(edit_.toPlainText(), u"日本語の太字と斜体と下線。\n"
                                    "取消し線大きいと赤と緑 Arial café\n"
                                    "中央\n"
@@ -952,12 +952,62 @@ TEST_F(KuvoEditTest, LoadThenSaveKeepsTheBytes)
 {
     const QString sample = fixture("codec/sample_sjis.txt");
     edit_.Lines()->LoadFromFile(sample);
-    EXPECT_TRUE(edit_.LastLoadWasValidShiftJis());
+    EXPECT_TRUE(edit_.LastLoadWasValid());
     EXPECT_EQ(edit_.UnicodeText(), QString::fromUtf8(readBytes(fixture("codec/sample_utf8.txt"))));
     EXPECT_EQ(edit_.TextLength(), readBytes(sample).size());
     const QString path = pathIn(u"copy.txt"_s);
     edit_.Lines()->SaveToFile(path);
     EXPECT_EQ(readBytes(path), readBytes(sample));
+}
+
+// A file in another encoding is read as what it is and saved back in it,
+// with its own line ends; the counters still measure Shift-JIS with CR LF.
+TEST_F(KuvoEditTest, AFileKeepsItsEncodingAndLineEnds)
+{
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        TextFormat format;
+    } cases[] = {
+        {"utf8", "a\n\xE6\x97\xA5\n", {TextEncoding::Utf8, LineEnd::Lf}},
+        {"euc", "a\r\xC6\xFC\r", {TextEncoding::EucJp, LineEnd::Cr}},
+        {"utf16", QByteArray("\xFF\xFE" "a\0\r\0\n\0\xE5\x65\r\0\n\0", 14), {TextEncoding::Utf16Le, LineEnd::CrLf}},
+        // Shift-JIS is saved with CR LF, whatever it was read with.
+        {"sjis", "a\n\x93\xFA\n", {TextEncoding::ShiftJis, LineEnd::CrLf}},
+    };
+    for (const auto &c : cases) {
+        const QString path = pathIn(QString::fromLatin1(c.name));
+        writeBytes(path, c.bytes);
+        edit_.Lines()->LoadFromFile(path);
+        EXPECT_EQ(edit_.FileFormat(), c.format) << c.name;
+        EXPECT_TRUE(edit_.LastLoadWasValid()) << c.name;
+        EXPECT_EQ(edit_.toPlainText(), u"a\n日\n"_s) << c.name;
+        EXPECT_EQ(hex(edit_.Text()), "61 0d 0a 93 fa 0d 0a") << c.name;
+        EXPECT_EQ(edit_.TextLength(), 7) << c.name;
+        edit_.Lines()->SaveToFile(path);
+        EXPECT_EQ(hex(readBytes(path)), hex(c.format.encoding == TextEncoding::ShiftJis
+                                                ? QByteArray("a\r\n\x93\xFA\r\n")
+                                                : c.bytes))
+            << c.name;
+    }
+    // RTF, and then a Shift-JIS file, go back to Shift-JIS with CR LF.
+    edit_.Lines()->LoadFromFile(fixture("rtf/japanese.rtf"));
+    EXPECT_EQ(edit_.FileFormat(), TextFormat());
+}
+
+// A file read in the encoding asked is read as text in it, even one that
+// looks like RTF or like another encoding.
+TEST_F(KuvoEditTest, LoadsInTheEncodingAsked)
+{
+    const QString path = pathIn(u"asked.txt"_s);
+    writeBytes(path, "{\\rtf1 \xA4\xA2}\n");
+    edit_.Lines()->LoadFromFile(path, TextEncoding::EucJp);
+    EXPECT_EQ(edit_.toPlainText(), u"{\\rtf1 あ}\n"_s);
+    EXPECT_EQ(edit_.FileFormat(), (TextFormat{TextEncoding::EucJp, LineEnd::Lf}));
+    EXPECT_TRUE(edit_.LastLoadWasValid());
+    edit_.Lines()->LoadFromFile(path, TextEncoding::Utf8);
+    EXPECT_FALSE(edit_.LastLoadWasValid());
+    EXPECT_EQ(edit_.toPlainText(), u"{\\rtf1 \uFFFD\uFFFD}\n"_s);
 }
 
 // ---- UIntValue ----------------------------------------------------------------------

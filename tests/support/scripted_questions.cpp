@@ -63,9 +63,9 @@ void ScriptedQuestions::answerFile(std::function<FileDialogAnswer(const FileDial
                        }});
 }
 
-void ScriptedQuestions::answerFile(const QString &fileName, int filterIndex)
+void ScriptedQuestions::answerFile(const QString &fileName, int filterIndex, std::optional<TextFormat> format)
 {
-    answerFile([=](const FileDialogRequest &) { return FileDialogAnswer{true, fileName, filterIndex}; });
+    answerFile([=](const FileDialogRequest &) { return FileDialogAnswer{true, fileName, filterIndex, format}; });
 }
 
 void ScriptedQuestions::cancelFile()

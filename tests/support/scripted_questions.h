@@ -29,7 +29,10 @@ public:
     // Each expectation answers the next question of its kind, in order.
     void answerMessage(int answer);
     void answerFile(std::function<FileDialogAnswer(const FileDialogRequest &)> answer);
-    void answerFile(const QString &fileName, int filterIndex = 1);
+    // Confirms the dialog with that name and type, and the encoding and
+    // line ends it offered as they were, or format.
+    void answerFile(const QString &fileName, int filterIndex = 1,
+                    std::optional<TextFormat> format = std::nullopt);
     void cancelFile();
     void answerFont(std::function<FontDialogAnswer(const FontDialogRequest &)> answer);
     void answerColour(std::function<ColorDialogAnswer(const ColorDialogRequest &)> answer);

@@ -1,0 +1,539 @@
+#include "platform/text_encoding.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+namespace kuvo {
+
+namespace {
+
+constexpr char kEucJpConverter[] = "euc-jp-2007";
+constexpr char kIso2022JpConverter[] = "ISO_2022,locale=ja,version=1";
+
+// Detection reads this much of a file, from its first byte that is not ASCII...
+constexpr qsizetype kSampleBytes = 64 * 1024;
+// ...ended between two characters, looked for up to this far.
+constexpr qsizetype kSampleReach = 1024 * 1024;
+
+// ---- ICU -----------------------------------------------------------------
+
+struct ConverterCloser {
+    void operator()(UConverter *converter) const { ucnv_close(converter); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+Converter openConverter(const char *name)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    Converter converter(ucnv_open(name, &error));
+    if (U_FAILURE(error) || !converter)
+        qFatal("ICU has no converter %s", name);
+    return converter;
+}
+
+// Bytes the converter cannot read: counted, one U+FFFD each.
+void countInvalid(const void *context, UConverterToUnicodeArgs *args, const char *, int32_t,
+                  UConverterCallbackReason reason, UErrorCode *error)
+{
+    if (reason != UCNV_UNASSIGNED && reason != UCNV_ILLEGAL && reason != UCNV_IRREGULAR)
+        return;
+    ++*static_cast<qsizetype *>(const_cast<void *>(context));
+    *error = U_ZERO_ERROR;
+    const UChar replacement = 0xFFFD;
+    ucnv_cbToUWriteUChars(args, &replacement, 1, 0, error);
+}
+
+DecodedText decodeWithIcu(QByteArrayView bytes, const char *name, TextEncoding encoding)
+{
+    Converter converter = openConverter(name);
+    qsizetype invalid = 0;
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_setToUCallBack(converter.get(), countInvalid, &invalid, nullptr, nullptr, &error);
+
+    DecodedText decoded;
+    decoded.encoding = encoding;
+    // Neither encoding gives more than one UTF-16 unit per byte; the loop
+    // grows the text should that ever be wrong.
+    decoded.text = QString(bytes.size() + 1, Qt::Uninitialized);
+    const char *source = bytes.data();
+    const char *const sourceEnd = source + bytes.size();
+    qsizetype written = 0;
+    for (;;) {
+        UChar *const begin = reinterpret_cast<UChar *>(decoded.text.data());
+        UChar *target = begin + written;
+        error = U_ZERO_ERROR;
+        ucnv_toUnicode(converter.get(), &target, begin + decoded.text.size(), &source, sourceEnd, nullptr, true,
+                       &error);
+        written = target - begin;
+        if (error != U_BUFFER_OVERFLOW_ERROR)
+            break;
+        decoded.text.resize(decoded.text.size() * 2);
+    }
+    // Left unsqueezed: the caller's next pass copies the text anyway.
+    decoded.text.truncate(written);
+    decoded.valid = invalid == 0 && U_SUCCESS(error);
+    return decoded;
+}
+
+// The character the Shift-JIS codec writes c as when that is another one
+// (U+301C WAVE DASH as U+FF5E's code, say); 0 when there is none.
+char16_t shiftJisAlternate(char32_t c)
+{
+    const int code = c > 0xFFFF ? -1 : sjis::codeOf(char16_t(c));
+    if (code < 0)
+        return 0;
+    const char bytes[] = {char(code >> 8), char(code)};
+    const QString read = sjis::decode(code > 0xFF ? QByteArrayView(bytes, 2) : QByteArrayView(bytes + 1, 1));
+    return read.size() == 1 && read[0].unicode() != c ? read[0].unicode() : 0;
+}
+
+struct Unencodables {
+    const UChar *text;
+    QList<sjis::Unencodable> *list;
+};
+
+// Characters the converter cannot write: written as the Shift-JIS codec
+// writes them where it writes them as another character, else listed by
+// their index and written as '?'.
+void listUnencodable(const void *context, UConverterFromUnicodeArgs *args, const UChar *, int32_t length,
+                     UChar32 codePoint, UConverterCallbackReason reason, UErrorCode *error)
+{
+    if (reason != UCNV_UNASSIGNED && reason != UCNV_ILLEGAL && reason != UCNV_IRREGULAR)
+        return;
+    *error = U_ZERO_ERROR;
+    if (const UChar alternate = reason == UCNV_UNASSIGNED ? shiftJisAlternate(codePoint) : 0) {
+        const UChar *source = &alternate;
+        ucnv_cbFromUWriteUChars(args, &source, source + 1, 0, error);
+        return;
+    }
+    const auto *unencodables = static_cast<const Unencodables *>(context);
+    unencodables->list->append({qsizetype(args->source - unencodables->text) - length, char32_t(codePoint)});
+    ucnv_cbFromUWriteBytes(args, "?", 1, 0, error);
+}
+
+sjis::EncodeResult encodeEucJp(QStringView text)
+{
+    Converter converter = openConverter(kEucJpConverter);
+    sjis::EncodeResult result;
+    const auto *source = reinterpret_cast<const UChar *>(text.utf16());
+    const UChar *const sourceEnd = source + text.size();
+    Unencodables unencodables{source, &result.unencodable};
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_setFromUCallBack(converter.get(), listUnencodable, &unencodables, nullptr, nullptr, &error);
+
+    // At most three bytes for a UTF-16 unit (JIS X 0212).
+    result.bytes = QByteArray(3 * text.size() + 16, Qt::Uninitialized);
+    qsizetype written = 0;
+    for (;;) {
+        char *const begin = result.bytes.data();
+        char *target = begin + written;
+        error = U_ZERO_ERROR;
+        ucnv_fromUnicode(converter.get(), &target, begin + result.bytes.size(), &source, sourceEnd, nullptr, true,
+                         &error);
+        written = target - begin;
+        if (error != U_BUFFER_OVERFLOW_ERROR)
+            break;
+        result.bytes.resize(result.bytes.size() * 2);
+    }
+    result.bytes.truncate(written);
+    return result;
+}
+
+// EUC-JP bytes as ISO-2022-JP: each run of one character set after its
+// escape sequence, 7-bit.
+QByteArray iso2022JpOf(QByteArrayView euc)
+{
+    enum Set { Ascii, Jis0208, Kana, Jis0212 };
+    static const char *const kEscapes[] = {"\x1b(B", "\x1b$B", "\x1b(I", "\x1b$(D"};
+    QByteArray out;
+    out.reserve(euc.size() + euc.size() / 4 + 8);
+    Set current = Ascii;
+    auto shiftTo = [&](Set set) {
+        if (set != current)
+            out += kEscapes[set];
+        current = set;
+    };
+    const auto *b = reinterpret_cast<const unsigned char *>(euc.data());
+    const qsizetype n = euc.size();
+    for (qsizetype i = 0; i < n;) {
+        if (b[i] < 0x80) {
+            shiftTo(Ascii);
+            out += char(b[i++]);
+            continue;
+        }
+        const Set set = b[i] == 0x8E ? Kana : b[i] == 0x8F ? Jis0212 : Jis0208;
+        if (set != Jis0208)
+            ++i; // the single shift byte
+        shiftTo(set);
+        for (int k = set == Kana ? 1 : 2; k > 0 && i < n; --k)
+            out += char(b[i++] & 0x7F);
+    }
+    shiftTo(Ascii);
+    return out;
+}
+
+// ---- Qt's Unicode converters ---------------------------------------------------
+
+DecodedText decodeWithQt(QByteArrayView bytes, QStringConverter::Encoding qtEncoding, TextEncoding encoding)
+{
+    QStringDecoder decoder(qtEncoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    DecodedText decoded;
+    decoded.text = decoder.decode(bytes);
+    decoded.encoding = encoding;
+    decoded.valid = !decoder.hasError();
+    return decoded;
+}
+
+DecodedText decodeUnicode(QByteArrayView bytes, QByteArrayView bom, QStringConverter::Encoding qtEncoding,
+                          TextEncoding withBom, TextEncoding withoutBom)
+{
+    const bool hasBom = bytes.startsWith(bom);
+    const QByteArrayView text = hasBom ? bytes.sliced(bom.size()) : bytes;
+    const TextEncoding encoding = hasBom ? withBom : withoutBom;
+    if (qtEncoding != QStringConverter::Utf8) {
+        DecodedText decoded = decodeWithQt(text, qtEncoding, encoding);
+        // A byte left over is half a UTF-16 unit.
+        decoded.valid = decoded.valid && text.size() % 2 == 0;
+        return decoded;
+    }
+    // Qt's one-call conversion is the faster one; it passes over the byte
+    // order mark itself. It reads faults as U+FFFD, which a valid file may
+    // hold too: only then is it checked.
+    DecodedText decoded;
+    decoded.text = QString::fromUtf8(bytes);
+    decoded.encoding = encoding;
+    if (decoded.text.contains(QChar::ReplacementCharacter))
+        decoded.valid = decodeWithQt(text, qtEncoding, encoding).valid;
+    return decoded;
+}
+
+QString lineEndText(LineEnd lineEnd)
+{
+    switch (lineEnd) {
+    case LineEnd::CrLf: return QStringLiteral("\r\n");
+    case LineEnd::Lf: return QStringLiteral("\n");
+    case LineEnd::Cr: return QStringLiteral("\r");
+    }
+    return QStringLiteral("\n");
+}
+
+sjis::EncodeResult encodeUnicode(QStringView text, const TextFormat &format)
+{
+    sjis::EncodeResult result;
+    // Only a surrogate without its other half has no Unicode encoding.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!text[i].isSurrogate())
+            continue;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else
+            result.unencodable.append({i, text[i].unicode()});
+    }
+    QString copy;
+    if (!result.unencodable.isEmpty() || format.lineEnd != LineEnd::Lf) {
+        copy = text.toString();
+        for (const sjis::Unencodable &u : std::as_const(result.unencodable))
+            copy[u.index] = u'?';
+        if (format.lineEnd != LineEnd::Lf)
+            copy.replace(u'\n', lineEndText(format.lineEnd));
+        text = copy;
+    }
+    switch (format.encoding) {
+    case TextEncoding::Utf8Bom:
+        result.bytes = "\xEF\xBB\xBF" + text.toUtf8();
+        break;
+    case TextEncoding::Utf16Le:
+        result.bytes = "\xFF\xFE" + QByteArray(QStringEncoder(QStringConverter::Utf16LE).encode(text));
+        break;
+    case TextEncoding::Utf16Be:
+        result.bytes = "\xFE\xFF" + QByteArray(QStringEncoder(QStringConverter::Utf16BE).encode(text));
+        break;
+    default:
+        result.bytes = text.toUtf8();
+        break;
+    }
+    return result;
+}
+
+// Bytes of an encoding that writes a line break as the byte 0x0A and never
+// uses that byte inside a character, with the line ends given.
+void applyLineEnds(QByteArray &bytes, LineEnd lineEnd)
+{
+    if (lineEnd == LineEnd::Cr) {
+        bytes.replace('\n', '\r');
+        return;
+    }
+    const qsizetype breaks = lineEnd == LineEnd::CrLf ? bytes.count('\n') : 0;
+    if (breaks == 0)
+        return;
+    const QByteArray lf = bytes;
+    bytes = QByteArray(lf.size() + breaks, Qt::Uninitialized);
+    char *out = bytes.data();
+    for (const char b : lf) {
+        if (b == '\n')
+            *out++ = '\r';
+        *out++ = b;
+    }
+}
+
+// ---- detection -----------------------------------------------------------
+
+bool hasEightBitByte(QByteArrayView bytes)
+{
+    return std::any_of(bytes.begin(), bytes.end(), [](char b) { return (b & 0x80) != 0; });
+}
+
+bool isHalfWidthKana(char32_t c)
+{
+    return c >= 0xFF66 && c <= 0xFF9F;
+}
+
+// A Shift-JIS kanji whose two bytes are also EUC-JP's half-width katakana.
+bool isEucKanaInShiftJis(int code)
+{
+    return code >> 8 == 0x8E && (code & 0xFF) >= 0xA1 && (code & 0xFF) <= 0xDF;
+}
+
+// How much a character says for a text being Japanese, after the one before
+// it. Half-width katakana count more after one another: alone, and among
+// the half-width punctuation, they are mostly the bytes of EUC-JP kana or
+// kanji read as Shift-JIS. A run of kanji that are all EUC-JP half-width
+// katakana in Shift-JIS is that.
+int weightOf(char32_t c, char32_t previous)
+{
+    if (c < 0x80 || c > 0xFFFF)
+        return 0;
+    if (c >= 0x3041 && c <= 0x30FF) // hiragana, katakana
+        return 10;
+    if (isHalfWidthKana(c))
+        return isHalfWidthKana(previous) ? 4 : 1;
+    if (c >= 0xFF61 && c <= 0xFF65) // half-width punctuation
+        return 0;
+    if ((c >= 0x3000 && c <= 0x303F) || (c >= 0xFF01 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6))
+        return 4; // Japanese punctuation, full-width letters and digits
+    if ((c >= 0xA0 && c <= 0xBF) || c == 0xD7 || c == 0xF7) // signs of Latin-1
+        return 2;
+    if (c >= 0xC0 && c <= 0x24F) // letters of the Latin alphabets
+        return 6;
+    const int code = sjis::codeOf(char16_t(c));
+    if (isEucKanaInShiftJis(code) && previous <= 0xFFFF && isEucKanaInShiftJis(sjis::codeOf(char16_t(previous))))
+        return -2;
+    if (code >= 0x889F && code <= 0x9872) // the common kanji, JIS level 1
+        return 6;
+    if ((c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0xF900 && c <= 0xFAFF))
+        return 1; // rarer kanji
+    if ((code >= 0x8140 && code <= 0x84BE) || (code >= 0x8740 && code <= 0x879C))
+        return 1; // the symbols, Greek and Cyrillic letters and lines of JIS X 0208 and NEC row 13
+    return -4;
+}
+
+// The sum of the characters' weights. Characters of three or four bytes in
+// UTF-8 weigh more read as UTF-8: other encodings rarely make the strict
+// shape of those sequences by chance.
+qint64 japaneseScore(QStringView text, TextEncoding encoding)
+{
+    const int wideBonus = encoding == TextEncoding::Utf8 ? 4 : 0;
+    qint64 score = 0;
+    char32_t previous = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        score += weightOf(c, previous) + (c >= 0x800 ? wideBonus : 0);
+        previous = c;
+    }
+    return score;
+}
+
+// Of the encodings the bytes are valid in, the one whose text reads most
+// like Japanese; Shift-JIS when none.
+TextEncoding judge(QByteArrayView bytes)
+{
+    TextEncoding best = TextEncoding::ShiftJis;
+    qint64 bestScore = std::numeric_limits<qint64>::min();
+    const bool eightBit = hasEightBitByte(bytes);
+    for (TextEncoding candidate :
+         {TextEncoding::ShiftJis, TextEncoding::Utf8, TextEncoding::EucJp, TextEncoding::Iso2022Jp}) {
+        if (candidate == TextEncoding::Iso2022Jp && eightBit)
+            continue; // a 7-bit encoding
+        const DecodedText decoded = decodeText(bytes, candidate);
+        if (!decoded.valid)
+            continue;
+        const qint64 score = japaneseScore(decoded.text, candidate);
+        if (score > bestScore) {
+            best = candidate;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+// Where detection looks: from the first byte that is not ASCII, or the ESC
+// starting an ISO-2022-JP sequence, about kSampleBytes ending right after a
+// space or a control character other than ESC, which no encoding here uses
+// inside a character. Empty when every byte is ASCII without an ESC.
+QByteArrayView sampleOf(QByteArrayView bytes)
+{
+    const auto *b = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype start = 0;
+    while (start < n && b[start] < 0x80 && b[start] != 0x1B)
+        ++start;
+    if (n - start <= kSampleBytes)
+        return bytes.sliced(start);
+    auto endsACharacter = [b](qsizetype i) { return b[i] < 0x21 && b[i] != 0x1B; };
+    for (qsizetype i = start + kSampleBytes - 1; i > start; --i)
+        if (endsACharacter(i))
+            return bytes.sliced(start, i + 1 - start);
+    const qsizetype reach = std::min(n, start + kSampleReach);
+    for (qsizetype i = start + kSampleBytes; i < reach; ++i)
+        if (endsACharacter(i))
+            return bytes.sliced(start, i + 1 - start);
+    return bytes.sliced(start);
+}
+
+struct Bom {
+    QByteArrayView bytes;
+    TextEncoding encoding;
+};
+const Bom kBoms[] = {
+    {"\xEF\xBB\xBF", TextEncoding::Utf8Bom},
+    {"\xFF\xFE", TextEncoding::Utf16Le},
+    {"\xFE\xFF", TextEncoding::Utf16Be},
+};
+
+bool startsWithBom(QByteArrayView bytes)
+{
+    return std::any_of(std::begin(kBoms), std::end(kBoms), [bytes](const Bom &bom) { return bytes.startsWith(bom.bytes); });
+}
+
+} // namespace
+
+const QList<TextEncoding> &textEncodings()
+{
+    static const QList<TextEncoding> encodings = {
+        TextEncoding::ShiftJis, TextEncoding::Utf8,  TextEncoding::Utf8Bom,   TextEncoding::Utf16Le,
+        TextEncoding::Utf16Be,  TextEncoding::EucJp, TextEncoding::Iso2022Jp,
+    };
+    return encodings;
+}
+
+const QList<LineEnd> &lineEnds()
+{
+    static const QList<LineEnd> ends = {LineEnd::CrLf, LineEnd::Lf, LineEnd::Cr};
+    return ends;
+}
+
+QString encodingName(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::ShiftJis: return QStringLiteral("Shift-JIS");
+    case TextEncoding::Utf8: return QStringLiteral("UTF-8");
+    case TextEncoding::Utf8Bom: return QStringLiteral("UTF-8 (BOM付き)");
+    case TextEncoding::Utf16Le: return QStringLiteral("UTF-16LE");
+    case TextEncoding::Utf16Be: return QStringLiteral("UTF-16BE");
+    case TextEncoding::EucJp: return QStringLiteral("EUC-JP");
+    case TextEncoding::Iso2022Jp: return QStringLiteral("ISO-2022-JP");
+    }
+    return {};
+}
+
+QString lineEndName(LineEnd lineEnd)
+{
+    switch (lineEnd) {
+    case LineEnd::CrLf: return QStringLiteral("CR LF");
+    case LineEnd::Lf: return QStringLiteral("LF");
+    case LineEnd::Cr: return QStringLiteral("CR");
+    }
+    return {};
+}
+
+TextEncoding detectEncoding(QByteArrayView bytes)
+{
+    for (const Bom &bom : kBoms)
+        if (bytes.startsWith(bom.bytes))
+            return bom.encoding;
+    const QByteArrayView sample = sampleOf(bytes);
+    return sample.isEmpty() ? TextEncoding::ShiftJis : judge(sample);
+}
+
+DecodedText decodeText(QByteArrayView bytes, TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::ShiftJis: {
+        sjis::DecodeReport report = sjis::decodeReport(bytes);
+        DecodedText decoded;
+        decoded.text = std::move(report.text);
+        decoded.valid = report.invalidBytes == 0;
+        decoded.recodedChars = report.recodedChars;
+        return decoded;
+    }
+    case TextEncoding::Utf8:
+    case TextEncoding::Utf8Bom:
+        return decodeUnicode(bytes, "\xEF\xBB\xBF", QStringConverter::Utf8, TextEncoding::Utf8Bom,
+                             TextEncoding::Utf8);
+    case TextEncoding::Utf16Le:
+        return decodeUnicode(bytes, "\xFF\xFE", QStringConverter::Utf16LE, TextEncoding::Utf16Le,
+                             TextEncoding::Utf16Le);
+    case TextEncoding::Utf16Be:
+        return decodeUnicode(bytes, "\xFE\xFF", QStringConverter::Utf16BE, TextEncoding::Utf16Be,
+                             TextEncoding::Utf16Be);
+    case TextEncoding::EucJp:
+        return decodeWithIcu(bytes, kEucJpConverter, encoding);
+    case TextEncoding::Iso2022Jp:
+        return decodeWithIcu(bytes, kIso2022JpConverter, encoding);
+    }
+    return {};
+}
+
+DecodedText decodeText(QByteArrayView bytes)
+{
+    const TextEncoding guess = detectEncoding(bytes);
+    DecodedText decoded = decodeText(bytes, guess);
+    if (decoded.valid || startsWithBom(bytes))
+        return decoded;
+    // The sample did not show what the rest of the file holds.
+    const TextEncoding whole = judge(bytes);
+    return whole == guess ? decoded : decodeText(bytes, whole);
+}
+
+LineEnd firstLineEnd(QStringView text)
+{
+    const qsizetype at = std::find_if(text.begin(), text.end(), [](QChar c) { return c == u'\r' || c == u'\n'; })
+                         - text.begin();
+    if (at == text.size() || (text[at] == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n'))
+        return LineEnd::CrLf;
+    return text[at] == u'\n' ? LineEnd::Lf : LineEnd::Cr;
+}
+
+sjis::EncodeResult encodeText(QStringView text, const TextFormat &format)
+{
+    sjis::EncodeResult result;
+    switch (format.encoding) {
+    case TextEncoding::ShiftJis:
+        result = sjis::encode(text);
+        break;
+    case TextEncoding::EucJp:
+        result = encodeEucJp(text);
+        break;
+    case TextEncoding::Iso2022Jp:
+        result = encodeEucJp(text);
+        result.bytes = iso2022JpOf(result.bytes);
+        break;
+    default:
+        return encodeUnicode(text, format);
+    }
+    applyLineEnds(result.bytes, format.lineEnd);
+    return result;
+}
+
+} // namespace kuvo

@@ -1,0 +1,86 @@
+#pragma once
+// The encodings Japanese text files come in, told apart by their bytes, and
+// the codecs that read and write them. Shift-JIS, the editor's own encoding,
+// goes through platform/sjis.h; UTF-8 and UTF-16 through Qt's converters;
+// EUC-JP through ICU's "euc-jp-2007" (JIS X 0208, half-width katakana, JIS
+// X 0212 after 0x8F, and the NEC row 13 and NEC-selected IBM rows code page
+// 51932 adds); ISO-2022-JP is read by ICU and written as the 7-bit form of
+// the same EUC-JP bytes: ESC $ B for JIS X 0208 and its NEC rows, ESC ( I
+// for half-width katakana, ESC $ ( D for JIS X 0212, back to ESC ( B before
+// every ASCII character (so before every line end) and at the end.
+//
+// Texts go in and come out with their line ends as they are; the line ends a
+// text is saved with are applied when it is encoded.
+
+#include "platform/sjis.h"
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+namespace kuvo {
+
+enum class TextEncoding { ShiftJis, Utf8, Utf8Bom, Utf16Le, Utf16Be, EucJp, Iso2022Jp };
+enum class LineEnd { CrLf, Lf, Cr };
+
+// What a document is saved as: Shift-JIS with CR LF unless its file says
+// otherwise or the user chose otherwise.
+struct TextFormat {
+    TextEncoding encoding = TextEncoding::ShiftJis;
+    LineEnd lineEnd = LineEnd::CrLf;
+    friend bool operator==(const TextFormat &, const TextFormat &) = default;
+};
+
+// Every encoding and line end, in the order the save dialog lists them.
+const QList<TextEncoding> &textEncodings();
+const QList<LineEnd> &lineEnds();
+// "Shift-JIS", "UTF-8", "UTF-8 (BOM付き)", "UTF-16LE", "UTF-16BE", "EUC-JP", "ISO-2022-JP".
+QString encodingName(TextEncoding encoding);
+// "CR LF", "LF", "CR".
+QString lineEndName(LineEnd lineEnd);
+
+struct DecodedText {
+    QString text; // line ends as in the bytes
+    TextEncoding encoding = TextEncoding::ShiftJis;
+    // False when some bytes are not valid in the encoding: each such byte
+    // (or sequence) reads as U+FFFD.
+    bool valid = true;
+    // Shift-JIS only: characters written in a code that encoding gives
+    // another one (sjis::DecodeReport::recodedChars).
+    qsizetype recodedChars = 0;
+};
+
+// The encoding the bytes are in. A byte order mark decides (UTF-8, UTF-16 LE
+// or BE); bytes with nothing but ASCII are Shift-JIS. Otherwise the text
+// from the first byte that is not ASCII on (64 KB of it, ended between two
+// characters) is read as Shift-JIS, UTF-8, EUC-JP and ISO-2022-JP; of those
+// it is valid in, the one whose text reads most like Japanese is chosen
+// (kana above kanji above half-width katakana; letters of no Japanese
+// character set count against), Shift-JIS on a tie. Valid in none:
+// Shift-JIS.
+TextEncoding detectEncoding(QByteArrayView bytes);
+
+// The bytes read in that encoding. A byte order mark of the encoding is not
+// part of the text: UTF-8 with one reports Utf8Bom, Utf8Bom without one Utf8.
+DecodedText decodeText(QByteArrayView bytes, TextEncoding encoding);
+
+// The bytes read in the encoding detectEncoding finds; when the rest of the
+// file is not valid in it, the encoding the whole file is valid in is taken
+// instead, judged the same way.
+DecodedText decodeText(QByteArrayView bytes);
+
+// The line end text first uses; CR LF when it has none.
+LineEnd firstLineEnd(QStringView text);
+
+// Text whose lines are separated by '\n', encoded in the format's encoding
+// with its line ends. EUC-JP and ISO-2022-JP write a character the
+// Shift-JIS codec writes as another one (U+301C as U+FF5E, the yen sign as
+// '\\', ...) as that one too. Each character the encoding cannot hold (a
+// surrogate pair counts as one; a lone surrogate is never held) is written
+// as '?' and reported with its index in text. A UTF-8 (BOM付き) or UTF-16 text starts
+// with its byte order mark. By default: Shift-JIS with CR LF, the bytes the
+// text model measures.
+sjis::EncodeResult encodeText(QStringView text, const TextFormat &format = {});
+
+} // namespace kuvo

@@ -1,0 +1,294 @@
+#include "platform/text_encoding.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace kuvo;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::string nameOf(TextEncoding encoding)
+{
+    return encodingName(encoding).toStdString();
+}
+
+std::string hex(QByteArrayView b)
+{
+    return QByteArray(b.data(), b.size()).toHex(' ').toStdString();
+}
+
+QByteArray bytesIn(const QString &text, TextEncoding encoding)
+{
+    const sjis::EncodeResult encoded = encodeText(text, {encoding, LineEnd::Lf});
+    EXPECT_TRUE(encoded.ok()) << text.toStdString() << " in " << nameOf(encoding);
+    return encoded.bytes;
+}
+
+QByteArray readData(const QString &name)
+{
+    QFile f(QStringLiteral(KUVO_TEST_DATA "/encodings/") + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+const TextEncoding kDetected[] = {TextEncoding::ShiftJis, TextEncoding::Utf8, TextEncoding::EucJp,
+                                  TextEncoding::Iso2022Jp};
+
+// Short and mixed texts, each written in every encoding detection tells
+// apart, are read back in that encoding as the same text.
+TEST(TextEncodingTest, RealLookingTextsAreReadInTheEncodingTheyWereWrittenIn)
+{
+    const QString texts[] = {
+        u"あいうえお"_s,                                                 // a single line of kana
+        u"ひらがなだけの行\n"_s,
+        u"ｶﾀｶﾅ ﾉ ﾌｧｲﾙ\nﾃﾞｰﾀ ｦ ﾖﾐｺﾐﾏｽ\nｱｲｳｴｵ\n"_s,                     // a file of half-width katakana
+        u"漢"_s,                                                         // one kanji
+        u"Qt 6 で UTF-8 のファイルを開く。Version 1.5 をリリース (2024年)。\n"_s, // Latin and Japanese
+        u"吾輩は猫である。名前はまだ無い。\nどこで生れたかとんと見当がつかぬ。\n"_s,
+        u"ID: 42, 名前: 山田太郎, 住所: 東京都\n"_s,
+    };
+    for (const QString &text : texts) {
+        for (TextEncoding encoding : kDetected) {
+            const QByteArray bytes = bytesIn(text, encoding);
+            EXPECT_EQ(nameOf(detectEncoding(bytes)), nameOf(encoding)) << text.toStdString();
+            const DecodedText decoded = decodeText(bytes);
+            EXPECT_TRUE(decoded.valid) << text.toStdString() << " in " << nameOf(encoding);
+            EXPECT_EQ(decoded.text, text) << nameOf(encoding);
+        }
+    }
+}
+
+// Bytes that two encodings both read without error: the one whose text
+// reads like Japanese wins.
+TEST(TextEncodingTest, BytesValidInTwoEncodingsAreReadInTheOneThatGivesJapanese)
+{
+    const struct {
+        const char *what;
+        QString text;
+        TextEncoding written, alsoValidIn;
+    } cases[] = {
+        {"kana in EUC-JP, half-width katakana in Shift-JIS", u"あいうえおかきくけこ"_s, TextEncoding::EucJp,
+         TextEncoding::ShiftJis},
+        {"half-width katakana in Shift-JIS, kanji in EUC-JP", u"ｶﾀｶﾅ"_s, TextEncoding::ShiftJis, TextEncoding::EucJp},
+        {"one kanji in EUC-JP, two half-width katakana in Shift-JIS", u"漢"_s, TextEncoding::EucJp,
+         TextEncoding::ShiftJis},
+        {"kanji in UTF-8, rarer kanji and half-width katakana in Shift-JIS", u"東京"_s, TextEncoding::Utf8,
+         TextEncoding::ShiftJis},
+        {"an accented word in UTF-8, half-width katakana in Shift-JIS", u"café"_s, TextEncoding::Utf8,
+         TextEncoding::ShiftJis},
+        {"ISO-2022-JP, plain ASCII in Shift-JIS", u"漢字とかな"_s, TextEncoding::Iso2022Jp, TextEncoding::ShiftJis},
+    };
+    for (const auto &c : cases) {
+        const QByteArray bytes = bytesIn(c.text, c.written);
+        ASSERT_TRUE(decodeText(bytes, c.alsoValidIn).valid) << c.what << ": not ambiguous";
+        EXPECT_EQ(nameOf(detectEncoding(bytes)), nameOf(c.written)) << c.what;
+        EXPECT_EQ(decodeText(bytes).text, c.text) << c.what;
+    }
+}
+
+TEST(TextEncodingTest, AByteOrderMarkDecidesAndPlainAsciiIsShiftJis)
+{
+    const struct {
+        QByteArray bytes;
+        TextEncoding encoding;
+        QString text;
+    } cases[] = {
+        {"\xEF\xBB\xBF" "abc", TextEncoding::Utf8Bom, u"abc"_s},
+        {QByteArray("\xFF\xFE" "a\0\x42\x30", 6), TextEncoding::Utf16Le, u"aあ"_s},
+        {QByteArray("\xFE\xFF\0a\x30\x42", 6), TextEncoding::Utf16Be, u"aあ"_s},
+        {"plain ASCII\r\n", TextEncoding::ShiftJis, u"plain ASCII\r\n"_s},
+        {"", TextEncoding::ShiftJis, u""_s},
+        {"\x1b[1mbold\x1b[0m", TextEncoding::ShiftJis, u"\x1b[1mbold\x1b[0m"_s}, // not ISO-2022-JP escapes
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(nameOf(detectEncoding(c.bytes)), nameOf(c.encoding)) << hex(c.bytes);
+        const DecodedText decoded = decodeText(c.bytes);
+        EXPECT_EQ(decoded.text, c.text) << hex(c.bytes);
+        EXPECT_TRUE(decoded.valid) << hex(c.bytes);
+    }
+}
+
+TEST(TextEncodingTest, BytesValidInNoEncodingAreShiftJisWithTheirFaultsMarked)
+{
+    const DecodedText decoded = decodeText("a\x80" "b\xFF");
+    EXPECT_EQ(nameOf(decoded.encoding), "Shift-JIS");
+    EXPECT_FALSE(decoded.valid);
+    EXPECT_EQ(decoded.text, u"a\uFFFDb\uFFFD"_s);
+    // A byte order mark still decides: the faults are read as UTF-8's.
+    const DecodedText bom = decodeText("\xEF\xBB\xBF" "a\xFF");
+    EXPECT_EQ(nameOf(bom.encoding), "UTF-8 (BOM付き)");
+    EXPECT_FALSE(bom.valid);
+}
+
+// Detection reads a sample from the first non-ASCII byte on; the whole file
+// decides when the rest of it is not valid in what the sample chose.
+TEST(TextEncodingTest, TheWholeFileDecidesWhenItsRestIsNotValidInWhatItsStartLooksLike)
+{
+    const QByteArray ascii(2 * 1024 * 1024, 'a');
+    const QByteArray lateUtf8 = ascii + u"\n終わりに日本語"_s.toUtf8();
+    EXPECT_EQ(nameOf(detectEncoding(lateUtf8)), "UTF-8");
+
+    // UTF-8 Latin words far beyond the sample, then a Shift-JIS kana,
+    // which UTF-8 cannot hold but Shift-JIS reads with the rest.
+    QByteArray mixed;
+    while (mixed.size() < 200 * 1024)
+        mixed += u"café crème\n"_s.toUtf8();
+    mixed += "\x82\xA0\n";
+    EXPECT_EQ(nameOf(detectEncoding(mixed)), "UTF-8") << "the sample alone";
+    const DecodedText decoded = decodeText(mixed);
+    EXPECT_EQ(nameOf(decoded.encoding), "Shift-JIS");
+    EXPECT_TRUE(decoded.valid);
+    EXPECT_TRUE(decoded.text.endsWith(u"あ\n"_s));
+}
+
+TEST(TextEncodingTest, DecodingInAGivenEncoding)
+{
+    // A byte order mark is not text, and says which UTF-8 it is.
+    EXPECT_EQ(nameOf(decodeText("\xEF\xBB\xBF" "x", TextEncoding::Utf8).encoding), "UTF-8 (BOM付き)");
+    EXPECT_EQ(nameOf(decodeText("x", TextEncoding::Utf8Bom).encoding), "UTF-8");
+    EXPECT_EQ(decodeText("\xEF\xBB\xBF" "x", TextEncoding::Utf8).text, u"x"_s);
+    // Only the first one: another is a character.
+    EXPECT_EQ(decodeText("\xEF\xBB\xBF\xEF\xBB\xBF", TextEncoding::Utf8).text, u"\uFEFF"_s);
+    // U+FFFD is a character like any other; bytes that are no UTF-8 read as it.
+    EXPECT_TRUE(decodeText(u"a\uFFFDb"_s.toUtf8(), TextEncoding::Utf8).valid);
+    EXPECT_FALSE(decodeText("a\xFF" "b", TextEncoding::Utf8).valid);
+    // An odd byte is no UTF-16.
+    EXPECT_FALSE(decodeText("\xFF\xFE" "a", TextEncoding::Utf16Le).valid);
+    // EUC-JP as it is met: JIS X 0212 after 0x8F, half-width katakana after
+    // 0x8E, NEC row 13 and the IBM rows of code page 51932.
+    const DecodedText euc = decodeText("\x8F\xB0\xA1\x8E\xB1\xAD\xA1\xFC\xE2", TextEncoding::EucJp);
+    EXPECT_TRUE(euc.valid);
+    EXPECT_EQ(euc.text, u"丂ｱ①髙"_s);
+    EXPECT_FALSE(decodeText("\xA4", TextEncoding::EucJp).valid);
+    // ISO-2022-JP with every set it is written in, and JIS C 6226 and JIS
+    // X 0201 Roman, which it is also read in.
+    const DecodedText iso = decodeText("\x1b$B$\"\x1b(I1\x1b$(D0!\x1b$@0!\x1b(J\\\x1b(B", TextEncoding::Iso2022Jp);
+    EXPECT_TRUE(iso.valid);
+    EXPECT_EQ(iso.text, u"あｱ丂亜¥"_s);
+    EXPECT_FALSE(decodeText("\x1b$B\xA4\xA2", TextEncoding::Iso2022Jp).valid);
+}
+
+TEST(TextEncodingTest, EncodingWritesTheLineEndsAsked)
+{
+    const QString text = u"あ\nb\n"_s;
+    const struct {
+        TextFormat format;
+        const char *bytes;
+    } cases[] = {
+        {{TextEncoding::ShiftJis, LineEnd::CrLf}, "82 a0 0d 0a 62 0d 0a"},
+        {{TextEncoding::ShiftJis, LineEnd::Lf}, "82 a0 0a 62 0a"},
+        {{TextEncoding::Utf8, LineEnd::Lf}, "e3 81 82 0a 62 0a"},
+        {{TextEncoding::Utf8Bom, LineEnd::Cr}, "ef bb bf e3 81 82 0d 62 0d"},
+        {{TextEncoding::Utf16Le, LineEnd::CrLf}, "ff fe 42 30 0d 00 0a 00 62 00 0d 00 0a 00"},
+        {{TextEncoding::Utf16Be, LineEnd::Lf}, "fe ff 30 42 00 0a 00 62 00 0a"},
+        {{TextEncoding::EucJp, LineEnd::Cr}, "a4 a2 0d 62 0d"},
+        // Back to ASCII before the line end.
+        {{TextEncoding::Iso2022Jp, LineEnd::CrLf}, "1b 24 42 24 22 1b 28 42 0d 0a 62 0d 0a"},
+    };
+    for (const auto &c : cases) {
+        const sjis::EncodeResult encoded = encodeText(text, c.format);
+        EXPECT_EQ(hex(encoded.bytes), c.bytes) << nameOf(c.format.encoding);
+        EXPECT_TRUE(encoded.ok());
+    }
+}
+
+TEST(TextEncodingTest, Iso2022JpSwitchesSetsOnlyWhereTheTextDoes)
+{
+    const sjis::EncodeResult encoded = encodeText(u"a漢字ｶﾅ丂 ①\n"_s, {TextEncoding::Iso2022Jp, LineEnd::Lf});
+    EXPECT_EQ(encoded.bytes, QByteArray("a\x1b$B4A;z\x1b(I6E\x1b$(D0!\x1b(B \x1b$B-!\x1b(B\n"));
+    // The text ends in its set's escape back to ASCII.
+    EXPECT_EQ(encodeText(u"ｱ"_s, {TextEncoding::Iso2022Jp, LineEnd::Lf}).bytes, QByteArray("\x1b(I1\x1b(B"));
+}
+
+TEST(TextEncodingTest, WhatAnEncodingCannotHoldIsReportedAndWrittenAsAQuestionMark)
+{
+    const QString grin = QString::fromUcs4(U"\U0001F600");
+    const QString loneHigh(QChar(char16_t(0xD800)));
+    const struct {
+        TextEncoding encoding;
+        QString text;
+        QList<sjis::Unencodable> unencodable;
+        QByteArray bytes;
+    } cases[] = {
+        {TextEncoding::EucJp, u"한"_s + grin + u"x€"_s, {{0, U'한'}, {1, U'\U0001F600'}, {4, U'€'}}, "??x?"},
+        {TextEncoding::Iso2022Jp, u"あ"_s + grin + u"い"_s, {{1, U'\U0001F600'}},
+         "\x1b$B$\"\x1b(B?\x1b$B$$\x1b(B"},
+        {TextEncoding::Utf8, u"a"_s + loneHigh + u"b"_s + grin, {{1, 0xD800}}, "a?b\xF0\x9F\x98\x80"},
+        {TextEncoding::Utf16Le, loneHigh, {{0, 0xD800}}, QByteArray("\xFF\xFE?\0", 4)},
+    };
+    for (const auto &c : cases) {
+        const sjis::EncodeResult encoded = encodeText(c.text, {c.encoding, LineEnd::Lf});
+        EXPECT_EQ(encoded.unencodable, c.unencodable) << nameOf(c.encoding);
+        EXPECT_EQ(hex(encoded.bytes), hex(c.bytes)) << nameOf(c.encoding);
+    }
+}
+
+// The JIS X 0208 code points of the characters code page 932 reads
+// otherwise, and the yen sign and overline, save in EUC-JP and ISO-2022-JP
+// as they do in Shift-JIS. Other look-alikes are not taken for each other.
+TEST(TextEncodingTest, WhatShiftJisWritesAsAnotherCharacterSavesSoInEucJp)
+{
+    for (TextEncoding encoding : {TextEncoding::EucJp, TextEncoding::Iso2022Jp}) {
+        const sjis::EncodeResult encoded = encodeText(u"〜‖−¢£¬—¥‾"_s, {encoding, LineEnd::Lf});
+        EXPECT_TRUE(encoded.ok()) << nameOf(encoding) << " " << encoded.unencodable.size();
+        EXPECT_EQ(decodeText(encoded.bytes, encoding).text, u"～∥－￠￡￢―\\~"_s);
+        // 剝 is not 剥.
+        EXPECT_EQ(encodeText(u"剝"_s, {encoding, LineEnd::Lf}).unencodable,
+                  (QList<sjis::Unencodable>{{0, U'剝'}}));
+    }
+}
+
+TEST(TextEncodingTest, FirstLineEnd)
+{
+    const struct {
+        QString text;
+        LineEnd lineEnd;
+    } cases[] = {
+        {u"a\r\nb\nc"_s, LineEnd::CrLf}, {u"a\nb\r\n"_s, LineEnd::Lf}, {u"a\rb\n"_s, LineEnd::Cr},
+        {u"a\r"_s, LineEnd::Cr},         {u"no break"_s, LineEnd::CrLf}, {u""_s, LineEnd::CrLf},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(lineEndName(firstLineEnd(c.text)), lineEndName(c.lineEnd)) << c.text.toStdString();
+}
+
+// Each golden file holds its encoding's edge cases; it is detected, read
+// whole and written back byte for byte.
+TEST(TextEncodingTest, GoldenFilesReadAndWriteBackByteForByte)
+{
+    const struct {
+        const char *file;
+        TextFormat format;
+        QString holds;
+    } cases[] = {
+        {"shift_jis_crlf.txt", {TextEncoding::ShiftJis, LineEnd::CrLf}, u"①Ⅰ纊～ ｶﾅ"_s},
+        {"utf8_lf.txt", {TextEncoding::Utf8, LineEnd::Lf}, u"𠮷野家で😀を"_s},
+        {"utf8_bom_cr.txt", {TextEncoding::Utf8Bom, LineEnd::Cr}, u"BOM 付き 𩸽"_s},
+        {"utf16le_crlf.txt", {TextEncoding::Utf16Le, LineEnd::CrLf}, u"サロゲート 𠮷 😀 𩸽"_s},
+        {"utf16be_lf.txt", {TextEncoding::Utf16Be, LineEnd::Lf}, u"サロゲート 𠮷 😀 𩸽"_s},
+        {"eucjp_lf.txt", {TextEncoding::EucJp, LineEnd::Lf}, u"丂 鷗 (JIS X 0212)"_s},
+        {"eucjp_lf.txt", {TextEncoding::EucJp, LineEnd::Lf}, u"①②㈱Ⅰ"_s},
+        {"eucjp_lf.txt", {TextEncoding::EucJp, LineEnd::Lf}, u"髙﨑 ～"_s},
+        {"iso2022jp_crlf.txt", {TextEncoding::Iso2022Jp, LineEnd::CrLf}, u"丂\r\n行末が半角ｶﾀｶﾅ\r\n"_s},
+        {"iso2022jp_crlf.txt", {TextEncoding::Iso2022Jp, LineEnd::CrLf}, u"NEC ①②"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QByteArray golden = readData(QString::fromLatin1(c.file));
+        ASSERT_FALSE(golden.isEmpty());
+        const DecodedText decoded = decodeText(golden);
+        EXPECT_EQ(nameOf(decoded.encoding), nameOf(c.format.encoding));
+        EXPECT_TRUE(decoded.valid);
+        EXPECT_TRUE(decoded.text.contains(c.holds)) << decoded.text.toStdString();
+        // Every file has the half-width katakana line.
+        EXPECT_TRUE(decoded.text.contains(u"ﾊﾝｶｸ ｶﾀｶﾅ: ﾃﾞｰﾀ ｶﾞｷﾞｸﾞ"_s));
+        EXPECT_EQ(lineEndName(firstLineEnd(decoded.text)), lineEndName(c.format.lineEnd));
+        QString lines = decoded.text;
+        lines.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
+        const sjis::EncodeResult encoded = encodeText(lines, c.format);
+        EXPECT_TRUE(encoded.ok());
+        EXPECT_EQ(hex(encoded.bytes), hex(golden));
+    }
+}
+
+} // namespace
