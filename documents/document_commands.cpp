@@ -84,6 +84,8 @@ TForm1 *RestoreDocument(const RecoveredDocument &document)
     window->setCaption(document.filePath.isEmpty() ? document.name : ExtractFileName(document.filePath));
     window->FilePath = document.filePath;
     window->Editor->setPlainText(document.text);
+    // Saved back in the encoding and line ends its file came in.
+    window->Editor->SetFileFormat(document.format);
     window->Editor->SetModified(true);
     window->KeepRecoveryCopy();
     Form2->Recovery->finishWrites();
@@ -92,6 +94,7 @@ TForm1 *RestoreDocument(const RecoveredDocument &document)
     window->show();
     Form2->MDIClient->setActiveSubWindow(window);
     showCounts(window);
+    window->ShowFormatInHintBar();
     return window;
 }
 

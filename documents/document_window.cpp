@@ -271,7 +271,7 @@ void TForm1::KeepRecoveryCopy()
     // The raw text is the cheapest whole copy to take on this thread (half
     // of toPlainText's time); its separators are turned into line breaks
     // with the rest of the work, on the copies' own thread.
-    Form2->Recovery->keep(RecoveryId, FilePath, Caption(), Editor->document()->toRawText());
+    Form2->Recovery->keep(RecoveryId, FilePath, Caption(), Editor->document()->toRawText(), Editor->FileFormat());
 }
 
 void TForm1::FormClose(TCloseAction &action)

@@ -72,11 +72,12 @@ QString withLineBreaks(QString text)
     return text;
 }
 
-QByteArray encodeCopy(const QString &filePath, const QString &name, const QString &text)
+QByteArray encodeCopy(const QString &filePath, const QString &name, const TextFormat &format, const QString &text)
 {
     // Names may hold line breaks; encoded, each is one header line.
     return kMagic + "\nfile=" + QUrl::toPercentEncoding(filePath) + "\nname=" + QUrl::toPercentEncoding(name) +
-           "\n\n" + text.toUtf8();
+           "\nencoding=" + QUrl::toPercentEncoding(encodingName(format.encoding)) +
+           "\nlineend=" + QUrl::toPercentEncoding(lineEndName(format.lineEnd)) + "\n\n" + text.toUtf8();
 }
 
 bool decodeCopy(const QByteArray &bytes, RecoveredDocument &doc)
@@ -93,6 +94,18 @@ bool decodeCopy(const QByteArray &bytes, RecoveredDocument &doc)
         } else if (line.startsWith("name=")) {
             doc.name = QUrl::fromPercentEncoding(line.mid(5));
             haveName = true;
+        } else if (line.startsWith("encoding=")) {
+            // A copy without these (or with names this build does not know)
+            // is Shift-JIS with CR LF, as before they were kept.
+            const QString name = QUrl::fromPercentEncoding(line.mid(9));
+            for (TextEncoding e : textEncodings())
+                if (encodingName(e) == name)
+                    doc.format.encoding = e;
+        } else if (line.startsWith("lineend=")) {
+            const QString name = QUrl::fromPercentEncoding(line.mid(8));
+            for (LineEnd e : lineEnds())
+                if (lineEndName(e) == name)
+                    doc.format.lineEnd = e;
         }
     }
     doc.text = QString::fromUtf8(bytes.sliced(end + 2));
@@ -147,7 +160,8 @@ QString RecoveryCopies::copyPath(int document) const
     return QStringLiteral("%1/%2.%3%4").arg(folder_, owner_, QString::number(document), kSuffix);
 }
 
-void RecoveryCopies::keep(int document, const QString &filePath, const QString &name, const QString &text)
+void RecoveryCopies::keep(int document, const QString &filePath, const QString &name, const QString &text,
+                          const TextFormat &format)
 {
     int generation = 0;
     {
@@ -162,7 +176,7 @@ void RecoveryCopies::keep(int document, const QString &filePath, const QString &
         }
         // Encoded here, off the user's thread: a big document's copy costs
         // the typing nothing but the text's (shared) handle.
-        writeCopy(folder_, copyPath(document), encodeCopy(filePath, name, withLineBreaks(text)));
+        writeCopy(folder_, copyPath(document), encodeCopy(filePath, name, format, withLineBreaks(text)));
     });
 }
 

@@ -9,6 +9,8 @@
 // Copies are written on a thread of their own, in the order they were asked
 // for, each synced to disk and put in place whole.
 
+#include "platform/text_encoding.h"
+
 #include <QList>
 #include <QString>
 
@@ -27,6 +29,7 @@ struct RecoveredDocument {
     QString filePath; // the document's file; empty for one never saved
     QString name;     // its caption
     QString text;     // its text, lines ended by '\n'
+    TextFormat format; // the encoding and line ends its file is saved in
 };
 
 class RecoveryCopies {
@@ -44,7 +47,8 @@ public:
     // Keeps (replaces) the copy of the document, in the background. text may
     // be a document's raw text: its paragraph and line separators are kept
     // as line breaks.
-    void keep(int document, const QString &filePath, const QString &name, const QString &text);
+    void keep(int document, const QString &filePath, const QString &name, const QString &text,
+              const TextFormat &format = {});
     // Removes the document's copy, after any write asked for before.
     void remove(int document);
     // Removes every copy this run keeps: its documents were saved or given up.

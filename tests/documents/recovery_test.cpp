@@ -34,12 +34,13 @@ protected:
     }
     // A copy as a run that has ended left it: written by a run of its own,
     // then named after a process that no longer runs.
-    QString leftBehind(const QString &filePath, const QString &name, const QString &text)
+    QString leftBehind(const QString &filePath, const QString &name, const QString &text,
+                       const TextFormat &format = {})
     {
         const QString scratch = pathIn(QStringLiteral("scratch"));
         RecoveryCopies other(scratch);
         const int id = other.newDocument();
-        other.keep(id, filePath, name, text);
+        other.keep(id, filePath, name, text, format);
         other.finishWrites();
         const QString left = copiesFolder() + QStringLiteral("/00000000-0000-0000-0000-000000000000_1_1.1.recovery");
         EXPECT_TRUE(QDir().mkpath(copiesFolder()));
@@ -138,6 +139,35 @@ TEST_F(RecoveryTest, DocumentsLeftBehindAreOfferedBackUnsaved)
     const qsizetype asked = questions_.asked().size();
     Form2->OfferRecovery();
     EXPECT_EQ(questions_.asked().size(), asked);
+}
+
+TEST_F(RecoveryTest, ARestoredDocumentSavesInItsFilesEncodingAndLineEnds)
+{
+    const QString file = pathIn(QStringLiteral("utf8.txt"));
+    ASSERT_TRUE(writeBytes(file, QStringLiteral("古い\n").toUtf8()));
+    // What a run kept of a UTF-8 file with LF line ends before it ended.
+    questions_.answerFile(file, 1);
+    Form2->O1->trigger();
+    TForm1 *kept = active();
+    ASSERT_EQ(kept->Editor->FileFormat(), (TextFormat{TextEncoding::Utf8, LineEnd::Lf}));
+    kept->Editor->insertPlainText(QStringLiteral("新しい"));
+    kept->KeepRecoveryCopy();
+    Form2->Recovery->finishWrites();
+    ASSERT_EQ(copies().size(), 1);
+    const QByteArray copy = readBytes(copiesFolder() + u'/' + copies().first());
+    EXPECT_TRUE(copy.contains("\nencoding=UTF-8\nlineend=LF\n")) << copy.toStdString();
+    leftBehind(file, QStringLiteral("utf8.txt"), QStringLiteral("新しい古い\n"), kept->Editor->FileFormat());
+    questions_.answerMessage(IDNO);
+    kept->close();
+    processEvents();
+
+    questions_.answerMessage(IDYES);
+    Form2->OfferRecovery();
+    TForm1 *w = active();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Editor->FileFormat(), (TextFormat{TextEncoding::Utf8, LineEnd::Lf}));
+    Form2->Save1->trigger();
+    EXPECT_EQ(readBytes(file), QStringLiteral("新しい古い\n").toUtf8());
 }
 
 TEST(QuitSignalsTest, EachSignalReachesTheEventLoop)
