@@ -64,7 +64,9 @@ printf 'line one\r\n' > "$WORK/locked/mine.txt"; chown nobody:nogroup "$WORK/loc
 printf 'line one\r\n' > "$WORK/locked/theirs.txt"; chmod 0644 "$WORK/locked/theirs.txt"
 chmod 0755 "$WORK/locked"
 INODE=$(stat -c %i "$WORK/locked/mine.txt")
-E2E_INSIDE=1 xvfb-run -a -s "-screen 0 1280x800x24 -ac" sh "$0" "$WORK" "$OUT"
+# Two sessions started at once would both take the first free display
+# (xvfb-run -a), the second server failing: each starts looking elsewhere.
+E2E_INSIDE=1 xvfb-run -a -n $((100 + $$ % 5000)) -s "-screen 0 1280x800x24 -ac" sh "$0" "$WORK" "$OUT"
 
 fail() { echo "as a user: $1"; ls -la "$WORK/locked"; cat "$WORK/kuvo.log"; exit 1; }
 grep -q "kuvo: ファイル $WORK/locked/secret.txt は開けません (読み取りが許可されていません)" "$WORK/kuvo.log" ||

@@ -81,7 +81,9 @@ out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$WORK/app/kuvo" --version) || fail "--v
 echo "$out" | grep -q '^KUVO TEXT EDITOR [0-9]' || fail "--version printed: $out"
 if env -u DISPLAY "$WORK/app/kuvo" --frobnicate 2>/dev/null; then fail "an unknown option was accepted"; fi
 
-E2E_INSIDE=1 xvfb-run -a -s "-screen 0 1280x800x24 -ac" sh "$0" "$WORK"
+# Two sessions started at once would both take the first free display
+# (xvfb-run -a), the second server failing: each starts looking elsewhere.
+E2E_INSIDE=1 xvfb-run -a -n $((100 + $$ % 5000)) -s "-screen 0 1280x800x24 -ac" sh "$0" "$WORK"
 
 [ -e "$WORK/refused" ] || fail "the already-open question never came"
 [ "$(cat "$WORK/docs/a.txt")" = "$(printf 'text a\r\n')" ] || fail "a.txt changed"

@@ -156,7 +156,9 @@ printf 'active_on_launch: True\nengines {\n  name: "mozc-jp"\n  longname: "Mozc"
 # The user runs copies of the scripts: the source tree may be closed to it.
 cp "$0" "$(dirname "$0")/session_lib.sh" "$WORK/"
 chown -R nobody:nogroup "$WORK"
-E2E_INSIDE=1 xvfb-run -a -s "-screen 0 1280x800x24 -ac" sh "$0" "$WORK"
+# Two sessions started at once would both take the first free display
+# (xvfb-run -a), the second server failing: each starts looking elsewhere.
+E2E_INSIDE=1 xvfb-run -a -n $((100 + $$ % 5000)) -s "-screen 0 1280x800x24 -ac" sh "$0" "$WORK"
 
 cp "$WORK"/e2e-input-method-*.png "$OUT/" 2>/dev/null || true
 cat "$WORK/positions.txt" 2>/dev/null || true

@@ -77,5 +77,7 @@ mkdir -p "$WORK/docs"
 # editor saves as a line break.
 yes 'ten megabytes of lines, each of them the same words, with CR LF line ends' | head -n 130000 |
     sed 's/$/\r/' > "$WORK/docs/big.txt"
-E2E_INSIDE=1 xvfb-run -a -s "-screen 0 1280x800x24" sh "$0" "$WORK" "$OUT"
+# Two sessions started at once would both take the first free display
+# (xvfb-run -a), the second server failing: each starts looking elsewhere.
+E2E_INSIDE=1 xvfb-run -a -n $((100 + $$ % 5000)) -s "-screen 0 1280x800x24" sh "$0" "$WORK" "$OUT"
 echo "e2e: kill -9 during saves of a 10 MB file left it whole every time"

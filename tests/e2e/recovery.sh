@@ -69,7 +69,9 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 cp "$KUVO" "$WORK/kuvo"
 printf '[WINDOW STATE]\r\nLEFT=10\r\nTOP=10\r\nWIDTH=1000\r\nHEIGHT=700\r\n' > "$WORK/SET.INI"
-E2E_INSIDE=1 xvfb-run -a -s "-screen 0 1280x800x24" sh "$0" "$WORK" "$OUT"
+# Two sessions started at once would both take the first free display
+# (xvfb-run -a), the second server failing: each starts looking elsewhere.
+E2E_INSIDE=1 xvfb-run -a -n $((100 + $$ % 5000)) -s "-screen 0 1280x800x24" sh "$0" "$WORK" "$OUT"
 if [ "$(cat "$WORK/restored.txt" 2>/dev/null)" != "typed, never saved" ]; then
     echo "restored.txt does not hold what was typed before the kill:"; ls -la "$WORK"; cat "$WORK/restored.txt" || true; exit 1
 fi
