@@ -8,7 +8,7 @@ g++ cmake ninja-build pkg-config
 qt6-base-dev qt6-base-private-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n qt6-svg-dev libqt6svg6
 libx11-dev libjpeg62-turbo-dev libjpeg-turbo-progs libicu-dev
 libgtest-dev libgmock-dev libbenchmark-dev
-fonts-noto-cjk xvfb xdotool openbox x11-utils imagemagick poppler-utils
+fonts-noto-cjk xvfb xdotool xclip openbox x11-utils imagemagick poppler-utils
 cups printer-driver-cups-pdf
 ibus ibus-mozc mozc-server dbus-daemon
 "

@@ -16,7 +16,12 @@ drive() {
     sleep 1
     open_file "$WORK/utf8.txt"
     xdotool key --clearmodifiers ctrl+End
-    xdotool type --delay 30 "$TYPED"
+    # Typed as keys where it can be; the kana comes through the clipboard,
+    # since xdotool types it by remapping a key, which a busy machine can
+    # lose.
+    xdotool type --delay 30 "${TYPED% *} "
+    printf '%s' "${TYPED##* }" | xclip -selection clipboard
+    xdotool key --clearmodifiers ctrl+v
     sleep 0.5
     import -window root "$OUT/e2e-utf8-file.png" || true
     file_menu s
