@@ -422,28 +422,37 @@ int IniFile::ReadInteger(const QString &section, const QString &key, int fallbac
 
 void IniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
+    WriteStrings(section, {{key, value}});
+}
+
+void IniFile::WriteStrings(const QString &section, const QList<std::pair<QString, QString>> &values)
+{
     QList<Line> lines;
     if (load(path_, lines) == LoadResult::Unreadable)
         throw EIniFileException(path_);
 
     const QStringView sectionName = trimmed(section);
-    const QStringView keyName = trimmed(key);
-    const QByteArray valueBytes = encoded(firstLine(value));
-    const Location loc = locate(lines, sectionName, keyName);
+    for (const auto &[key, value] : values) {
+        const QStringView keyName = trimmed(key);
+        const QByteArray valueBytes = encoded(firstLine(value));
+        const Location loc = locate(lines, sectionName, keyName);
 
-    if (loc.key >= 0) {
-        // Keep the stored key spelling and blanks; '=' never occurs inside a
-        // double-byte character, so the first '=' byte is the separator.
-        QByteArray &raw = lines[loc.key].raw;
-        raw = raw.first(raw.indexOf('=') + 1) + valueBytes;
-    } else {
-        const QByteArray keyLine = encoded(keyName) + '=' + valueBytes;
-        if (loc.section >= 0) {
-            const qsizetype at = (loc.lastKey >= 0 ? loc.lastKey : loc.section) + 1;
-            lines.insert(at, {keyLine, {}});
+        if (loc.key >= 0) {
+            // Keep the stored key spelling and blanks; '=' never occurs inside a
+            // double-byte character, so the first '=' byte is the separator.
+            QByteArray &raw = lines[loc.key].raw;
+            raw = raw.first(raw.indexOf('=') + 1) + valueBytes;
         } else {
-            lines.append({'[' + encoded(sectionName) + ']', {}});
-            lines.append({keyLine, {}});
+            // With their text, so that the next key of the batch finds them.
+            const QByteArray keyLine = encoded(keyName) + '=' + valueBytes;
+            if (loc.section >= 0) {
+                const qsizetype at = (loc.lastKey >= 0 ? loc.lastKey : loc.section) + 1;
+                lines.insert(at, {keyLine, sjis::decode(keyLine)});
+            } else {
+                const QByteArray sectionLine = '[' + encoded(sectionName) + ']';
+                lines.append({sectionLine, sjis::decode(sectionLine)});
+                lines.append({keyLine, sjis::decode(keyLine)});
+            }
         }
     }
 

@@ -16,7 +16,10 @@
 // file used before). Only the first of two sections, or of two keys in one
 // section, with the same name is seen and changed.
 
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 namespace kuvo {
 
@@ -48,6 +51,8 @@ public:
     // written, or exists but cannot be read as a file (a folder, a device:
     // rewriting it would lose what it holds).
     void WriteString(const QString &section, const QString &key, const QString &value);
+    // WriteString for each key of the section in turn, the file written once.
+    void WriteStrings(const QString &section, const QList<std::pair<QString, QString>> &values);
 
     // WriteString with the decimal text of value.
     void WriteInteger(const QString &section, const QString &key, int value);

@@ -28,8 +28,7 @@ QString WithExtension(const QString &path, const QString &extension, const QStri
 QString IncludeTrailingPathDelimiter(const QString &path);
 
 // The folder of the running executable, without a trailing separator, or the
-// folder set by setProgramFolder. The settings file and the default word list
-// live there.
+// folder set by setProgramFolder.
 QString programFolder();
 
 // The folder of SET.INI and the default word list: the program's folder

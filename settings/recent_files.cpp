@@ -23,9 +23,13 @@ bool storable(const QString &path)
 
 void store(const QStringList &list)
 {
+    QList<std::pair<QString, QString>> values;
+    for (int i = 0; i < kRecentFilesKept; ++i)
+        values.append({keyOf(i), list.value(i)});
+    // One write of the file for the whole list: opening a file costs one
+    // synced write of SET.INI, not ten.
     try {
-        for (int i = 0; i < kRecentFilesKept; ++i)
-            WriteSetting(kSection, keyOf(i), list.value(i));
+        WriteSettings(kSection, values);
     } catch (const KuvoError &) {
         // Said once, when the program closes and writes its state.
     }

@@ -25,4 +25,9 @@ void WriteSetting(const QString &section, const QString &key, const QString &val
     IniFile(SettingsPath()).WriteString(section, key, value);
 }
 
+void WriteSettings(const QString &section, const QList<std::pair<QString, QString>> &values)
+{
+    IniFile(SettingsPath()).WriteStrings(section, values);
+}
+
 } // namespace kuvo

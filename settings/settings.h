@@ -2,7 +2,10 @@
 // Access to SET.INI, the settings file (in settingsFolder()). A write, or
 // another program's change, is seen by the next read (see IniFile).
 
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 namespace kuvo {
 
@@ -20,5 +23,7 @@ int ReadSettingInteger(const QString &section, const QString &key, int fallback 
 // Sets the key, creating the file, section and key as needed.
 // Throws EIniFileException(SettingsPath()) when the file cannot be written.
 void WriteSetting(const QString &section, const QString &key, const QString &value);
+// Several keys of one section, the file written once.
+void WriteSettings(const QString &section, const QList<std::pair<QString, QString>> &values);
 
 } // namespace kuvo

@@ -233,6 +233,19 @@ TEST_F(IniFileTest, ByteOrderMarkDoesNotHideTheFirstSection)
     EXPECT_EQ(onDisk(), QByteArray("\xEF\xBB\xBF[S]\r\nA=1\r\nB=2\r\n"));
 }
 
+TEST_F(IniFileTest, SeveralKeysWrittenAtOnceLandAsOneByOne)
+{
+    const QByteArray start = "[S]\r\nA=1\r\n;note\r\n[T]\r\nX=9\r\n";
+    givenFile(start);
+    IniFile(iniPath()).WriteStrings(u("S"), {{u("B"), u("2")}, {u("a"), u("one")}, {u("C"), u("3\nlost")}});
+    const QByteArray together = onDisk();
+    givenFile(start);
+    for (const auto &[key, value] : {std::pair{"B", "2"}, std::pair{"a", "one"}, std::pair{"C", "3\nlost"}})
+        IniFile(iniPath()).WriteString(u("S"), u(key), u(value));
+    EXPECT_EQ(together, onDisk());
+    EXPECT_EQ(together, QByteArray("[S]\r\nA=one\r\nB=2\r\nC=3\r\n;note\r\n[T]\r\nX=9\r\n"));
+}
+
 // ---- the 2047-byte cut ----
 
 struct CutCase {
