@@ -1,7 +1,7 @@
 // One typed character in the middle of a document: the whole keystroke with
 // the editor's own relayout, and the caret and size counters alone, on
 // documents of 10 KB, 1 MB and 10 MB. The counters must not grow with the
-// document.
+// document. And one typed at the end of a document that is one long line.
 
 #include "bench_support.h"
 #include "documents/kuvo_edit.h"
@@ -91,8 +91,47 @@ void BM_SetFont(benchmark::State &state)
     }
 }
 
+// A character typed at the end of a document of one paragraph (a log line
+// or a text written without line breaks) and rubbed out in turn, each until
+// the viewport is painted again, with the window's change handler reading the
+// counters: what a key costs the user there; in horizontal writing (second
+// argument 0) and in vertical writing (1).
+void BM_TypedCharacterInOneLongLine(benchmark::State &state)
+{
+    kuvo::KuvoEdit &editor =
+        kuvo::bench::sharedEditor(QStringLiteral("one line %1").arg(state.range(0)), [&state] {
+            QString text = kuvo::bench::japaneseText(state.range(0));
+            text.remove(u'\r');
+            text.replace(u'\n', u' ');
+            return text;
+        });
+    const bool vertical = state.range(1) != 0;
+    state.SetLabel(vertical ? "vertical writing" : "horizontal writing");
+    editor.setVertical(vertical);
+    QTextCursor end = editor.textCursor();
+    end.movePosition(QTextCursor::End);
+    editor.setTextCursor(end);
+    editor.ensureCursorVisible();
+    QObject::connect(&editor, &kuvo::KuvoEdit::Change, &editor, [&editor] { counters(editor); });
+    QImage image(editor.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    bool insert = true;
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, insert ? Qt::Key_A : Qt::Key_Backspace, Qt::NoModifier,
+                        insert ? QStringLiteral("a") : QString());
+        QApplication::sendEvent(&editor, &press);
+        editor.viewport()->render(&image);
+        insert = !insert;
+    }
+    QObject::disconnect(&editor, &kuvo::KuvoEdit::Change, &editor, nullptr);
+    state.counters["characters"] = double(editor.document()->characterCount());
+    editor.setVertical(false);
+}
+
 } // namespace
 
+BENCHMARK(BM_TypedCharacterInOneLongLine)
+    ->ArgsProduct({{100'000, 3'000'000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetFont)
     ->Args({10'000, 0})
     ->Args({50'000'000, 0})

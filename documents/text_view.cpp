@@ -367,6 +367,8 @@ void KuvoTextView::paintEvent(QPaintEvent *event)
         }
         if (layout.rows)
             layout.rows->draw(&painter, QPointF(margin, top), selections, clip);
+        else if (layout.longRows)
+            layout.longRows->draw(&painter, QPointF(margin, top), selections, clip);
         else
             layout.columns->draw(&painter, QPointF(viewport()->width() - top, margin), selections, clip);
         return true;

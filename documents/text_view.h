@@ -14,6 +14,7 @@
 // lines follow each other.
 
 #include "documents/block_index.h"
+#include "documents/long_paragraph.h"
 #include "documents/paragraph_counter.h"
 
 #include <QAbstractScrollArea>
@@ -249,6 +250,7 @@ private:
     struct Lines {
         QTextLayout *rows = nullptr;
         ColumnLayout *columns = nullptr;
+        const LongParagraph *longRows = nullptr;
         int count() const;
         int start(int line) const;
         int length(int line) const;
@@ -286,13 +288,20 @@ private:
     bool oneFormatParagraph(const QTextBlock &block, QString *text, int *formatIndex, QTextCharFormat *format) const;
     // The font cache of a paragraph the cheap rules can count (one plain
     // font, left to right, no composition), with its text in *text; or null.
-    FontAdvances *simpleParagraph(const QTextBlock &block, QString *text) const;
-    // Lays the lines out at the given starts; false when Qt cannot set them
-    // there exactly.
-    bool layLinesAtBreaks(QTextLayout *layout, const QTextBlock &block, qreal width,
-                          const std::vector<int> &starts) const;
+    // withComposition: a paragraph holding the composition may be simple too.
+    FontAdvances *simpleParagraph(const QTextBlock &block, QString *text, bool withComposition = false) const;
+    // A paragraph's text as shown, with its composition text (if any, and
+    // withPreedit), and its character formats by range.
+    struct ShownText {
+        QString text;
+        QList<QTextLayout::FormatRange> formats;
+    };
+    ShownText shownTextOf(const QTextBlock &block, bool withPreedit) const;
     // The paragraph's columns with its composition text, if any.
     ColumnLayout columnsOf(const QTextBlock &block, bool withPreedit = true) const;
+    // A paragraph too long to be shaped whole at every change, in horizontal
+    // writing, where the cheap rules can count it; otherwise none.
+    std::optional<LongParagraph> longParagraphOf(const QTextBlock &block) const;
     // Display lines of a paragraph at the current width, without keeping a
     // layout.
     int countLines(const QTextBlock &block) const;

@@ -44,33 +44,35 @@ int lineIndexOf(const QTextLayout *layout, int relative, bool atLineEnd)
 
 int KuvoTextView::Lines::count() const
 {
-    return rows ? rows->lineCount() : columns->columnCount();
+    return rows ? rows->lineCount() : longRows ? longRows->count() : columns->columnCount();
 }
 
 int KuvoTextView::Lines::start(int line) const
 {
-    return rows ? rows->lineAt(line).textStart() : columns->column(line).start;
+    return rows ? rows->lineAt(line).textStart() : longRows ? longRows->start(line) : columns->column(line).start;
 }
 
 int KuvoTextView::Lines::length(int line) const
 {
-    return rows ? rows->lineAt(line).textLength() : columns->column(line).length;
+    return rows ? rows->lineAt(line).textLength() : longRows ? longRows->length(line) : columns->column(line).length;
 }
 
 qreal KuvoTextView::Lines::top(int line) const
 {
-    return rows ? rows->lineAt(line).y() : columns->column(line).across;
+    return rows ? rows->lineAt(line).y() : longRows ? longRows->top(line) : columns->column(line).across;
 }
 
 qreal KuvoTextView::Lines::height(int line) const
 {
-    return rows ? rows->lineAt(line).height() : columns->column(line).thickness;
+    return rows ? rows->lineAt(line).height() : longRows ? longRows->height(line) : columns->column(line).thickness;
 }
 
 qreal KuvoTextView::Lines::extent() const
 {
     if (columns)
         return columns->extent();
+    if (longRows)
+        return longRows->extent();
     const int n = rows->lineCount();
     if (n == 0)
         return 0;
@@ -80,17 +82,23 @@ qreal KuvoTextView::Lines::extent() const
 
 int KuvoTextView::Lines::lineOf(int relative, bool atLineEnd) const
 {
-    return rows ? lineIndexOf(rows, relative, atLineEnd) : columns->columnOf(relative, atLineEnd);
+    return rows       ? lineIndexOf(rows, relative, atLineEnd)
+           : longRows ? longRows->lineOf(relative, atLineEnd)
+                      : columns->columnOf(relative, atLineEnd);
 }
 
 qreal KuvoTextView::Lines::offsetOf(int line, int relative) const
 {
-    return rows ? rows->lineAt(line).cursorToX(relative) : columns->offsetOf(line, relative);
+    return rows       ? rows->lineAt(line).cursorToX(relative)
+           : longRows ? longRows->offsetOf(line, relative)
+                      : columns->offsetOf(line, relative);
 }
 
 int KuvoTextView::Lines::positionAt(int line, qreal along, QTextLine::CursorPosition mode) const
 {
-    return rows ? rows->lineAt(line).xToCursor(along, mode) : columns->positionAt(line, along, mode);
+    return rows       ? rows->lineAt(line).xToCursor(along, mode)
+           : longRows ? longRows->positionAt(line, along, mode)
+                      : columns->positionAt(line, along, mode);
 }
 
 // ---- layout ------------------------------------------------------------------
@@ -175,7 +183,7 @@ bool KuvoTextView::oneFormatParagraph(const QTextBlock &block, QString *text, in
     return true;
 }
 
-FontAdvances *KuvoTextView::simpleParagraph(const QTextBlock &block, QString *text) const
+FontAdvances *KuvoTextView::simpleParagraph(const QTextBlock &block, QString *text, bool withComposition) const
 {
     // Right-to-left letters are not simple characters; a paragraph set right
     // to left is not simple either. (Asking a paragraph for its layout or
@@ -183,7 +191,7 @@ FontAdvances *KuvoTextView::simpleParagraph(const QTextBlock &block, QString *te
     const Qt::LayoutDirection direction = block.blockFormat().layoutDirection();
     if (direction == Qt::RightToLeft
         || (direction == Qt::LayoutDirectionAuto && doc_->defaultTextOption().textDirection() == Qt::RightToLeft)
-        || (block == preeditBlock_ && !preedit_.isEmpty()))
+        || (!withComposition && block == preeditBlock_ && !preedit_.isEmpty()))
         return nullptr;
     if (doc_->defaultFont() != advancesFont_) {
         advancesFont_ = doc_->defaultFont();
@@ -253,58 +261,12 @@ std::int64_t KuvoTextView::estimateLines(std::int64_t bytes, qreal halfWidthPerW
     return std::max<std::int64_t>(1, std::int64_t(lines));
 }
 
-bool KuvoTextView::layLinesAtBreaks(QTextLayout *layout, const QTextBlock &block, qreal width,
-                                    const std::vector<int> &starts) const
-{
-    // The lines take exactly the counted breaks: no width limits them (each
-    // holds as many glyphs as its characters make), and alignment places them.
-    constexpr qreal kUnlimited = 1e7;
-    QTextOption option = optionFor(block);
-    const Qt::Alignment alignment = option.alignment();
-    option.setAlignment(Qt::AlignLeft);
-    option.setWrapMode(QTextOption::WrapAnywhere);
-    layout->setTextOption(option);
-    const int length = block.length() - 1;
-    bool exact = true;
-    qreal y = 0;
-    layout->beginLayout();
-    for (std::size_t i = 0; i < starts.size(); ++i) {
-        QTextLine line = layout->createLine();
-        if (!line.isValid()) {
-            exact = false;
-            break;
-        }
-        const int target = (i + 1 < starts.size() ? starts[i + 1] : length) - starts[i];
-        int columns = target;
-        line.setNumColumns(std::max(columns, 1), kUnlimited);
-        // Ligatures make fewer glyphs than characters: ask again for the rest.
-        for (int tries = 0; tries < 8 && line.textLength() != target; ++tries) {
-            columns += target - line.textLength();
-            if (columns < 1)
-                break;
-            line.setNumColumns(columns, kUnlimited);
-        }
-        if (line.textStart() != starts[i] || line.textLength() != target) {
-            exact = false;
-            break;
-        }
-        const qreal room = width - line.naturalTextWidth();
-        const qreal x = alignment & Qt::AlignHCenter ? room / 2 : alignment & Qt::AlignRight ? room : 0;
-        line.setPosition(QPointF(std::max<qreal>(x, 0), y));
-        y += line.height();
-    }
-    if (exact && layout->createLine().isValid())
-        exact = false;
-    layout->endLayout();
-    return exact;
-}
-
 void KuvoTextView::layLinesOut(QTextLayout *layout, const QTextBlock &block, qreal width) const
 {
     if (FontAdvances *advances = simpleParagraph(block, &text_)) {
         bool simple = false;
         breakLines(text_, *advances, width, tabStop(), &breaks_, &simple);
-        if (simple && layLinesAtBreaks(layout, block, width, breaks_))
+        if (simple && layOutAtBreaks(layout, optionFor(block), width, breaks_, block.length() - 1))
             return;
     }
     layout->setTextOption(optionFor(block));
@@ -321,7 +283,7 @@ void KuvoTextView::layLinesOut(QTextLayout *layout, const QTextBlock &block, qre
     layout->endLayout();
 }
 
-ColumnLayout KuvoTextView::columnsOf(const QTextBlock &block, bool withPreedit) const
+KuvoTextView::ShownText KuvoTextView::shownTextOf(const QTextBlock &block, bool withPreedit) const
 {
     QString text = block.text();
     QList<QTextLayout::FormatRange> formats;
@@ -352,7 +314,32 @@ ColumnLayout KuvoTextView::columnsOf(const QTextBlock &block, bool withPreedit) 
         }
         formats = moved + layout->formats();
     }
-    return ColumnLayout(text, formats, doc_->defaultFont());
+    return {std::move(text), std::move(formats)};
+}
+
+ColumnLayout KuvoTextView::columnsOf(const QTextBlock &block, bool withPreedit) const
+{
+    ShownText shown = shownTextOf(block, withPreedit);
+    return ColumnLayout(std::move(shown.text), std::move(shown.formats), doc_->defaultFont());
+}
+
+std::optional<LongParagraph> KuvoTextView::longParagraphOf(const QTextBlock &block) const
+{
+    if (block.length() <= LongParagraph::kLongerThan)
+        return std::nullopt;
+    // The font of the text is the font of its composition too (which only
+    // underlines or colours what it shows).
+    FontAdvances *advances = simpleParagraph(block, &text_, true);
+    if (!advances)
+        return std::nullopt;
+    ShownText shown = shownTextOf(block, true);
+    std::vector<int> starts;
+    bool simple = false;
+    breakLines(shown.text, *advances, textWidth(), tabStop(), &starts, &simple);
+    if (!simple)
+        return std::nullopt;
+    return LongParagraph(std::move(shown.text), std::move(shown.formats), advances->font(), optionFor(block),
+                         textWidth(), std::move(starts));
 }
 
 int KuvoTextView::countLines(const QTextBlock &block) const
@@ -375,6 +362,8 @@ int KuvoTextView::countLines(const QTextBlock &block) const
         if (exact)
             return lines;
     }
+    if (const std::optional<LongParagraph> longRows = longParagraphOf(block))
+        return longRows->count(); // (with its composition)
     QTextLayout scratch(block);
     scratch.setCacheEnabled(false);
     layLinesOut(&scratch, block, textWidth());
@@ -397,17 +386,33 @@ KuvoTextView::Lines KuvoTextView::layoutOf(const QTextBlock &block) const
         return {nullptr, &*data->columns};
     }
     QTextLayout *layout = block.layout();
-    if (layout->lineCount() == 0 || !data || data->length != textWidth()) {
-        // Kept layouts keep their glyphs: a shown paragraph is drawn again on
-        // every repaint. kKeptLayouts bounds what that costs.
-        layout->setCacheEnabled(true);
-        layLinesOut(layout, block, textWidth());
+    if (!data || data->length != textWidth() || (!data->longRows && layout->lineCount() == 0)) {
         data = new LaidOut;
         data->length = textWidth();
+        data->longRows = longParagraphOf(block);
+        int lines = 0;
+        if (data->longRows) {
+            // Lines laid out while the paragraph was shorter go with their
+            // glyphs. (Laying out nothing itemizes the whole text: only then.)
+            if (layout->lineCount() > 0) {
+                layout->setCacheEnabled(false);
+                layout->beginLayout();
+                layout->endLayout();
+            }
+            lines = data->longRows->count();
+        } else {
+            // Kept layouts keep their glyphs: a shown paragraph is drawn again
+            // on every repaint. kKeptLayouts bounds what that costs.
+            layout->setCacheEnabled(true);
+            layLinesOut(layout, block, textWidth());
+            lines = layout->lineCount();
+        }
         QTextBlock(block).setUserData(data);
         kept_.push_back(block.blockNumber());
-        setLines(block.blockNumber(), std::max(layout->lineCount(), 1));
+        setLines(block.blockNumber(), std::max(lines, 1));
     }
+    if (data->longRows)
+        return {nullptr, nullptr, &*data->longRows};
     return {layout, nullptr};
 }
 

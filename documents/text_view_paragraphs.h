@@ -3,6 +3,7 @@
 // make up the view (layout, editing, background work).
 
 #include "documents/column_layout.h"
+#include "documents/long_paragraph.h"
 #include "documents/text_model.h"
 
 #include <QTextBlock>
@@ -27,10 +28,12 @@ inline std::int64_t blockBytes(const QTextBlock &block)
 }
 
 // What the view keeps with a laid-out paragraph besides its QTextLayout: the
-// width it was laid out at and, in vertical writing, its columns.
+// width it was laid out at and, in vertical writing, its columns; a long
+// paragraph in horizontal writing, its lines in windows instead.
 struct LaidOut : QTextBlockUserData {
     qreal length = -1;
     std::optional<ColumnLayout> columns;
+    std::optional<LongParagraph> longRows;
 };
 
 inline LaidOut *laidOutOf(const QTextBlock &block)
@@ -51,10 +54,15 @@ inline void dropLayout(QTextBlock block)
 // with the cache off frees them.
 inline void releaseLayout(QTextBlock block)
 {
-    QTextLayout *layout = block.layout();
-    layout->setCacheEnabled(false);
-    layout->beginLayout();
-    layout->endLayout();
+    // A long paragraph's own layout holds nothing (its lines are shaped in
+    // windows), and laying out nothing would itemize all of its text.
+    const LaidOut *data = laidOutOf(block);
+    if (!data || !data->longRows) {
+        QTextLayout *layout = block.layout();
+        layout->setCacheEnabled(false);
+        layout->beginLayout();
+        layout->endLayout();
+    }
     if (block.userData())
         block.setUserData(nullptr);
 }
