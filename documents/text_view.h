@@ -362,6 +362,9 @@ private:
     int positionOnLine(std::int64_t line, qreal x) const;
     qreal caretX() const;
     void moveCursor(int position, bool select, bool keepX = false, bool atLineEnd = false);
+    // The place a character after or before position (one more across a
+    // paragraph break).
+    int characterStep(int position, bool forward) const;
     int nextWordStart(int position) const;
     int previousWordStart(int position) const;
     void selectWordAt(int position);

@@ -150,6 +150,26 @@ std::vector<int> wordStops(const QString &text)
 
 } // namespace
 
+int KuvoTextView::characterStep(int position, bool forward) const
+{
+    const QTextBlock block = doc_->findBlock(position);
+    const int start = block.position(), end = start + block.length() - 1;
+    if (forward ? position >= end : position <= start) // into the next or previous paragraph
+        return std::clamp(position + (forward ? 1 : -1), 0, std::max(doc_->characterCount() - 1, 0));
+    // The characters around are enough to find a whole character (a base
+    // and its marks, a surrogate pair); asking the paragraph's layout would
+    // analyse all of its text, which in a long paragraph costs.
+    constexpr int kAround = 32;
+    const int from = std::max(start, position - kAround), to = std::min(end, position + kAround);
+    QString text(to - from, Qt::Uninitialized);
+    for (int i = from; i < to; ++i)
+        text[i - from] = doc_->characterAt(i);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.setPosition(position - from);
+    const qsizetype next = forward ? finder.toNextBoundary() : finder.toPreviousBoundary();
+    return next < 0 ? (forward ? to : from) : from + int(next);
+}
+
 int KuvoTextView::nextWordStart(int position) const
 {
     const QTextBlock block = doc_->findBlock(position);
@@ -213,7 +233,7 @@ void KuvoTextView::insertTyped(const QString &text)
     if (overwrite_ && !cursor_.hasSelection()) {
         // Overwriting stops at the paragraph's end.
         for (int i = 0; i < text.size() && !cursor_.atBlockEnd(); ++i)
-            cursor_.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+            cursor_.setPosition(characterStep(cursor_.position(), true), QTextCursor::KeepAnchor);
     }
     replace(cursor_, text);
 }
@@ -380,10 +400,7 @@ void KuvoTextView::handleKey(QKeyEvent *event)
                 moveCursor(m.which == Left ? cursor_.selectionStart() : cursor_.selectionEnd(), false);
                 break;
             }
-            QTextCursor c(doc_);
-            c.setPosition(position);
-            c.movePosition(m.which == Left ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter);
-            moveCursor(c.position(), select);
+            moveCursor(characterStep(position, m.which == Right), select);
             break;
         }
         case WordLeft:
@@ -478,7 +495,7 @@ void KuvoTextView::handleKey(QKeyEvent *event)
             replace(cursor_, QString());
     } else if (event->key() == Qt::Key_Delete && modifiers == Qt::NoModifier) {
         if (!hasSelection)
-            cursor_.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+            cursor_.setPosition(characterStep(position, true), QTextCursor::KeepAnchor);
         if (cursor_.hasSelection())
             replace(cursor_, QString());
     } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)

@@ -171,6 +171,50 @@ TEST_F(TextViewTest, CaretMovementTable)
     }
 }
 
+// Left, Right, Delete and overwriting take a whole character: a surrogate
+// pair, a base with its combining marks, an emoji with its modifier.
+TEST_F(TextViewTest, CharacterStepsTakeWholeCharacters)
+{
+    view_.resize(600, 240);
+    const QString line = u"a\U00020BB7bか\u3099c\U0001F44D\U0001F3FDd"_s; // a𠮷bが(combining)c👍🏽d
+    setText(line + u"\nxyz"_s);
+    struct Case {
+        int from;
+        int key;
+        int expected;
+    } moves[] = {
+        {1, Qt::Key_Right, 3}, {3, Qt::Key_Left, 1}, {4, Qt::Key_Right, 6}, {6, Qt::Key_Left, 4},
+        {7, Qt::Key_Right, 11}, {11, Qt::Key_Left, 7}, {12, Qt::Key_Right, 13}, {13, Qt::Key_Left, 12},
+    };
+    for (const Case &c : moves) {
+        setPosition(c.from);
+        press(c.key);
+        EXPECT_EQ(view_.textCursor().position(), c.expected) << "from " << c.from << " key " << std::hex << c.key;
+    }
+    struct Removal {
+        int at;
+        QString left;
+    } removals[] = {
+        {1, u"abか\u3099c\U0001F44D\U0001F3FDd"_s},
+        {4, u"a\U00020BB7bc\U0001F44D\U0001F3FDd"_s},
+        {7, u"a\U00020BB7bか\u3099cd"_s},
+        {12, u"a\U00020BB7bか\u3099c\U0001F44D\U0001F3FDdxyz"_s}, // the paragraph break
+    };
+    for (const Removal &r : removals) {
+        setText(line + u"\nxyz"_s);
+        setPosition(r.at);
+        press(Qt::Key_Delete);
+        EXPECT_EQ(view_.document()->toPlainText().section(u'\n', 0, 0), r.left) << "at " << r.at;
+    }
+    // Overwriting a surrogate pair replaces it whole.
+    setText(line);
+    view_.setOverwriteMode(true);
+    setPosition(1);
+    press(Qt::Key_Z, Qt::NoModifier, u"z"_s);
+    EXPECT_EQ(view_.document()->toPlainText(), u"azbか\u3099c\U0001F44D\U0001F3FDd"_s);
+    view_.setOverwriteMode(false);
+}
+
 TEST_F(TextViewTest, UpAndDownKeepTheColumn)
 {
     view_.resize(600, 240);
