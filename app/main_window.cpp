@@ -1,7 +1,6 @@
 #include "app/main_window.h"
 
 #include "app/about_box.h"
-#include "app/forms.h"
 #include "app/image_list.h"
 #include "app/standard_actions.h"
 #include "app/status_panels.h"

@@ -12,6 +12,8 @@
 
 namespace kuvo {
 
+TForm3 *Form3 = nullptr;
+
 TForm3::TForm3(QWidget *parent) : TDialogForm(parent, QStringLiteral("辞書エディタ"), {406, 83})
 {
     Label1 = new QLabel(QStringLiteral("登録する単語を入力してください"), this);

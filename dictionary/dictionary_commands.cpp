@@ -1,7 +1,6 @@
 // The dictionary's commands on the main window: load, add, search, delete,
 // and inserting the picked word into the active document.
 
-#include "app/forms.h"
 #include "app/main_window.h"
 #include "dictionary/add_word_dialog.h"
 #include "dictionary/search_dialog.h"

@@ -10,6 +10,8 @@
 
 namespace kuvo {
 
+TForm4 *Form4 = nullptr;
+
 TForm4::TForm4(QWidget *parent) : TDialogForm(parent, QStringLiteral("辞書サーチ"), {408, 84})
 {
     setModal(false);

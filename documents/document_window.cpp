@@ -1,6 +1,5 @@
 #include "documents/document_window.h"
 
-#include "app/forms.h"
 #include "app/main_window.h"
 #include "app/status_panels.h"
 #include "documents/kuvo_edit.h"

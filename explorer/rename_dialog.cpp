@@ -11,6 +11,8 @@
 
 namespace kuvo {
 
+TForm8 *Form8 = nullptr;
+
 TForm8::TForm8(QWidget *parent)
     : TDialogForm(parent, QStringLiteral("ファイル名変更"), {393, 97}, false)
 {

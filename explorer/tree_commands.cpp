@@ -2,7 +2,6 @@
 // rename, previous and next document. A node belongs to every document window
 // whose caption equals its text.
 
-#include "app/forms.h"
 #include "app/main_window.h"
 #include "explorer/rename_dialog.h"
 #include "platform/mdi_child.h"
