@@ -13,6 +13,19 @@
 
 namespace kuvo {
 
+QStringList TForm2::DictionaryWords() const
+{
+    QStringList words;
+    for (int i = 0; i < ListBox1->count(); ++i)
+        words << ListBox1->item(i)->text();
+    return words;
+}
+
+void TForm2::AddDictionaryWord(const QString &word)
+{
+    ListBox1->addItem(word);
+}
+
 void TForm2::SetDictionaryIndex(int index)
 {
     // Selecting from the program is no pick by the user: nothing is inserted.

@@ -1,13 +1,12 @@
 #include "dictionary/add_word_dialog.h"
 
-#include "app/main_window.h"
 #include "platform/error_box.h"
 #include "platform/questions.h"
 #include "platform/sjis.h"
+#include "platform/workspace.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 
 namespace kuvo {
@@ -43,7 +42,7 @@ void TForm3::Button1Click()
                     QStringLiteral("辞書エディタ"), MB_OK | MB_ICONWARNING);
         return;
     }
-    Form2->ListBox1->addItem(Edit1->text());
+    workspace().AddDictionaryWord(Edit1->text());
     accept();
 }
 
