@@ -1,5 +1,6 @@
 // The dictionary's commands on the main window: load, add, search, delete,
-// and inserting the picked word into the active document.
+// and inserting the picked word into the active document; and the words its
+// dialogs read and add.
 
 #include "app/main_window.h"
 #include "dictionary/add_word_dialog.h"

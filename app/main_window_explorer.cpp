@@ -1,6 +1,7 @@
 // The file-explorer tree's commands: bring a node's document forward, delete,
-// rename, previous and next document. A node belongs to every document window
-// whose caption equals its text.
+// rename, previous and next document; and the document nodes the document
+// windows and the rename dialog ask for. A node belongs to every document
+// window whose caption equals its text.
 
 #include "app/main_window.h"
 #include "explorer/rename_dialog.h"
