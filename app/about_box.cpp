@@ -12,6 +12,8 @@
 
 namespace kuvo {
 
+TAboutBox *AboutBox = nullptr;
+
 namespace {
 const QString kDefaultHomePage = QStringLiteral("https://kuvo-editor.example/");
 }

@@ -19,4 +19,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
+// The About box, created once at start-up.
+extern TAboutBox *AboutBox;
+
 } // namespace kuvo

@@ -5,19 +5,10 @@
 #include "dictionary/add_word_dialog.h"
 #include "dictionary/search_dialog.h"
 #include "explorer/rename_dialog.h"
-#include "platform/error_box.h"
-#include "platform/paths.h"
 #include "settings/settings_dialog.h"
 #include "tools/jpeg_dialog.h"
 
 namespace kuvo {
-
-TForm3 *Form3 = nullptr;
-TForm4 *Form4 = nullptr;
-TForm5 *Form5 = nullptr;
-TAboutBox *AboutBox = nullptr;
-TForm8 *Form8 = nullptr;
-TForm9 *Form9 = nullptr;
 
 void CreateForms()
 {
@@ -40,11 +31,6 @@ void DestroyForms()
     AboutBox = nullptr;
     Form8 = nullptr;
     Form9 = nullptr;
-}
-
-QString DefaultDictionaryPath()
-{
-    return IncludeTrailingPathDelimiter(settingsFolder()) + QStringLiteral("jisho.txt");
 }
 
 } // namespace kuvo

@@ -1,7 +1,6 @@
 #include "app/main_window.h"
 
 #include "app/about_box.h"
-#include "app/forms.h"
 #include "app/image_list.h"
 #include "app/standard_actions.h"
 #include "app/status_panels.h"
@@ -12,6 +11,7 @@
 #include "documents/document_window.h"
 #include "documents/recovery_copies.h"
 #include "documents/text_transfer.h"
+#include "explorer/tree_nodes.h"
 #include "platform/colors.h"
 #include "platform/control_bar.h"
 #include "platform/cool_bar.h"
@@ -66,7 +66,10 @@ constexpr QSize kDesignedClientSize(980, 683);
 
 TForm2::TForm2()
 {
-    Form2 = this; // the handlers reach the window through Form2 during its own creation
+    // The handlers reach the window through Form2, the features through
+    // workspace(), during its own creation too.
+    Form2 = this;
+    setWorkspace(this);
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(kApplicationTitle);
     setFont(pixelFont(kPGothic, 12));
@@ -94,8 +97,10 @@ TForm2::~TForm2()
     delete ActionList1;
     ActionList1 = nullptr;
     FormDestroy();
-    if (Form2 == this)
+    if (Form2 == this) {
         Form2 = nullptr;
+        setWorkspace(nullptr);
+    }
 }
 
 void TForm2::BuildLayout()
@@ -288,6 +293,21 @@ QMdiSubWindow *TForm2::ActiveMDIChild() const
     return MDIClient->currentSubWindow();
 }
 
+void TForm2::AddDocumentWindow(QMdiSubWindow &window)
+{
+    MDIClient->addSubWindow(&window);
+}
+
+void TForm2::ActivateDocumentWindow(QMdiSubWindow &window)
+{
+    MDIClient->setActiveSubWindow(&window);
+}
+
+QSize TForm2::DocumentAreaSize() const
+{
+    return MDIClient->viewport()->size();
+}
+
 void TForm2::ShowFontInIndicators(const QFont &font)
 {
     ComboBox1->clear();
@@ -301,6 +321,40 @@ void TForm2::ShowFontInIndicators(const QFont &font)
 void TForm2::ShowDocumentCount(int count)
 {
     Status->Panels(kPanelFiles)->setText(QString::number(count) + QStringLiteral(" Files"));
+}
+
+void TForm2::ShowCounters(int column, int line, int chars, int bytes)
+{
+    Status->Panels(kPanelColumn)->setText(QString::number(column));
+    Status->Panels(kPanelLine)->setText(QString::number(line));
+    Status->Panels(kPanelChars)->setText(QString::number(chars));
+    Status->Panels(kPanelBytes)->setText(QString::number(bytes));
+}
+
+void TForm2::ClearCounters()
+{
+    for (int panel : {kPanelColumn, kPanelLine, kPanelChars, kPanelBytes})
+        Status->Panels(panel)->setText(QString());
+}
+
+void TForm2::ShowCaption(const QString &caption)
+{
+    Status->Panels(kPanelCaption)->setText(caption);
+}
+
+void TForm2::ShowKeyStates()
+{
+    ApplyKeyStateRule(*Status);
+}
+
+void TForm2::ShowTypingMode(bool overwrite)
+{
+    kuvo::ShowTypingMode(*Status, overwrite);
+}
+
+void TForm2::ShowFileFormat(const TextFormat &format)
+{
+    kuvo::ShowFileFormat(*StatusBar1, format);
 }
 
 QList<QObject *> TForm2::DocumentCommands() const
@@ -319,21 +373,45 @@ void TForm2::SetDocumentCommandsEnabled(bool enabled)
         else if (auto *widget = qobject_cast<QWidget *>(command))
             widget->setEnabled(enabled);
     }
+    if (!enabled)
+        H1->setEnabled(false);
+}
+
+void TForm2::SetDocumentButtons(HWND saveAs, HWND save, HWND findDown)
+{
+    SaveAsHandle = saveAs;
+    SaveHandle = save;
+    FindDownHandle = findDown;
+}
+
+void TForm2::ShowEditorMenu(const QPoint &at)
+{
+    PM1->popup(at);
+}
+
+RecoveryCopies &TForm2::Recovery()
+{
+    return *recovery_;
+}
+
+int TForm2::Message(const QString &text, const QString &title, unsigned type)
+{
+    return MessageBoxA(this, text, title, type);
 }
 
 void TForm2::FormCreate()
 {
     ApplyKeyStateRule(*Status);
-    auto *root = new QTreeWidgetItem(TreeView1, {QStringLiteral("File Explorer")});
+    auto *root = new QTreeWidgetItem(TreeView1, {kExplorerRoot});
     root->setIcon(0, ImageList1(15));
     root->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     SetDocumentCommandsEnabled(false);
-    Recovery = std::make_unique<RecoveryCopies>(RecoveryCopies::defaultFolder());
+    recovery_ = std::make_unique<RecoveryCopies>(RecoveryCopies::defaultFolder());
 }
 
 void TForm2::OfferRecovery()
 {
-    const QList<RecoveredDocument> left = Recovery->leftBehind();
+    const QList<RecoveredDocument> left = recovery_->leftBehind();
     if (left.isEmpty())
         return;
     QStringList names;
@@ -363,7 +441,7 @@ void TForm2::KeepRecoveryCopies()
     for (int i = 0; i < MDIChildCount(); ++i)
         if (auto *document = qobject_cast<TForm1 *>(MDIChildren(i)))
             document->KeepRecoveryCopy();
-    Recovery->finishWrites();
+    recovery_->finishWrites();
 }
 
 bool TForm2::CloseQueryAll()
@@ -484,7 +562,7 @@ void TForm2::FormClose()
 {
     SaveDictionary(); // a failure here keeps everything open, so no word is lost
     // Every document was saved or given up when asked.
-    Recovery->removeAll();
+    recovery_->removeAll();
     // The window state is only a convenience: a settings file that cannot be
     // written is reported, but must not keep the user from leaving.
     guarded([this] { SaveWindowState(); });
@@ -498,9 +576,7 @@ void TForm2::SaveDictionary()
     if (ListBox1->count() == 0)
         return;
     const QString path = DictionaryPath();
-    QStringList entries;
-    for (int i = 0; i < ListBox1->count(); ++i)
-        entries << ListBox1->item(i)->text();
+    const QStringList entries = DictionaryWords();
     // A file not read whole would lose what was not read; an unchanged list
     // stays as its file has it, byte for byte.
     if (path == dictionaryStoredPath_ && (dictionaryKept_ || entries == dictionaryAsStored_))

@@ -1,7 +1,9 @@
 #pragma once
 // The main window: the frame around the document area, hub of every command.
+// The features see it only as the Workspace it implements.
 
 #include "platform/handles.h"
+#include "platform/workspace.h"
 
 #include <QFont>
 #include <QImage>
@@ -31,7 +33,7 @@ class TControlBar;
 class TCoolBar;
 class TStatusBar;
 
-class TForm2 : public QMainWindow {
+class TForm2 : public QMainWindow, public Workspace {
     Q_OBJECT
 public:
     TForm2();
@@ -110,7 +112,7 @@ public:
     QFont FontDialogFont;
     QColor FontDialogColor = Qt::black;
     // Copies of the documents with unsaved changes, for after a crash.
-    std::unique_ptr<RecoveryCopies> Recovery;
+    RecoveryCopies &Recovery() override;
     // Offers back the documents a run that ended without closing left
     // behind, as new windows with their changes unsaved.
     void OfferRecovery();
@@ -125,28 +127,56 @@ public:
     std::unique_ptr<QPrinter> Printer;
 
     // The document windows: MDIChildren(0) is the one focused most recently.
-    int MDIChildCount() const;
+    int MDIChildCount() const override;
     // The document windows not closed yet (a closed one stays a child until
     // it is destroyed).
-    int OpenDocumentCount() const;
-    QMdiSubWindow *MDIChildren(int index) const;
+    int OpenDocumentCount() const override;
+    QMdiSubWindow *MDIChildren(int index) const override;
     QMdiSubWindow *ActiveMDIChild() const;
     // The active child as a document window, or null.
     TForm1 *ActiveDocument() const;
+    void AddDocumentWindow(QMdiSubWindow &window) override;
+    void ActivateDocumentWindow(QMdiSubWindow &window) override;
+    QSize DocumentAreaSize() const override;
 
     // The second tool bar's font indicators: the face and the size in points.
-    void ShowFontInIndicators(const QFont &font);
+    void ShowFontInIndicators(const QFont &font) override;
     // Status panel 14: the number of documents and " Files".
-    void ShowDocumentCount(int count);
+    void ShowDocumentCount(int count) override;
+    // Status panels 1, 3, 5 and 7 (column, line, characters, bytes).
+    void ShowCounters(int column, int line, int chars, int bytes) override;
+    void ClearCounters() override;
+    // Status panel 8.
+    void ShowCaption(const QString &caption) override;
+    // Panels 9 and 10, and 11; the hint bar's panel.
+    void ShowKeyStates() override;
+    void ShowTypingMode(bool overwrite) override;
+    void ShowFileFormat(const TextFormat &format) override;
 
     // Sets the active document's direction; the two commands then offer the other one.
     void SetWritingDirection(bool vertical);
     // 縦書きにする and 横書きにする enabled as the active document's direction asks.
-    void ShowWritingDirection();
+    void ShowWritingDirection() override;
 
     // The commands that need a document.
     QList<QObject *> DocumentCommands() const;
-    void SetDocumentCommandsEnabled(bool enabled);
+    // Off: 横書きにする too, which is not among them (it follows the
+    // active document's direction while one is open).
+    void SetDocumentCommandsEnabled(bool enabled) override;
+    void SetDocumentButtons(HWND saveAs, HWND save, HWND findDown) override;
+    void ShowEditorMenu(const QPoint &at) override;
+
+    // The tree's document nodes.
+    void AddDocumentNode(const QString &text) override;
+    void RemoveDocumentNode(const QString &caption) override;
+    void RenameDocumentNode(const QString &oldText, const QString &newText) override;
+    void RenameSelectedDocument(const QString &caption) override;
+
+    // The dictionary's words.
+    QStringList DictionaryWords() const override;
+    void AddDictionaryWord(const QString &word) override;
+
+    int Message(const QString &text, const QString &title, unsigned type) override;
 
     // Message routing of the platform's window messages.
     void Dispatch(TMessage &message);
@@ -210,7 +240,7 @@ public:
     void ListBox1Click();
     void ListBox1KeyDown(int key);
     // Selects an entry (or none, -1) without counting as the user's pick.
-    void SetDictionaryIndex(int index);
+    void SetDictionaryIndex(int index) override;
     // Formatting.
     void F1Click();
     void ToolButton13Click();
@@ -279,6 +309,7 @@ private:
     QSize pendingOuterSize_;
     QPoint pendingOuterPos_;
     bool wallInstalled_ = false;
+    std::unique_ptr<RecoveryCopies> recovery_;
 };
 
 extern TForm2 *Form2;

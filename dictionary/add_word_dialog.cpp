@@ -1,16 +1,17 @@
 #include "dictionary/add_word_dialog.h"
 
-#include "app/main_window.h"
 #include "platform/error_box.h"
 #include "platform/questions.h"
 #include "platform/sjis.h"
+#include "platform/workspace.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 
 namespace kuvo {
+
+TForm3 *Form3 = nullptr;
 
 TForm3::TForm3(QWidget *parent) : TDialogForm(parent, QStringLiteral("辞書エディタ"), {406, 83})
 {
@@ -41,7 +42,7 @@ void TForm3::Button1Click()
                     QStringLiteral("辞書エディタ"), MB_OK | MB_ICONWARNING);
         return;
     }
-    Form2->ListBox1->addItem(Edit1->text());
+    workspace().AddDictionaryWord(Edit1->text());
     accept();
 }
 

@@ -20,4 +20,7 @@ public:
     void Button2Click();
 };
 
+// The dictionary editor, created once at start-up.
+extern TForm3 *Form3;
+
 } // namespace kuvo

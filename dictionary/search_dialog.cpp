@@ -1,14 +1,15 @@
 #include "dictionary/search_dialog.h"
 
-#include "app/main_window.h"
 #include "platform/error_box.h"
+#include "platform/workspace.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 
 namespace kuvo {
+
+TForm4 *Form4 = nullptr;
 
 TForm4::TForm4(QWidget *parent) : TDialogForm(parent, QStringLiteral("辞書サーチ"), {408, 84})
 {
@@ -29,13 +30,10 @@ TForm4::TForm4(QWidget *parent) : TDialogForm(parent, QStringLiteral("辞書サ�
 
 void TForm4::Button1Click()
 {
-    // Every match is selected in turn, so the last one ends selected.
-    int found = -1;
-    for (int i = 0; i < Form2->ListBox1->count(); ++i)
-        if (Form2->ListBox1->item(i)->text() == Edit1->text())
-            found = i;
+    // Of several equal entries the last one ends selected.
+    const int found = workspace().DictionaryWords().lastIndexOf(Edit1->text());
     if (found >= 0)
-        Form2->SetDictionaryIndex(found);
+        workspace().SetDictionaryIndex(found);
 }
 
 void TForm4::Button2Click()

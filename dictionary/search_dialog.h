@@ -20,4 +20,7 @@ public:
     void Button2Click();
 };
 
+// The dictionary search, created once at start-up.
+extern TForm4 *Form4;
+
 } // namespace kuvo

@@ -1,21 +1,17 @@
 #include "documents/document_commands.h"
 
-#include "app/main_window.h"
-#include "app/status_panels.h"
 #include "documents/document_window.h"
 #include "documents/kuvo_edit.h"
 #include "documents/recovery_copies.h"
-#include "explorer/tree_nodes.h"
 #include "settings/recent_files.h"
 #include "platform/error_box.h"
 #include "platform/paths.h"
 #include "platform/questions.h"
-#include "platform/status_bar.h"
+#include "platform/workspace.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QMdiArea>
 
 namespace kuvo {
 
@@ -23,15 +19,15 @@ namespace {
 
 void showCounts(TForm1 *window)
 {
-    Form2->Status->Panels(kPanelCaption)->setText(window->Caption());
-    Form2->ShowDocumentCount(Form2->MDIChildCount());
+    workspace().ShowCaption(window->Caption());
+    workspace().ShowDocumentCount(workspace().MDIChildCount());
 }
 
 // Opens path in a new window; a file that cannot be read takes its window
 // with it, so no empty window stands in for a file it could overwrite.
 TForm1 *openFile(const QString &path, bool dropped)
 {
-    auto *window = new TForm1(Form2);
+    auto *window = new TForm1(workspace());
     window->setCaption(ExtractFileName(path));
     window->FilePath = path;
     if (dropped)
@@ -42,10 +38,10 @@ TForm1 *openFile(const QString &path, bool dropped)
         window->close();
         throw;
     }
-    AddDocumentNode(ExtractFileName(window->FilePath));
+    workspace().AddDocumentNode(ExtractFileName(window->FilePath));
     RememberRecentFile(window->FilePath);
     window->show();
-    Form2->MDIClient->setActiveSubWindow(window);
+    workspace().ActivateDocumentWindow(*window);
     showCounts(window);
     return window;
 }
@@ -68,19 +64,19 @@ const QStringList &OpenFilters()
 
 TForm1 *NewDocument()
 {
-    auto *window = new TForm1(Form2);
-    window->setCaption(QStringLiteral("新規テキスト文書") + QString::number(Form2->MDIChildCount()));
-    Form2->Status->Panels(kPanelCaption)->setText(window->Caption());
-    AddDocumentNode(window->Caption());
+    auto *window = new TForm1(workspace());
+    window->setCaption(QStringLiteral("新規テキスト文書") + QString::number(workspace().MDIChildCount()));
+    workspace().ShowCaption(window->Caption());
+    workspace().AddDocumentNode(window->Caption());
     window->show();
-    Form2->MDIClient->setActiveSubWindow(window);
-    Form2->ShowDocumentCount(Form2->MDIChildCount());
+    workspace().ActivateDocumentWindow(*window);
+    workspace().ShowDocumentCount(workspace().MDIChildCount());
     return window;
 }
 
 TForm1 *RestoreDocument(const RecoveredDocument &document)
 {
-    auto *window = new TForm1(Form2);
+    auto *window = new TForm1(workspace());
     window->setCaption(document.filePath.isEmpty() ? document.name : ExtractFileName(document.filePath));
     window->FilePath = document.filePath;
     window->Editor->setPlainText(document.text);
@@ -88,21 +84,21 @@ TForm1 *RestoreDocument(const RecoveredDocument &document)
     window->Editor->SetFileFormat(document.format);
     window->Editor->SetModified(true);
     window->KeepRecoveryCopy();
-    Form2->Recovery->finishWrites();
+    workspace().Recovery().finishWrites();
     RecoveryCopies::discard(document);
-    AddDocumentNode(window->Caption());
+    workspace().AddDocumentNode(window->Caption());
     window->show();
-    Form2->MDIClient->setActiveSubWindow(window);
+    workspace().ActivateDocumentWindow(*window);
     showCounts(window);
     window->ShowFormatInHintBar();
     return window;
 }
 
-void OpenDocumentFromDialog()
+void OpenDocumentFromDialog(QWidget *owner, int &filterIndex, QString &fileName)
 {
-    if (!ExecuteFileDialog(FileDialogKind::Open, Form2, OpenFilters(), Form2->OpenFilterIndex, Form2->OpenFileName))
+    if (!ExecuteFileDialog(FileDialogKind::Open, owner, OpenFilters(), filterIndex, fileName))
         return;
-    OpenDocument(QFileInfo(Form2->OpenFileName).absoluteFilePath());
+    OpenDocument(QFileInfo(fileName).absoluteFilePath());
 }
 
 void OpenDocument(const QString &path)
@@ -114,8 +110,8 @@ void OpenDocument(const QString &path)
 TForm1 *FindDocumentHolding(const QString &path)
 {
     const QString wanted = SameFileName(path);
-    for (int i = 0; i < Form2->MDIChildCount(); ++i) {
-        auto *window = qobject_cast<TForm1 *>(Form2->MDIChildren(i));
+    for (int i = 0; i < workspace().MDIChildCount(); ++i) {
+        auto *window = qobject_cast<TForm1 *>(workspace().MDIChildren(i));
         if (!window || window->isClosing() || window->FilePath.isEmpty())
             continue;
         // The file Save writes (its folder and caption), or the one it came from.
@@ -128,14 +124,12 @@ TForm1 *FindDocumentHolding(const QString &path)
 
 void OpenDroppedFiles(HDROP drop)
 {
-    Form2->activateWindow();
-    Form2->raise();
     const UINT count = DragQueryFileCount(drop);
     for (UINT i = 0; i < count; ++i) {
         const QString path = DragQueryFile(drop, i);
         if (FindDocumentHolding(path)) {
-            MessageBoxA(Form2, QStringLiteral("このファイルは既に開かれています"),
-                        QStringLiteral("このファイルは既に開かれています"), MB_OK | MB_ICONERROR);
+            workspace().Message(QStringLiteral("このファイルは既に開かれています"),
+                                QStringLiteral("このファイルは既に開かれています"), MB_OK | MB_ICONERROR);
             continue;
         }
         // A file that cannot be read is reported; the rest of the drop still opens.

@@ -1,11 +1,7 @@
 #include "documents/document_window.h"
 
-#include "app/forms.h"
-#include "app/main_window.h"
-#include "app/status_panels.h"
 #include "documents/kuvo_edit.h"
 #include "documents/recovery_copies.h"
-#include "explorer/tree_nodes.h"
 #include "platform/atomic_file.h"
 #include "platform/colors.h"
 #include "platform/error_box.h"
@@ -14,7 +10,7 @@
 #include "platform/paths.h"
 #include "platform/questions.h"
 #include "platform/sjis.h"
-#include "platform/status_bar.h"
+#include "platform/workspace.h"
 #include "settings/recent_files.h"
 #include "settings/settings_dialog.h"
 
@@ -25,8 +21,6 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
-#include <QMdiArea>
-#include <QMenu>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QTimer>
@@ -71,9 +65,8 @@ const QList<SaveType> &SaveTypes()
     return types;
 }
 
-TForm1::TForm1(QWidget *owner) : TMDIChild(nullptr)
+TForm1::TForm1(Workspace &owner) : TMDIChild(nullptr), owner_(owner)
 {
-    Q_UNUSED(owner);
     setFont(pixelFont(kPGothic, 12));
     setWindowIcon(QIcon(QStringLiteral(":/kuvo/icons/kuvo.svg")));
     auto *client = new QWidget;
@@ -94,7 +87,7 @@ TForm1::TForm1(QWidget *owner) : TMDIChild(nullptr)
     FindDialog1 = new TFindDialog(this);
     connect(FindDialog1, &TFindDialog::find, this, guardedSlot(this, &TForm1::FindDialog1Find));
 
-    Form2->MDIClient->addSubWindow(this);
+    owner_.AddDocumentWindow(*this);
     PlaceByDefault();
     guarded([this] { FormCreate(); });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
@@ -103,7 +96,7 @@ TForm1::TForm1(QWidget *owner) : TMDIChild(nullptr)
             guarded([this] { FormActivate(); });
     });
     show();
-    Form2->MDIClient->setActiveSubWindow(this);
+    owner_.ActivateDocumentWindow(*this);
     Editor->setFocus(); // typing goes to the new document at once
 }
 
@@ -111,8 +104,8 @@ void TForm1::PlaceByDefault()
 {
     // Like the desktop's default for a new child window: most of the
     // document area, each new window a step further down and right.
-    const QSize area = Form2->MDIClient->viewport()->size();
-    const int step = 24 * ((Form2->MDIChildCount() - 1) % 8);
+    const QSize area = owner_.DocumentAreaSize();
+    const int step = 24 * ((owner_.MDIChildCount() - 1) % 8);
     const QSize size(std::max(area.width() * 3 / 4, 320), std::max(area.height() * 3 / 4, 200));
     setGeometry(step, step, size.width(), size.height());
 }
@@ -125,7 +118,7 @@ TForm1::~TForm1()
 
 void TForm1::FormCreate()
 {
-    Form2->SetDocumentCommandsEnabled(true);
+    owner_.SetDocumentCommandsEnabled(true);
     Editor = new KuvoEdit(widget());
     widget()->layout()->addWidget(Editor);
     widget()->setFocusProxy(Editor);
@@ -133,10 +126,10 @@ void TForm1::FormCreate()
     Editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Editor->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Editor, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { Form2->PM1->popup(Editor->viewport()->mapToGlobal(at)); });
+            [this](const QPoint &at) { owner_.ShowEditorMenu(Editor->viewport()->mapToGlobal(at)); });
     connect(Editor, &KuvoEdit::Change, this, guardedSlot(this, &TForm1::EditorChange));
 
-    RecoveryId = Form2->Recovery->newDocument();
+    RecoveryId = owner_.Recovery().newDocument();
     recoveryTimer_ = new QTimer(this);
     recoveryTimer_->setSingleShot(true);
     recoveryTimer_->setInterval(kRecoveryDelayMs);
@@ -144,14 +137,14 @@ void TForm1::FormCreate()
     connect(Editor, &KuvoEdit::Change, recoveryTimer_, qOverload<>(&QTimer::start));
     connect(Editor->document(), &QTextDocument::modificationChanged, this, [this](bool modified) {
         if (!modified)
-            Form2->Recovery->remove(RecoveryId);
+            owner_.Recovery().remove(RecoveryId);
     });
     // Counts that wait for background work are cleared when it begins.
     connect(Editor, &KuvoTextView::backgroundWorkStarted, this, guardedSlot(this, &TForm1::EditorChange));
     connect(Editor, &KuvoEdit::KeyDown, this, [this] { guarded([this] { EditorKeyDown(); }); });
     connect(Editor, &KuvoEdit::KeyUp, this, [this] { guarded([this] { EditorKeyUp(); }); });
     connect(Editor, &KuvoTextView::overwriteModeChanged, this,
-            [](bool overwrite) { ShowTypingMode(*Form2->Status, overwrite); });
+            [this](bool overwrite) { owner_.ShowTypingMode(overwrite); });
 
     ImeColors colours = Editor->GetImeColor();
     const TColor table[4][2] = {{0xFF0000, 0xFFFFFF}, {0x000000, 0xFFFF00}, {0xFF0000, 0xFFFFFF}, {0xFFFFFF, 0xFF0000}};
@@ -180,7 +173,7 @@ void TForm1::showEvent(QShowEvent *event)
 
 void TForm1::FormShow()
 {
-    UntitledName = kUntitled + QString::number(Form2->MDIChildCount());
+    UntitledName = kUntitled + QString::number(owner_.MDIChildCount());
 }
 
 void TForm1::OfferReloadIfChanged()
@@ -202,15 +195,13 @@ void TForm1::OfferReloadIfChanged()
 void TForm1::FormActivate()
 {
     OfferReloadIfChanged();
-    Form2->SaveAsHandle = Handle(Button4);
-    Form2->SaveHandle = Handle(Button13);
-    Form2->FindDownHandle = Handle(Button14);
+    owner_.SetDocumentButtons(Handle(Button4), Handle(Button13), Handle(Button14));
     EditorChange();
-    Form2->Status->Panels(kPanelCaption)->setText(Caption());
+    owner_.ShowCaption(Caption());
     ShowFormatInHintBar();
-    Form2->ShowFontInIndicators(Editor->Font());
-    ShowTypingMode(*Form2->Status, Editor->overwriteMode());
-    Form2->ShowWritingDirection();
+    owner_.ShowFontInIndicators(Editor->Font());
+    owner_.ShowTypingMode(Editor->overwriteMode());
+    owner_.ShowWritingDirection();
 }
 
 void TForm1::EditorChange()
@@ -219,26 +210,22 @@ void TForm1::EditorChange()
     // are not known: the panels stay empty until the change that comes when
     // that is done, rather than show a number that is not the text's.
     if (Editor->hasBackgroundWork()) {
-        for (int panel : {kPanelColumn, kPanelLine, kPanelChars, kPanelBytes})
-            Form2->Status->Panels(panel)->setText(QString());
+        owner_.ClearCounters();
         return;
     }
     const QPoint caret = Editor->CaretPos();
-    const QString size = QString::number(Editor->TextLength());
-    Form2->Status->Panels(kPanelColumn)->setText(QString::number(caret.x()));
-    Form2->Status->Panels(kPanelLine)->setText(QString::number(caret.y()));
-    Form2->Status->Panels(kPanelChars)->setText(size);
-    Form2->Status->Panels(kPanelBytes)->setText(size);
+    const int size = Editor->TextLength();
+    owner_.ShowCounters(caret.x(), caret.y(), size, size);
 }
 
 void TForm1::EditorKeyDown()
 {
-    ApplyKeyStateRule(*Form2->Status);
+    owner_.ShowKeyStates();
 }
 
 void TForm1::EditorKeyUp()
 {
-    ApplyKeyStateRule(*Form2->Status);
+    owner_.ShowKeyStates();
 }
 
 bool TForm1::CloseQuery()
@@ -271,27 +258,24 @@ void TForm1::KeepRecoveryCopy()
     // The raw text is the cheapest whole copy to take on this thread (half
     // of toPlainText's time); its separators are turned into line breaks
     // with the rest of the work, on the copies' own thread.
-    Form2->Recovery->keep(RecoveryId, FilePath, Caption(), Editor->document()->toRawText(), Editor->FileFormat());
+    owner_.Recovery().keep(RecoveryId, FilePath, Caption(), Editor->document()->toRawText(), Editor->FileFormat());
 }
 
 void TForm1::FormClose(TCloseAction &action)
 {
     // Saved, or given up when asked.
-    Form2->Recovery->remove(RecoveryId);
+    owner_.Recovery().remove(RecoveryId);
     // Windows closed just before (by close all) are still children until
     // they are destroyed; they are not counted.
-    const int remaining = Form2->OpenDocumentCount() - 1;
-    if (remaining == 0) {
-        Form2->SetDocumentCommandsEnabled(false);
-        Form2->H1->setEnabled(false);
-    }
-    for (int panel : {kPanelColumn, kPanelLine, kPanelChars, kPanelBytes})
-        Form2->Status->Panels(panel)->setText(QStringLiteral("0"));
-    Form2->Status->Panels(kPanelCaption)->setText(QString());
-    ShowFileFormat(*Form2->StatusBar1, TextFormat());
-    RemoveDocumentNode(Caption());
+    const int remaining = owner_.OpenDocumentCount() - 1;
+    if (remaining == 0)
+        owner_.SetDocumentCommandsEnabled(false);
+    owner_.ShowCounters(0, 0, 0, 0);
+    owner_.ShowCaption(QString());
+    owner_.ShowFileFormat(TextFormat());
+    owner_.RemoveDocumentNode(Caption());
     action = TCloseAction::caFree;
-    Form2->ShowDocumentCount(remaining);
+    owner_.ShowDocumentCount(remaining);
 }
 
 void TForm1::LoadFile(const QString &path, std::optional<TextEncoding> encoding)
@@ -327,7 +311,7 @@ void TForm1::LoadFile(const QString &path, std::optional<TextEncoding> encoding)
 
 void TForm1::ShowFormatInHintBar()
 {
-    ShowFileFormat(*Form2->StatusBar1, Editor->FileFormat());
+    owner_.ShowFileFormat(Editor->FileFormat());
 }
 
 void TForm1::ReopenIn(TextEncoding encoding)
@@ -459,7 +443,7 @@ void TForm1::Button4Click()
     RememberRecentFile(target);
     ShowFormatInHintBar();
     const QString newName = ExtractFileName(target);
-    RenameDocumentNode(oldCaption, newName);
+    owner_.RenameDocumentNode(oldCaption, newName);
     setCaption(newName);
 }
 

@@ -19,13 +19,15 @@ namespace kuvo {
 
 class KuvoEdit;
 class TFindDialog;
+class Workspace;
 
 class TForm1 : public TMDIChild {
     Q_OBJECT
 public:
-    // Constructs the window in the main window's document area and shows it:
-    // FormCreate, then FormShow.
-    explicit TForm1(QWidget *owner);
+    // Constructs the window in its owner's (the main window's) document area
+    // and shows it: FormCreate, then FormShow. The window reaches the main
+    // window only through owner.
+    explicit TForm1(Workspace &owner);
     ~TForm1() override;
 
     KuvoEdit *Editor = nullptr;
@@ -104,6 +106,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    Workspace &owner_;
     bool shown_ = false;
     QTimer *recoveryTimer_ = nullptr;
 };

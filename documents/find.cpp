@@ -2,19 +2,19 @@
 // significant; upwards by collecting every earlier occurrence once, without
 // regard to case, and stepping back through them.
 
-#include "app/main_window.h"
 #include "documents/document_window.h"
 #include "documents/kuvo_edit.h"
 #include "platform/find_dialog.h"
 #include "platform/questions.h"
 #include "platform/sjis.h"
+#include "platform/workspace.h"
 
 namespace kuvo {
 
 namespace {
-void notFound()
+void notFound(Workspace &main)
 {
-    MessageBoxA(Form2, QStringLiteral("文字列が見つかりませんでした"), QStringLiteral("検索結果"), MB_OK | MB_ICONERROR);
+    main.Message(QStringLiteral("文字列が見つかりませんでした"), QStringLiteral("検索結果"), MB_OK | MB_ICONERROR);
 }
 } // namespace
 
@@ -46,7 +46,7 @@ void TForm1::FindDialog1Find()
         const int start = Editor->SelLength() != 0 ? Editor->SelStart() + Editor->SelLength() : 0;
         const int found = Editor->FindText(text, start, Editor->TextLength() - start, stMatchCase);
         if (found < 0) {
-            notFound();
+            notFound(owner_);
             return;
         }
         Editor->SetSelStart(found);
@@ -67,7 +67,7 @@ void TForm1::FindDialog1Find()
     }
     if (FindUpList->isEmpty()) {
         FindUpList.reset();
-        notFound();
+        notFound(owner_);
         return;
     }
     const int position = FindUpList->takeLast();

@@ -1,15 +1,15 @@
 #include "explorer/rename_dialog.h"
 
-#include "app/main_window.h"
 #include "platform/error_box.h"
+#include "platform/workspace.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPushButton>
-#include <QTreeWidget>
 
 namespace kuvo {
+
+TForm8 *Form8 = nullptr;
 
 TForm8::TForm8(QWidget *parent)
     : TDialogForm(parent, QStringLiteral("ファイル名変更"), {393, 97}, false)
@@ -32,11 +32,7 @@ TForm8::TForm8(QWidget *parent)
 
 void TForm8::Button1Click()
 {
-    Form2->TreeView1Click();
-    if (QTreeWidgetItem *node = Form2->TreeView1->currentItem())
-        node->setText(0, Edit1->text());
-    if (QMdiSubWindow *active = Form2->ActiveMDIChild())
-        active->setWindowTitle(Edit1->text());
+    workspace().RenameSelectedDocument(Edit1->text());
     accept();
 }
 

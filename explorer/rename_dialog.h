@@ -20,4 +20,7 @@ public:
     void Button2Click();
 };
 
+// The rename dialog, created once at start-up.
+extern TForm8 *Form8;
+
 } // namespace kuvo

@@ -1,44 +1,42 @@
 #include "explorer/tree_nodes.h"
 
-#include "app/main_window.h"
-
 #include <QTreeWidget>
 
 namespace kuvo {
 
-namespace {
-QTreeWidgetItem *root()
+QList<QTreeWidgetItem *> NodesByIndex(const QTreeWidget &tree)
 {
-    return Form2->TreeView1->topLevelItem(0);
-}
-} // namespace
-
-void AddDocumentNode(const QString &text)
-{
-    auto *node = new QTreeWidgetItem(root(), {text});
-    Q_UNUSED(node);
-    Form2->TreeView1->expandAll();
+    QList<QTreeWidgetItem *> nodes;
+    QTreeWidgetItem *root = tree.topLevelItem(0);
+    if (!root)
+        return nodes;
+    nodes.append(root);
+    for (int i = 0; i < root->childCount(); ++i)
+        nodes.append(root->child(i));
+    return nodes;
 }
 
-void RemoveDocumentNode(const QString &caption)
+void AddDocumentNode(QTreeWidget &tree, const QString &text)
 {
-    QTreeWidgetItem *r = root();
-    for (int i = r->childCount() - 1; i >= 0; --i)
-        if (r->child(i)->text(0) == caption) {
-            delete r->takeChild(i);
+    new QTreeWidgetItem(tree.topLevelItem(0), {text});
+    tree.expandAll();
+}
+
+void RemoveDocumentNode(QTreeWidget &tree, const QString &caption)
+{
+    QTreeWidgetItem *root = tree.topLevelItem(0);
+    for (int i = root->childCount() - 1; i >= 0; --i)
+        if (root->child(i)->text(0) == caption) {
+            delete root->takeChild(i);
             return;
         }
 }
 
-void RenameDocumentNode(const QString &oldText, const QString &newText)
+void RenameDocumentNode(QTreeWidget &tree, const QString &oldText, const QString &newText)
 {
-    // Node indices run over the whole tree, the root first.
-    QList<QTreeWidgetItem *> nodes{root()};
-    for (int i = 0; i < root()->childCount(); ++i)
-        nodes.append(root()->child(i));
-    for (QTreeWidgetItem *node : nodes) {
+    for (QTreeWidgetItem *node : NodesByIndex(tree)) {
         if (node->text(0) == oldText) {
-            Form2->TreeView1->setCurrentItem(node);
+            tree.setCurrentItem(node);
             node->setText(0, newText);
             return;
         }

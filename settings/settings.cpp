@@ -10,6 +10,11 @@ QString SettingsPath()
     return IncludeTrailingPathDelimiter(settingsFolder()) + QStringLiteral("SET.INI");
 }
 
+QString DefaultDictionaryPath()
+{
+    return IncludeTrailingPathDelimiter(settingsFolder()) + QStringLiteral("jisho.txt");
+}
+
 QString ReadSettingText(const QString &section, const QString &key, const QString &fallback)
 {
     return IniFile(SettingsPath()).ReadString(section, key, fallback);

@@ -20,6 +20,9 @@ QString ReadSettingText(const QString &section, const QString &key,
 // The key's integer value; 100 when missing or not a number.
 int ReadSettingInteger(const QString &section, const QString &key, int fallback = 100);
 
+// The dictionary file the program uses while none is configured.
+QString DefaultDictionaryPath();
+
 // Sets the key, creating the file, section and key as needed.
 // Throws EIniFileException(SettingsPath()) when the file cannot be written.
 void WriteSetting(const QString &section, const QString &key, const QString &value);

@@ -1,6 +1,5 @@
 #include "settings/settings_dialog.h"
 
-#include "app/forms.h"
 #include "platform/error_box.h"
 #include "platform/errors.h"
 #include "platform/questions.h"
@@ -16,6 +15,8 @@
 #include <QTabWidget>
 
 namespace kuvo {
+
+TForm5 *Form5 = nullptr;
 
 namespace {
 

@@ -96,4 +96,7 @@ private:
     QColor fiExpDialogColour_ = Qt::black; // last colour of the pane-colour dialog, shared by four buttons
 };
 
+// The settings dialog, created once at start-up; new documents read their font from it.
+extern TForm5 *Form5;
+
 } // namespace kuvo

@@ -20,6 +20,8 @@
 
 namespace kuvo {
 
+TForm9 *Form9 = nullptr;
+
 namespace {
 
 // The picture kinds the preview can show, by extension.

@@ -41,4 +41,7 @@ private:
     void showPicture(const QImage &picture);
 };
 
+// The JPEG-to-BMP tool, created once at start-up.
+extern TForm9 *Form9;
+
 } // namespace kuvo

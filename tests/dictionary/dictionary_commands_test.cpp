@@ -11,6 +11,7 @@
 #include "documents/kuvo_edit.h"
 #include "platform/sjis.h"
 #include "platform/test_files.h"
+#include "settings/settings.h"
 #include "support/app_fixture.h"
 
 #include <QAction>

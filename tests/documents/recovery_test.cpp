@@ -58,7 +58,7 @@ TEST_F(RecoveryTest, AChangedDocumentKeepsACopyUntilItIsSaved)
     EXPECT_EQ(timer->interval(), 3000);
 
     w->KeepRecoveryCopy();
-    Form2->Recovery->finishWrites();
+    Form2->Recovery().finishWrites();
     ASSERT_EQ(copies().size(), 1);
     const QByteArray copy = readBytes(copiesFolder() + u'/' + copies().first());
     EXPECT_TRUE(copy.endsWith(QStringLiteral("\n\n途中の\n文").toUtf8())) << copy.toStdString();
@@ -68,7 +68,7 @@ TEST_F(RecoveryTest, AChangedDocumentKeepsACopyUntilItIsSaved)
     questions_.answerFile(saved, 1);
     Form2->Save1->trigger();
     ASSERT_FALSE(w->Editor->Modified());
-    Form2->Recovery->finishWrites();
+    Form2->Recovery().finishWrites();
     EXPECT_TRUE(copies().isEmpty()) << "saved: nothing left to recover";
     EXPECT_EQ(readBytes(saved + QStringLiteral(".txt")), sjis::encode(QStringLiteral("途中の\r\n文")).bytes);
 }
@@ -79,7 +79,7 @@ TEST_F(RecoveryTest, ADocumentGivenUpLeavesNoCopy)
         SCOPED_TRACE(wholeProgram ? "closing the program" : "closing the document");
         TForm1 *w = newDocumentWith(QStringLiteral("捨てる"));
         w->KeepRecoveryCopy();
-        Form2->Recovery->finishWrites();
+        Form2->Recovery().finishWrites();
         ASSERT_EQ(copies().size(), 1);
         questions_.answerMessage(IDNO); // do not save
         if (wholeProgram) {
@@ -88,7 +88,7 @@ TEST_F(RecoveryTest, ADocumentGivenUpLeavesNoCopy)
             w->close();
             processEvents();
         }
-        Form2->Recovery->finishWrites();
+        Form2->Recovery().finishWrites();
         EXPECT_TRUE(copies().isEmpty());
     }
 }
@@ -152,7 +152,7 @@ TEST_F(RecoveryTest, ARestoredDocumentSavesInItsFilesEncodingAndLineEnds)
     ASSERT_EQ(kept->Editor->FileFormat(), (TextFormat{TextEncoding::Utf8, LineEnd::Lf}));
     kept->Editor->insertPlainText(QStringLiteral("新しい"));
     kept->KeepRecoveryCopy();
-    Form2->Recovery->finishWrites();
+    Form2->Recovery().finishWrites();
     ASSERT_EQ(copies().size(), 1);
     const QByteArray copy = readBytes(copiesFolder() + u'/' + copies().first());
     EXPECT_TRUE(copy.contains("\nencoding=UTF-8\nlineend=LF\n")) << copy.toStdString();

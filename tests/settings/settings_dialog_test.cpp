@@ -7,6 +7,7 @@
 #include "app/forms.h"
 #include "app/main_window.h"
 #include "platform/errors.h"
+#include "settings/settings.h"
 #include "support/app_fixture.h"
 
 #include <QAction>

@@ -1,6 +1,5 @@
 // The main window's print command and the JPEG-to-BMP tool.
 
-#include "app/forms.h"
 #include "app/main_window.h"
 #include "documents/document_window.h"
 #include "documents/kuvo_edit.h"

@@ -1,7 +1,7 @@
 // The dictionary's commands on the main window: load, add, search, delete,
-// and inserting the picked word into the active document.
+// and inserting the picked word into the active document; and the words its
+// dialogs read and add.
 
-#include "app/forms.h"
 #include "app/main_window.h"
 #include "dictionary/add_word_dialog.h"
 #include "dictionary/search_dialog.h"
@@ -13,6 +13,19 @@
 #include <QListWidget>
 
 namespace kuvo {
+
+QStringList TForm2::DictionaryWords() const
+{
+    QStringList words;
+    for (int i = 0; i < ListBox1->count(); ++i)
+        words << ListBox1->item(i)->text();
+    return words;
+}
+
+void TForm2::AddDictionaryWord(const QString &word)
+{
+    ListBox1->addItem(word);
+}
 
 void TForm2::SetDictionaryIndex(int index)
 {

@@ -19,7 +19,7 @@ TForm1 *TForm2::ActiveDocument() const
 
 void TForm2::New1Click() { NewDocument(); }
 void TForm2::ToolButton1Click() { New1Click(); }
-void TForm2::O1Click() { OpenDocumentFromDialog(); }
+void TForm2::O1Click() { OpenDocumentFromDialog(this, OpenFilterIndex, OpenFileName); }
 void TForm2::ToolButton2Click() { O1Click(); }
 void TForm2::N1Click() { SendMessage(SaveAsHandle, BM_CLICK); }
 void TForm2::ToolButton3Click() { N1Click(); }
@@ -59,6 +59,8 @@ void TForm2::OpenRecentFile(const QString &path)
 
 void TForm2::WMDropFiles(TMessage &message)
 {
+    activateWindow();
+    raise();
     OpenDroppedFiles(HDROP(message.WParam));
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/main_window.h"
 #include "documents/document_window.h"
+#include "documents/formatting.h"
 #include "documents/kuvo_edit.h"
 #include "platform/questions.h"
 
@@ -13,19 +14,10 @@ namespace kuvo {
 
 namespace {
 
-KuvoEdit *activeEditor()
+KuvoEdit *activeEditor(const TForm2 &main)
 {
-    TForm1 *document = Form2->ActiveDocument();
+    TForm1 *document = main.ActiveDocument();
     return document ? document->Editor : nullptr;
-}
-
-// A font given in pixels (the dialog's initial one) gets its size in points,
-// which the size indicator shows, also when the document is activated again.
-QFont inPoints(QFont font, const QPaintDevice &device)
-{
-    if (font.pointSizeF() <= 0 && font.pixelSize() > 0)
-        font.setPointSize(qRound(font.pixelSize() * 72.0 / device.logicalDpiY()));
-    return font;
 }
 
 } // namespace
@@ -38,11 +30,10 @@ void TForm2::F1Click()
     // The dialog keeps the font last chosen in it.
     FontDialogFont = answer.font;
     FontDialogColor = answer.color;
-    KuvoEdit *editor = activeEditor();
+    KuvoEdit *editor = activeEditor(*this);
     if (!editor)
         return;
-    editor->SetFont(inPoints(answer.font, *editor));
-    editor->SetFontColor(answer.color);
+    ApplyChosenFont(*editor, answer.font, answer.color);
     ShowFontInIndicators(editor->Font());
 }
 
@@ -51,34 +42,24 @@ void TForm2::MenuItem8Click() { F1Click(); }
 
 void TForm2::StyleButtonClick(QToolButton *button)
 {
-    struct Style { QToolButton *button; void (*add)(QFont &); };
-    const Style styles[] = {
-        {ToolButton22, [](QFont &f) { f.setBold(true); }},
-        {ToolButton23, [](QFont &f) { f.setItalic(true); }},
-        {ToolButton24, [](QFont &f) { f.setUnderline(true); }},
+    const std::pair<QToolButton *, FontStyle> styles[] = {
+        {ToolButton22, FontStyle::Bold},
+        {ToolButton23, FontStyle::Italic},
+        {ToolButton24, FontStyle::Underline},
     };
     auto addStyle = [&](QToolButton *b) {
-        if (KuvoEdit *editor = activeEditor()) {
-            QFont font = editor->Font();
-            for (const Style &s : styles)
-                if (s.button == b)
-                    s.add(font);
-            editor->SetFont(font);
-        }
+        if (KuvoEdit *editor = activeEditor(*this))
+            for (const auto &[styleButton, style] : styles)
+                if (styleButton == b)
+                    AddFontStyle(*editor, style);
     };
     if (button->isChecked()) {
         addStyle(button);
         return;
     }
     // Released: no style at all, then again the styles whose buttons are down.
-    if (KuvoEdit *editor = activeEditor()) {
-        QFont font = editor->Font();
-        font.setBold(false);
-        font.setItalic(false);
-        font.setUnderline(false);
-        font.setStrikeOut(false);
-        editor->SetFont(font);
-    }
+    if (KuvoEdit *editor = activeEditor(*this))
+        ClearFontStyles(*editor);
     QList<QToolButton *> others;
     if (button == ToolButton22)
         others = {ToolButton23, ToolButton24};
@@ -101,7 +82,7 @@ void TForm2::AlignmentButtonClick(QToolButton *button, Qt::Alignment alignment)
         button->setChecked(true); // the one that is down stays down
         return;
     }
-    if (KuvoEdit *editor = activeEditor())
+    if (KuvoEdit *editor = activeEditor(*this))
         editor->SetParagraphAlignment(alignment);
     for (QToolButton *other : {ToolButton17, ToolButton18, ToolButton19})
         if (other != button && other->isChecked())
@@ -114,25 +95,17 @@ void TForm2::ToolButton19Click() { AlignmentButtonClick(ToolButton19, Qt::AlignR
 
 void TForm2::SetWritingDirection(bool vertical)
 {
-    KuvoEdit *editor = activeEditor();
+    KuvoEdit *editor = activeEditor(*this);
     if (!editor)
         return;
-    if (editor->Vertical() != vertical) {
-        // Hiding a focused editor hands its focus on; it gets it back.
-        const bool focused = editor->hasFocus();
-        editor->hide();
-        editor->SetVertical(vertical);
-        editor->show();
-        if (focused)
-            editor->setFocus();
-    }
+    SetEditorDirection(*editor, vertical);
     ShowWritingDirection();
 }
 
 void TForm2::ShowWritingDirection()
 {
     // Each command is there for the direction the active document is not in.
-    KuvoEdit *editor = activeEditor();
+    KuvoEdit *editor = activeEditor(*this);
     V1->setEnabled(editor && !editor->Vertical());
     H1->setEnabled(editor && editor->Vertical());
 }

@@ -1,10 +1,11 @@
 // The file-explorer tree's commands: bring a node's document forward, delete,
-// rename, previous and next document. A node belongs to every document window
-// whose caption equals its text.
+// rename, previous and next document; and the document nodes the document
+// windows and the rename dialog ask for. A node belongs to every document
+// window whose caption equals its text.
 
-#include "app/forms.h"
 #include "app/main_window.h"
 #include "explorer/rename_dialog.h"
+#include "explorer/tree_nodes.h"
 #include "platform/mdi_child.h"
 #include "platform/questions.h"
 #include "platform/window_walk.h"
@@ -15,33 +16,33 @@
 
 namespace kuvo {
 
-namespace {
-
-const QString kRoot = QStringLiteral("File Explorer");
-
-// Nodes by display index: the root is 0, its children follow.
-QList<QTreeWidgetItem *> nodesByIndex()
+void TForm2::AddDocumentNode(const QString &text)
 {
-    QList<QTreeWidgetItem *> nodes;
-    QTreeWidgetItem *root = Form2->TreeView1->topLevelItem(0);
-    if (!root)
-        return nodes;
-    nodes.append(root);
-    for (int i = 0; i < root->childCount(); ++i)
-        nodes.append(root->child(i));
-    return nodes;
+    kuvo::AddDocumentNode(*TreeView1, text);
 }
 
-QTreeWidgetItem *selectedNode()
+void TForm2::RemoveDocumentNode(const QString &caption)
 {
-    return Form2->TreeView1->currentItem();
+    kuvo::RemoveDocumentNode(*TreeView1, caption);
 }
 
-} // namespace
+void TForm2::RenameDocumentNode(const QString &oldText, const QString &newText)
+{
+    kuvo::RenameDocumentNode(*TreeView1, oldText, newText);
+}
+
+void TForm2::RenameSelectedDocument(const QString &caption)
+{
+    TreeView1Click();
+    if (QTreeWidgetItem *node = TreeView1->currentItem())
+        node->setText(0, caption);
+    if (QMdiSubWindow *active = ActiveMDIChild())
+        active->setWindowTitle(caption);
+}
 
 void TForm2::TreeView1Click()
 {
-    if (QTreeWidgetItem *node = selectedNode()) {
+    if (QTreeWidgetItem *node = TreeView1->currentItem()) {
         const QString text = node->text(0);
         EnumChildWindows(Handle(this), [&](HWND window) {
             if (GetWindowTextA(window) == text)
@@ -63,8 +64,8 @@ bool TForm2::TreeView1KeyDown(int key)
 
 void TForm2::E3Click()
 {
-    QTreeWidgetItem *node = selectedNode();
-    if (!node || node->text(0) == kRoot)
+    QTreeWidgetItem *node = TreeView1->currentItem();
+    if (!node || node->text(0) == kExplorerRoot)
         return;
     for (int i = 0; i < MDIChildCount(); ++i) {
         QMdiSubWindow *window = MDIChildren(i);
@@ -84,10 +85,10 @@ void TForm2::A2Click()
 
 void TForm2::C3Click()
 {
-    QTreeWidgetItem *node = selectedNode();
+    QTreeWidgetItem *node = TreeView1->currentItem();
     if (!node)
         return;
-    if (node->text(0) == kRoot) {
+    if (node->text(0) == kExplorerRoot) {
         MessageBoxA(this, QStringLiteral("File Explorerの名前は変更できません"), QStringLiteral("ファイル名変更エラー"),
                     MB_OK | MB_ICONERROR);
         return;
@@ -100,7 +101,7 @@ void TForm2::ToolButton25Click()
     QMdiSubWindow *active = ActiveMDIChild();
     if (!active)
         return;
-    const QList<QTreeWidgetItem *> nodes = nodesByIndex();
+    const QList<QTreeWidgetItem *> nodes = NodesByIndex(*TreeView1);
     for (int i = 0; i < nodes.size(); ++i) {
         if (nodes.at(i)->text(0) == active->windowTitle()) {
             if (i >= 1) {
@@ -119,7 +120,7 @@ void TForm2::ToolButton26Click()
     QMdiSubWindow *active = ActiveMDIChild();
     if (!active)
         return;
-    const QList<QTreeWidgetItem *> nodes = nodesByIndex();
+    const QList<QTreeWidgetItem *> nodes = NodesByIndex(*TreeView1);
     for (int i = 0; i < MDIChildCount() && i < nodes.size(); ++i) {
         if (nodes.at(i)->text(0) == active->windowTitle()) {
             if (i + 1 >= nodes.size())
