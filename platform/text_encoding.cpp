@@ -6,9 +6,13 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 
+#include <QThread>
+
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace kuvo {
 
@@ -21,6 +25,12 @@ constexpr char kIso2022JpConverter[] = "ISO_2022,locale=ja,version=1";
 constexpr qsizetype kSampleBytes = 64 * 1024;
 // ...ended between two characters, looked for up to this far.
 constexpr qsizetype kSampleReach = 1024 * 1024;
+
+// A long text is decoded in parts on threads of their own, none shorter
+// than this.
+constexpr qsizetype kPartBytes = 4 * 1024 * 1024;
+
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 
 // ---- ICU -----------------------------------------------------------------
 
@@ -406,7 +416,7 @@ struct Bom {
     TextEncoding encoding;
 };
 const Bom kBoms[] = {
-    {"\xEF\xBB\xBF", TextEncoding::Utf8Bom},
+    {kUtf8Bom, TextEncoding::Utf8Bom},
     {"\xFF\xFE", TextEncoding::Utf16Le},
     {"\xFE\xFF", TextEncoding::Utf16Be},
 };
@@ -414,6 +424,53 @@ const Bom kBoms[] = {
 bool startsWithBom(QByteArrayView bytes)
 {
     return std::any_of(std::begin(kBoms), std::end(kBoms), [bytes](const Bom &bom) { return bytes.startsWith(bom.bytes); });
+}
+
+// The bytes decoded in one piece.
+DecodedText decodeWhole(QByteArrayView bytes, TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::ShiftJis: {
+        sjis::DecodeReport report = sjis::decodeReport(bytes);
+        DecodedText decoded;
+        decoded.text = std::move(report.text);
+        decoded.valid = report.invalidBytes == 0;
+        decoded.recodedChars = report.recodedChars;
+        return decoded;
+    }
+    case TextEncoding::Utf8:
+    case TextEncoding::Utf8Bom:
+        return decodeUnicode(bytes, kUtf8Bom, QStringConverter::Utf8, TextEncoding::Utf8Bom,
+                             TextEncoding::Utf8);
+    case TextEncoding::Utf16Le:
+        return decodeUnicode(bytes, "\xFF\xFE", QStringConverter::Utf16LE, TextEncoding::Utf16Le,
+                             TextEncoding::Utf16Le);
+    case TextEncoding::Utf16Be:
+        return decodeUnicode(bytes, "\xFE\xFF", QStringConverter::Utf16BE, TextEncoding::Utf16Be,
+                             TextEncoding::Utf16Be);
+    case TextEncoding::EucJp:
+        return decodeWithIcu(bytes, kEucJpConverter, encoding);
+    case TextEncoding::Iso2022Jp:
+        return decodeWithIcu(bytes, kIso2022JpConverter, encoding);
+    }
+    return {};
+}
+
+// ---- decoding in parts --------------------------------------------------
+
+// The encodings a long text is decoded in parts in: ICU's and Qt's
+// decoders, alone, take longer over a text than the Shift-JIS one.
+bool decodesInParts(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf8:
+    case TextEncoding::Utf8Bom:
+    case TextEncoding::EucJp:
+    case TextEncoding::Iso2022Jp:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -468,31 +525,77 @@ TextEncoding detectEncoding(QByteArrayView bytes)
 
 DecodedText decodeText(QByteArrayView bytes, TextEncoding encoding)
 {
-    switch (encoding) {
-    case TextEncoding::ShiftJis: {
-        sjis::DecodeReport report = sjis::decodeReport(bytes);
-        DecodedText decoded;
-        decoded.text = std::move(report.text);
-        decoded.valid = report.invalidBytes == 0;
-        decoded.recodedChars = report.recodedChars;
-        return decoded;
+    // A part for each core, none shorter than kPartBytes.
+    const qsizetype parts = std::min<qsizetype>(bytes.size() / kPartBytes, QThread::idealThreadCount());
+    QList<qsizetype> cuts;
+    for (qsizetype i = 1; i < parts; ++i)
+        cuts.append(bytes.size() / parts * i);
+    return decodeTextInParts(bytes, encoding, cuts);
+}
+
+QList<qsizetype> decodingPartStarts(QByteArrayView bytes, TextEncoding encoding, QList<qsizetype> cuts)
+{
+    if (!decodesInParts(encoding))
+        return {0};
+    std::sort(cuts.begin(), cuts.end());
+    const qsizetype n = bytes.size();
+    auto backToAscii = [bytes](qsizetype escape) { return bytes.sliced(escape).startsWith("\x1b(B"); };
+    QList<qsizetype> starts = {0};
+    for (qsizetype c = 0; c < cuts.size(); ++c) {
+        // A line feed at lf, from - 1 <= lf < until - 1, starts a part at lf + 1.
+        const qsizetype from = std::max(cuts[c], starts.last() + 1);
+        const qsizetype until = c + 1 < cuts.size() ? std::min(cuts[c + 1], n) : n;
+        qsizetype start = -1;
+        if (encoding == TextEncoding::Iso2022Jp) {
+            const qsizetype escape = bytes.first(std::min(from - 1, n)).lastIndexOf('\x1b');
+            bool ascii = escape < 0 || backToAscii(escape);
+            for (qsizetype i = from - 1; i < until - 1 && start < 0; ++i) {
+                if (bytes[i] == '\x1b')
+                    ascii = backToAscii(i);
+                else if (bytes[i] == '\n' && ascii)
+                    start = i + 1;
+            }
+        } else {
+            for (qsizetype lf = from <= n ? bytes.indexOf('\n', from - 1) : -1; lf >= 0 && lf < until - 1 && start < 0;
+                 lf = bytes.indexOf('\n', lf + 1)) {
+                if (encoding == TextEncoding::EucJp || !bytes.sliced(lf + 1).startsWith(kUtf8Bom))
+                    start = lf + 1;
+            }
+        }
+        if (start > 0)
+            starts.append(start);
     }
-    case TextEncoding::Utf8:
-    case TextEncoding::Utf8Bom:
-        return decodeUnicode(bytes, "\xEF\xBB\xBF", QStringConverter::Utf8, TextEncoding::Utf8Bom,
-                             TextEncoding::Utf8);
-    case TextEncoding::Utf16Le:
-        return decodeUnicode(bytes, "\xFF\xFE", QStringConverter::Utf16LE, TextEncoding::Utf16Le,
-                             TextEncoding::Utf16Le);
-    case TextEncoding::Utf16Be:
-        return decodeUnicode(bytes, "\xFE\xFF", QStringConverter::Utf16BE, TextEncoding::Utf16Be,
-                             TextEncoding::Utf16Be);
-    case TextEncoding::EucJp:
-        return decodeWithIcu(bytes, kEucJpConverter, encoding);
-    case TextEncoding::Iso2022Jp:
-        return decodeWithIcu(bytes, kIso2022JpConverter, encoding);
+    return starts;
+}
+
+DecodedText decodeTextInParts(QByteArrayView bytes, TextEncoding encoding, const QList<qsizetype> &cuts)
+{
+    const QList<qsizetype> starts = decodingPartStarts(bytes, encoding, cuts);
+    if (starts.size() == 1)
+        return decodeWhole(bytes, encoding);
+    auto partAt = [&](qsizetype i) {
+        const qsizetype end = i + 1 < starts.size() ? starts[i + 1] : bytes.size();
+        return bytes.sliced(starts[i], end - starts[i]);
+    };
+    std::vector<DecodedText> decoded(starts.size());
+    std::vector<std::thread> threads;
+    for (qsizetype i = 1; i < starts.size(); ++i)
+        threads.emplace_back([&, i] { decoded[i] = decodeWhole(partAt(i), encoding); });
+    decoded[0] = decodeWhole(partAt(0), encoding);
+    for (std::thread &thread : threads)
+        thread.join();
+
+    DecodedText joined = std::move(decoded[0]);
+    qsizetype size = 0;
+    for (const DecodedText &part : decoded)
+        size += part.text.size();
+    joined.text.reserve(size);
+    for (std::size_t i = 1; i < decoded.size(); ++i) {
+        joined.text += decoded[i].text;
+        joined.valid = joined.valid && decoded[i].valid;
+        decoded[i].text = QString(); // gone as soon as it is in
     }
-    return {};
+    return joined;
 }
 
 DecodedText decodeText(QByteArrayView bytes)

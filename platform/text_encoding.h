@@ -63,7 +63,23 @@ TextEncoding detectEncoding(QByteArrayView bytes);
 
 // The bytes read in that encoding. A byte order mark of the encoding is not
 // part of the text: UTF-8 with one reports Utf8Bom, Utf8Bom without one Utf8.
+// Megabytes of UTF-8, EUC-JP or ISO-2022-JP are read in parts, one for each
+// processor core (decodeTextInParts).
 DecodedText decodeText(QByteArrayView bytes, TextEncoding encoding);
+
+// decodeText(bytes, encoding) read in the parts decodingPartStarts gives,
+// each on a thread of its own: the same text and validity.
+DecodedText decodeTextInParts(QByteArrayView bytes, TextEncoding encoding, const QList<qsizetype> &cuts);
+
+// Where the parts of bytes read in parts start: 0, then for each of cuts
+// the first place at or after it (and before the next cut) where what
+// follows reads as it does within the whole. That is after a line feed,
+// which these encodings never use inside a character and after which none
+// is inside one; in UTF-8 not where a byte order mark follows (a part passes
+// over its first); in ISO-2022-JP only where the last escape sequence before
+// went back to ASCII, the state a part starts in. A cut with no such place
+// starts no part. Shift-JIS and UTF-16 are read in one piece.
+QList<qsizetype> decodingPartStarts(QByteArrayView bytes, TextEncoding encoding, QList<qsizetype> cuts);
 
 // The bytes read in the encoding detectEncoding finds; when the rest of the
 // file is not valid in it, the encoding the whole file is valid in is taken

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace kuvo;
 using namespace Qt::StringLiterals;
 
@@ -167,6 +169,104 @@ TEST(TextEncodingTest, DecodingInAGivenEncoding)
     EXPECT_TRUE(iso.valid);
     EXPECT_EQ(iso.text, u"あｱ丂亜¥"_s);
     EXPECT_FALSE(decodeText("\x1b$B\xA4\xA2", TextEncoding::Iso2022Jp).valid);
+}
+
+TEST(TextEncodingTest, PartsStartAfterALineFeedWhereWhatFollowsReadsAsItDoesInTheWhole)
+{
+    const struct {
+        const char *what;
+        TextEncoding encoding;
+        QByteArray bytes;
+        QList<qsizetype> cuts;
+        QList<qsizetype> starts;
+    } cases[] = {
+        {"a cut inside a character", TextEncoding::EucJp, "\xA4\xA2\n\xA4\xA4\n\xA4\xA6", {1}, {0, 3}},
+        {"a cut right after a line feed", TextEncoding::EucJp, "\xA4\xA2\n\xA4\xA4\n\xA4\xA6", {3}, {0, 3}},
+        {"a JIS X 0212 character cut", TextEncoding::EucJp, "\x8F\xB0\xA1\n\x8F\xB0\xA1", {2}, {0, 4}},
+        {"no line feed after the cut", TextEncoding::EucJp, "\xA4\xA2\n\xA4\xA4\n\xA4\xA6", {7}, {0}},
+        {"none before the next cut", TextEncoding::EucJp, "\xA4\xA2\n\xA4\xA4\n\xA4\xA6", {4, 5}, {0, 6}},
+        {"a byte order mark after the line feed", TextEncoding::Utf8, "a\n\xEF\xBB\xBF" "b\nc", {1}, {0, 7}},
+        {"a line that does not go back to ASCII", TextEncoding::Iso2022Jp, "\x1b$B$\"\n$$\x1b(B\nx", {1}, {0, 12}},
+        {"ASCII from the start", TextEncoding::Iso2022Jp, "ab\ncd\x1b$B$\"\x1b(B\n", {1}, {0, 3}},
+        {"Shift-JIS in one piece", TextEncoding::ShiftJis, "a\nb\nc", {1}, {0}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(decodingPartStarts(c.bytes, c.encoding, c.cuts), c.starts) << c.what;
+}
+
+// Bytes made of pieces picked at random, faults among them.
+QByteArray randomBytes(std::mt19937 &random, const QList<QByteArray> &pieces, int count)
+{
+    QByteArray bytes;
+    std::uniform_int_distribution<qsizetype> pick(0, pieces.size() - 1);
+    for (int i = 0; i < count; ++i)
+        bytes += pieces[pick(random)];
+    return bytes;
+}
+
+// Read in parts cut anywhere, text with characters of every length across
+// the cuts, faults among them, reads as it reads whole.
+TEST(TextEncodingTest, ReadingInPartsGivesWhatReadingWholeGives)
+{
+    const struct {
+        TextEncoding encoding;
+        QByteArray crafted;
+        QList<QByteArray> pieces;
+    } cases[] = {
+        {TextEncoding::EucJp,
+         // JIS X 0212 at the start and end of lines and after another;
+         // half-width katakana; a character cut short by a line end.
+         "\x8F\xB0\xA1\n\xB4\xC1\x8F\xEC\xBF\x8F\xB0\xA1\r\n\x8E\xB1\x8E\xDE\n\xA4\n\x8F\xB0\n\x8E\na\xA4\xA2\n\xA4",
+         {"\n", "\r\n", "a", "\xA4\xA2", "\x8E\xB1", "\x8F\xB0\xA1", "\x8F\xEC\xBF", "\xAD\xA1", "\xFC\xE2", "\xA4",
+          "\x8F", "\x8E", "\xFF", "\x8F\xB0"}},
+        {TextEncoding::Utf8,
+         // A byte order mark at the start and after a line feed; 4-byte
+         // characters; characters cut short.
+         "\xEF\xBB\xBF" "a\n\xEF\xBB\xBF" "b\n\xE3\x81\x82\n\xF0\xA0\xAE\xB7\n\xE3\x81\n\xF0\x9F\n\xFF\n\xC3",
+         {"\n", "\r\n", "a", "\xEF\xBB\xBF", "\xE3\x81\x82", "\xF0\xA0\xAE\xB7", "\xE3\x81", "\xF0\x9F", "\x80", "\xFF",
+          "\xC3\xA9"}},
+        {TextEncoding::Iso2022Jp,
+         // Lines ending in each set without going back to ASCII, a
+         // character cut short, a stray escape.
+         "\x1b$B$\"\n$$\x1b(B\n\x1b(I1\n2\x1b(B\n\x1b$(D0!\n0!\x1b(B\n\x1b(J\\\na\x1b(B\n\x1b$B$\x1b(B\n\x1b\n\x1b$B\n\x1b(B",
+         {"\x1b(B", "\x1b$B", "\x1b(I", "\x1b$(D", "\x1b(J", "\x1b$@", "\n", "\r\n", "a", "$\"", "1", "0!", "\x1b",
+          "\x0e", "\x0f", "\x1bN", "\x1b.A", "\x80", "~"}},
+    };
+    std::mt19937 random(15);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(nameOf(c.encoding));
+        auto same = [&](const QByteArray &bytes, const QList<qsizetype> &cuts) {
+            const DecodedText whole = decodeTextInParts(bytes, c.encoding, {});
+            const DecodedText parts = decodeTextInParts(bytes, c.encoding, cuts);
+            const std::string where = hex(bytes) + " cut at " + std::to_string(cuts.first());
+            EXPECT_TRUE(parts.text == whole.text) << where;
+            EXPECT_EQ(parts.valid, whole.valid) << where;
+            EXPECT_EQ(nameOf(parts.encoding), nameOf(whole.encoding)) << where;
+        };
+        qsizetype parted = 0;
+        for (qsizetype cut = 0; cut <= c.crafted.size(); ++cut) {
+            same(c.crafted, {cut});
+            parted += decodingPartStarts(c.crafted, c.encoding, {cut}).size() > 1;
+        }
+        EXPECT_GT(parted, c.crafted.size() / 2) << "too few cuts made parts";
+        for (int i = 0; i < 300; ++i) {
+            const QByteArray bytes = randomBytes(random, c.pieces, 40);
+            std::uniform_int_distribution<qsizetype> at(0, bytes.size());
+            same(bytes, {at(random), at(random), at(random)});
+        }
+    }
+}
+
+// A long text is read in parts on its own, and reads as it reads in one piece.
+TEST(TextEncodingTest, ALongTextReadsAsItDoesInOnePiece)
+{
+    const QString line = u"吾輩は猫である。丂 ｶﾀｶﾅ ①\n"_s;
+    for (TextEncoding encoding : {TextEncoding::EucJp, TextEncoding::Utf8}) {
+        const QByteArray bytes = bytesIn(line, encoding).repeated(10 * 1024 * 1024 / 40);
+        const DecodedText read = decodeText(bytes, encoding);
+        EXPECT_TRUE(read.valid) << nameOf(encoding);
+        EXPECT_EQ(read.text, decodeTextInParts(bytes, encoding, {}).text) << nameOf(encoding);
+    }
 }
 
 TEST(TextEncodingTest, EncodingWritesTheLineEndsAsked)
