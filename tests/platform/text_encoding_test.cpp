@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 #include <random>
 
 using namespace kuvo;
@@ -216,9 +218,11 @@ TEST(TextEncodingTest, ReadingInPartsGivesWhatReadingWholeGives)
         {TextEncoding::EucJp,
          // JIS X 0212 at the start and end of lines and after another;
          // half-width katakana; a character cut short by a line end.
-         "\x8F\xB0\xA1\n\xB4\xC1\x8F\xEC\xBF\x8F\xB0\xA1\r\n\x8E\xB1\x8E\xDE\n\xA4\n\x8F\xB0\n\x8E\na\xA4\xA2\n\xA4",
+         // The IBM extension rows eucJP-ms adds, which ICU lacks, likewise.
+         "\x8F\xB0\xA1\n\xB4\xC1\x8F\xEC\xBF\x8F\xB0\xA1\r\n\x8E\xB1\x8E\xDE\n\xA4\n\x8F\xB0\n\x8E\na\xA4\xA2\n\xA4"
+         "\n\x8F\xF3\xF3\x8F\xF4\xFE\n\x8F\xF4\n\x8F\xF4\xFE",
          {"\n", "\r\n", "a", "\xA4\xA2", "\x8E\xB1", "\x8F\xB0\xA1", "\x8F\xEC\xBF", "\xAD\xA1", "\xFC\xE2", "\xA4",
-          "\x8F", "\x8E", "\xFF", "\x8F\xB0"}},
+          "\x8F", "\x8E", "\xFF", "\x8F\xB0", "\x8F\xF3\xF3", "\x8F\xF4\xFE", "\x8F\xF4"}},
         {TextEncoding::Utf8,
          // A byte order mark at the start and after a line feed; 4-byte
          // characters; characters cut short.
@@ -228,7 +232,8 @@ TEST(TextEncodingTest, ReadingInPartsGivesWhatReadingWholeGives)
         {TextEncoding::Iso2022Jp,
          // Lines ending in each set without going back to ASCII, a
          // character cut short, a stray escape.
-         "\x1b$B$\"\n$$\x1b(B\n\x1b(I1\n2\x1b(B\n\x1b$(D0!\n0!\x1b(B\n\x1b(J\\\na\x1b(B\n\x1b$B$\x1b(B\n\x1b\n\x1b$B\n\x1b(B",
+         "\x1b$B$\"\n$$\x1b(B\n\x1b(I1\n2\x1b(B\n\x1b$(D0!\n0!\x1b(B\n\x1b(J\\\na\x1b(B\n"
+         "\x1b$B$\x1b(B\n\x1b\n\x1b$B\n\x1b(B",
          {"\x1b(B", "\x1b$B", "\x1b(I", "\x1b$(D", "\x1b(J", "\x1b$@", "\n", "\r\n", "a", "$\"", "1", "0!", "\x1b",
           "\x0e", "\x0f", "\x1bN", "\x1b.A", "\x80", "~"}},
     };
@@ -242,6 +247,7 @@ TEST(TextEncodingTest, ReadingInPartsGivesWhatReadingWholeGives)
             EXPECT_TRUE(parts.text == whole.text) << where;
             EXPECT_EQ(parts.valid, whole.valid) << where;
             EXPECT_EQ(nameOf(parts.encoding), nameOf(whole.encoding)) << where;
+            EXPECT_EQ(parts.eucJpForm == EucJpForm::EucJpMs, whole.eucJpForm == EucJpForm::EucJpMs) << where;
         };
         qsizetype parted = 0;
         for (qsizetype cut = 0; cut <= c.crafted.size(); ++cut) {
@@ -267,6 +273,100 @@ TEST(TextEncodingTest, ALongTextReadsAsItDoesInOnePiece)
         EXPECT_TRUE(read.valid) << nameOf(encoding);
         EXPECT_EQ(read.text, decodeTextInParts(bytes, encoding, {}).text) << nameOf(encoding);
     }
+}
+
+// glibc's converter from or to eucJP-ms; empty when glibc has none or the
+// bytes are not valid in it.
+QByteArray throughGlibc(const char *to, const char *from, QByteArrayView bytes)
+{
+    iconv_t cd = iconv_open(to, from);
+    if (cd == iconv_t(-1))
+        return {};
+    QByteArray out(bytes.size() * 4 + 8, '\0');
+    char *in = const_cast<char *>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    char *o = out.data();
+    std::size_t outLeft = out.size();
+    const bool ok = iconv(cd, &in, &inLeft, &o, &outLeft) != std::size_t(-1) && inLeft == 0;
+    iconv_close(cd);
+    return ok ? out.first(out.size() - qsizetype(outLeft)) : QByteArray();
+}
+
+// The rows eucJP-ms adds at 0x8FF3F3-0x8FF4FE, which ICU lacks, are read as
+// glibc's eucJP-ms converter reads them; each IBM extension character of
+// code page 932 is written in eucJP-ms form as glibc writes it, and read
+// back.
+TEST(TextEncodingTest, TheIbmRowsOfEucJpMsAreReadAndWrittenAsGlibcDoes)
+{
+    if (throughGlibc("UTF-8", "EUC-JP-MS", "a").isEmpty())
+        GTEST_SKIP() << "glibc has no eucJP-ms converter here";
+    int rowCodes = 0;
+    for (int code = 0x8FF3F3; code <= 0x8FF4FE; ++code) {
+        if ((code & 0xFF) < 0xA1 || (code & 0xFF) == 0xFF)
+            continue;
+        const char bytes[] = {char(code >> 16), char(code >> 8), char(code)};
+        const DecodedText read = decodeText(QByteArrayView(bytes, 3), TextEncoding::EucJp);
+        EXPECT_TRUE(read.valid) << std::hex << code;
+        EXPECT_EQ(read.text.toUtf8(), throughGlibc("UTF-8", "EUC-JP-MS", QByteArrayView(bytes, 3))) << std::hex << code;
+        EXPECT_EQ(read.eucJpForm, EucJpForm::EucJpMs) << std::hex << code;
+        ++rowCodes;
+    }
+    EXPECT_EQ(rowCodes, 12 + 94);
+
+    const TextFormat eucJpMs{TextEncoding::EucJp, LineEnd::Lf, EucJpForm::EucJpMs};
+    int ibm = 0;
+    for (int code = 0xFA40; code <= 0xFC4B; ++code) {
+        const char cp932[] = {char(code >> 8), char(code)};
+        const QString c = sjis::decode(QByteArrayView(cp932, 2));
+        if (c.size() != 1 || c == u"\uFFFD"_s)
+            continue; // no code page 932 code
+        ++ibm;
+        const sjis::EncodeResult written = encodeText(c, eucJpMs);
+        EXPECT_TRUE(written.ok()) << std::hex << code;
+        EXPECT_EQ(hex(written.bytes), hex(throughGlibc("EUC-JP-MS", "UTF-8", c.toUtf8()))) << std::hex << code;
+        EXPECT_EQ(decodeText(written.bytes, TextEncoding::EucJp).text, c) << std::hex << code;
+    }
+    EXPECT_EQ(ibm, 388);
+    // Code page 51932's form is untouched: the NEC-selected rows.
+    EXPECT_EQ(hex(encodeText(u"ⅰ髙"_s, {TextEncoding::EucJp, LineEnd::Lf}).bytes), "fc f1 fc e2");
+}
+
+// ICU reads NEC row 13 (0xADA1-0xADFE) as code page 932 reads its row 13,
+// 0x8740-0x879E.
+TEST(TextEncodingTest, NecRow13ReadsAsInShiftJis)
+{
+    for (int cell = 0; cell < 94; ++cell) {
+        const char euc[] = {'\xAD', char(0xA1 + cell)};
+        const char sjisBytes[] = {'\x87', char(cell < 63 ? 0x40 + cell : 0x80 + cell - 63)};
+        const DecodedText fromEuc = decodeText(QByteArrayView(euc, 2), TextEncoding::EucJp);
+        const DecodedText fromSjis = decodeText(QByteArrayView(sjisBytes, 2), TextEncoding::ShiftJis);
+        EXPECT_EQ(fromEuc.valid, fromSjis.valid) << "cell " << cell + 1;
+        if (fromSjis.valid)
+            EXPECT_EQ(fromEuc.text, fromSjis.text) << "cell " << cell + 1;
+    }
+}
+
+// Texts with the IBM extension characters in eucJP-ms form, some also
+// valid Shift-JIS, are read as EUC-JP.
+TEST(TextEncodingTest, EucJpMsTextsAreReadAsEucJp)
+{
+    const QString texts[] = {
+        u"ⅰ"_s,
+        u"ⅰⅱ"_s,                                     // also Shift-JIS: a kanji and user-defined characters
+        u"髙橋さん"_s,
+        u"纊"_s,                                      // in JIS X 0212
+        u"炻器と＂引用＂\n"_s,
+        u"ローマ数字の小文字 ⅰ ⅱ ⅲ。株式会社髙島屋の＇見本＇\n"_s,
+    };
+    const TextFormat eucJpMs{TextEncoding::EucJp, LineEnd::Lf, EucJpForm::EucJpMs};
+    for (const QString &text : texts) {
+        const QByteArray bytes = encodeText(text, eucJpMs).bytes;
+        EXPECT_EQ(nameOf(detectEncoding(bytes)), "EUC-JP") << text.toStdString();
+        const DecodedText read = decodeText(bytes);
+        EXPECT_EQ(read.text, text);
+        EXPECT_EQ(read.eucJpForm, EucJpForm::EucJpMs) << text.toStdString();
+    }
+    ASSERT_TRUE(decodeText(encodeText(u"ⅰⅱ"_s, eucJpMs).bytes, TextEncoding::ShiftJis).valid) << "not ambiguous";
 }
 
 TEST(TextEncodingTest, EncodingWritesTheLineEndsAsked)
@@ -369,6 +469,9 @@ TEST(TextEncodingTest, GoldenFilesReadAndWriteBackByteForByte)
         {"eucjp_lf.txt", {TextEncoding::EucJp, LineEnd::Lf}, u"丂 鷗 (JIS X 0212)"_s},
         {"eucjp_lf.txt", {TextEncoding::EucJp, LineEnd::Lf}, u"①②㈱Ⅰ"_s},
         {"eucjp_lf.txt", {TextEncoding::EucJp, LineEnd::Lf}, u"髙﨑 ～"_s},
+        {"eucjp_ms_crlf.txt", {TextEncoding::EucJp, LineEnd::CrLf, EucJpForm::EucJpMs}, u"ⅰⅱⅹ ＇＂ 炻 髙 黑"_s},
+        {"eucjp_ms_crlf.txt", {TextEncoding::EucJp, LineEnd::CrLf, EucJpForm::EucJpMs}, u"纊 褜 鍈"_s},
+        {"eucjp_ms_crlf.txt", {TextEncoding::EucJp, LineEnd::CrLf, EucJpForm::EucJpMs}, u"①⑳Ⅰ№㈱㍻"_s},
         {"iso2022jp_crlf.txt", {TextEncoding::Iso2022Jp, LineEnd::CrLf}, u"丂\r\n行末が半角ｶﾀｶﾅ\r\n"_s},
         {"iso2022jp_crlf.txt", {TextEncoding::Iso2022Jp, LineEnd::CrLf}, u"NEC ①②"_s},
     };
@@ -378,6 +481,7 @@ TEST(TextEncodingTest, GoldenFilesReadAndWriteBackByteForByte)
         ASSERT_FALSE(golden.isEmpty());
         const DecodedText decoded = decodeText(golden);
         EXPECT_EQ(nameOf(decoded.encoding), nameOf(c.format.encoding));
+        EXPECT_EQ(decoded.eucJpForm == EucJpForm::EucJpMs, c.format.eucJpForm == EucJpForm::EucJpMs);
         EXPECT_TRUE(decoded.valid);
         EXPECT_TRUE(decoded.text.contains(c.holds)) << decoded.text.toStdString();
         // Every file has the half-width katakana line.
