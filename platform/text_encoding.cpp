@@ -178,7 +178,9 @@ QByteArray eucJpMsOf(const QByteArray &euc)
     QByteArray out;
     out.reserve(n + n / 2);
     for (qsizetype i = 0; i < n;) {
-        const qsizetype width = std::min<qsizetype>(b[i] < 0x80 ? 1 : b[i] == 0x8F ? 3 : 2, n - i);
+        // ICU writes the C1 controls as single bytes.
+        const int bytes = b[i] == 0x8E ? 2 : b[i] == 0x8F ? 3 : b[i] >= 0xA1 && b[i] <= 0xFE ? 2 : 1;
+        const qsizetype width = std::min<qsizetype>(bytes, n - i);
         const int cell = width == 2 && b[i] >= kNecRowsFirst && b[i] <= kNecRowsLast ? cellOf(b[i], b[i + 1]) : -1;
         if (const std::uint32_t ms = cell >= 0 ? tables.necRowsInEucJpMs[cell - cellOf(kNecRowsFirst, 0xA1)] : 0) {
             out += char(ms >> 16);
@@ -396,6 +398,22 @@ DecodedText decodeWithQt(QByteArrayView bytes, QStringConverter::Encoding qtEnco
     return decoded;
 }
 
+// The surrogates in text without their other half, which no Unicode
+// encoding can hold.
+QList<sjis::Unencodable> loneSurrogates(QStringView text)
+{
+    QList<sjis::Unencodable> lone;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!text[i].isSurrogate())
+            continue;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else
+            lone.append({i, text[i].unicode()});
+    }
+    return lone;
+}
+
 DecodedText decodeUnicode(QByteArrayView bytes, QByteArrayView bom, QStringConverter::Encoding qtEncoding,
                           TextEncoding withBom, TextEncoding withoutBom)
 {
@@ -404,8 +422,9 @@ DecodedText decodeUnicode(QByteArrayView bytes, QByteArrayView bom, QStringConve
     const TextEncoding encoding = hasBom ? withBom : withoutBom;
     if (qtEncoding != QStringConverter::Utf8) {
         DecodedText decoded = decodeWithQt(text, qtEncoding, encoding);
-        // A byte left over is half a UTF-16 unit.
-        decoded.valid = decoded.valid && text.size() % 2 == 0;
+        // A byte left over is half a UTF-16 unit; Qt reads a surrogate
+        // without its other half as it is, without a fault.
+        decoded.valid = decoded.valid && text.size() % 2 == 0 && loneSurrogates(decoded.text).isEmpty();
         return decoded;
     }
     // Qt's one-call conversion is the faster one; it passes over the byte
@@ -432,15 +451,7 @@ QString lineEndText(LineEnd lineEnd)
 sjis::EncodeResult encodeUnicode(QStringView text, const TextFormat &format)
 {
     sjis::EncodeResult result;
-    // Only a surrogate without its other half has no Unicode encoding.
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!text[i].isSurrogate())
-            continue;
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        else
-            result.unencodable.append({i, text[i].unicode()});
-    }
+    result.unencodable = loneSurrogates(text);
     QString copy;
     if (!result.unencodable.isEmpty() || format.lineEnd != LineEnd::Lf) {
         copy = text.toString();

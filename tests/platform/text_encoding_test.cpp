@@ -157,8 +157,11 @@ TEST(TextEncodingTest, DecodingInAGivenEncoding)
     // U+FFFD is a character like any other; bytes that are no UTF-8 read as it.
     EXPECT_TRUE(decodeText(u"a\uFFFDb"_s.toUtf8(), TextEncoding::Utf8).valid);
     EXPECT_FALSE(decodeText("a\xFF" "b", TextEncoding::Utf8).valid);
-    // An odd byte is no UTF-16.
+    // An odd byte is no UTF-16, nor is a surrogate without its other half.
     EXPECT_FALSE(decodeText("\xFF\xFE" "a", TextEncoding::Utf16Le).valid);
+    EXPECT_FALSE(decodeText(QByteArray("\xFF\xFE\x3D\xD8" "a\0", 6), TextEncoding::Utf16Le).valid);
+    EXPECT_FALSE(decodeText(QByteArray("\xDE\x00", 2), TextEncoding::Utf16Be).valid);
+    EXPECT_TRUE(decodeText(QByteArray("\xFF\xFE\x3D\xD8\x00\xDE", 6), TextEncoding::Utf16Le).valid);
     // EUC-JP as it is met: JIS X 0212 after 0x8F, half-width katakana after
     // 0x8E, NEC row 13 and the IBM rows of code page 51932.
     const DecodedText euc = decodeText("\x8F\xB0\xA1\x8E\xB1\xAD\xA1\xFC\xE2", TextEncoding::EucJp);
@@ -327,6 +330,8 @@ TEST(TextEncodingTest, TheIbmRowsOfEucJpMsAreReadAndWrittenAsGlibcDoes)
         EXPECT_EQ(decodeText(written.bytes, TextEncoding::EucJp).text, c) << std::hex << code;
     }
     EXPECT_EQ(ibm, 388);
+    // Among single bytes that are no ASCII.
+    EXPECT_EQ(hex(encodeText(u"\u0094ⅰ"_s, eucJpMs).bytes), "94 8f f3 f3");
     // Code page 51932's form is untouched: the NEC-selected rows.
     EXPECT_EQ(hex(encodeText(u"ⅰ髙"_s, {TextEncoding::EucJp, LineEnd::Lf}).bytes), "fc f1 fc e2");
 }
