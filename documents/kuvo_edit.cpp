@@ -237,7 +237,7 @@ void KuvoEditLines::LoadFromFile(const QString &path, std::optional<TextEncoding
             edit_.lastLoadRecoded_ = decoded.recodedChars;
             // Shift-JIS files are saved with CR LF, whatever they were read with.
             if (decoded.encoding != TextEncoding::ShiftJis)
-                edit_.fileFormat_ = {decoded.encoding, firstLineEnd(decoded.text)};
+                edit_.fileFormat_ = {decoded.encoding, firstLineEnd(decoded.text), decoded.eucJpForm};
             text = normalizeLineBreaks(decoded.text);
             // The first part ends after a line break, so that the rest
             // begins a paragraph of its own.

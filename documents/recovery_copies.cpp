@@ -77,7 +77,8 @@ QByteArray encodeCopy(const QString &filePath, const QString &name, const TextFo
     // Names may hold line breaks; encoded, each is one header line.
     return kMagic + "\nfile=" + QUrl::toPercentEncoding(filePath) + "\nname=" + QUrl::toPercentEncoding(name) +
            "\nencoding=" + QUrl::toPercentEncoding(encodingName(format.encoding)) +
-           "\nlineend=" + QUrl::toPercentEncoding(lineEndName(format.lineEnd)) + "\n\n" + text.toUtf8();
+           "\nlineend=" + QUrl::toPercentEncoding(lineEndName(format.lineEnd)) +
+           (format.eucJpForm == EucJpForm::EucJpMs ? "\nform=eucJP-ms" : "") + "\n\n" + text.toUtf8();
 }
 
 bool decodeCopy(const QByteArray &bytes, RecoveredDocument &doc)
@@ -101,6 +102,8 @@ bool decodeCopy(const QByteArray &bytes, RecoveredDocument &doc)
             for (TextEncoding e : textEncodings())
                 if (encodingName(e) == name)
                     doc.format.encoding = e;
+        } else if (line == "form=eucJP-ms") {
+            doc.format.eucJpForm = EucJpForm::EucJpMs;
         } else if (line.startsWith("lineend=")) {
             const QString name = QUrl::fromPercentEncoding(line.mid(8));
             for (LineEnd e : lineEnds())

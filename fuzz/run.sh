@@ -31,6 +31,7 @@ targets=(
     "ini       kuvo_ini_fuzzer       ini.dict    fuzz/corpus/ini"
     "word_list kuvo_word_list_fuzzer sjis.dict   fuzz/corpus/word_list tests/data/codec/sample_sjis.txt"
     "sjis      kuvo_sjis_fuzzer      sjis.dict   fuzz/corpus/sjis tests/data/codec"
+    "text_encoding kuvo_text_encoding_fuzzer text_encoding.dict fuzz/corpus/text_encoding tests/data/encodings"
     "colors    kuvo_colors_fuzzer    colors.dict fuzz/corpus/colors"
     "bmp       kuvo_bmp_fuzzer       -           fuzz/corpus/bmp"
 )

@@ -91,8 +91,14 @@ bool ExecuteFileDialog(FileDialogKind kind, QWidget *owner, const QStringList &f
         return false;
     fileName = answer.fileName;
     filterIndex = answer.filterIndex;
-    if (format && answer.format)
+    if (format && answer.format) {
+        // The dialog offers encodings and line ends; an EUC-JP document
+        // saved as EUC-JP keeps its form.
+        const EucJpForm form = format->eucJpForm;
         *format = *answer.format;
+        if (format->encoding == TextEncoding::EucJp && request.format->encoding == TextEncoding::EucJp)
+            format->eucJpForm = form;
+    }
     return true;
 }
 

@@ -6,9 +6,16 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 
+#include <QThread>
+
 #include <algorithm>
+#include <bitset>
+#include <cstdint>
+#include <iterator>
 #include <limits>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace kuvo {
 
@@ -21,6 +28,12 @@ constexpr char kIso2022JpConverter[] = "ISO_2022,locale=ja,version=1";
 constexpr qsizetype kSampleBytes = 64 * 1024;
 // ...ended between two characters, looked for up to this far.
 constexpr qsizetype kSampleReach = 1024 * 1024;
+
+// A long text is decoded in parts on threads of their own, none shorter
+// than this.
+constexpr qsizetype kPartBytes = 4 * 1024 * 1024;
+
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 
 // ---- ICU -----------------------------------------------------------------
 
@@ -38,14 +51,172 @@ Converter openConverter(const char *name)
     return converter;
 }
 
-// Bytes the converter cannot read: counted, one U+FFFD each.
-void countInvalid(const void *context, UConverterToUnicodeArgs *args, const char *, int32_t,
+// ---- eucJP-ms -------------------------------------------------------------
+
+// The IBM extension characters eucJP-ms has at 0x8FF3F3-0x8FF4FE (JIS X
+// 0212's row 83 from cell 83 on, and row 84), in that order, by their code
+// page 932 codes: the roman numerals, ＇＂㈱№℡ and the kanji JIS X 0212
+// lacks. It has the others in JIS X 0212 or JIS X 0208.
+constexpr std::uint16_t kEucJpMsRows[] = {
+    0xFA40, 0xFA41, 0xFA42, 0xFA43, 0xFA44, 0xFA45, 0xFA46, 0xFA47, 0xFA48, 0xFA49, 0xFA4A, 0xFA4B,
+    0xFA4C, 0xFA4D, 0xFA4E, 0xFA4F, 0xFA50, 0xFA51, 0xFA52, 0xFA53, 0xFA56, 0xFA57, 0xFA58, 0xFA59,
+    0xFA5A, 0xFA62, 0xFA6A, 0xFA7C, 0xFA83, 0xFA8A, 0xFA8B, 0xFA90, 0xFA92, 0xFA96, 0xFA9B, 0xFA9C,
+    0xFA9D, 0xFAAA, 0xFAAE, 0xFAB0, 0xFAB1, 0xFABA, 0xFABD, 0xFAC1, 0xFACD, 0xFAD0, 0xFAD5, 0xFAD8,
+    0xFAE0, 0xFAE5, 0xFAE8, 0xFAEA, 0xFAEE, 0xFAF2, 0xFB43, 0xFB44, 0xFB50, 0xFB58, 0xFB5E, 0xFB6E,
+    0xFB70, 0xFB72, 0xFB75, 0xFB7C, 0xFB7D, 0xFB7E, 0xFB80, 0xFB82, 0xFB85, 0xFB86, 0xFB89, 0xFB8D,
+    0xFB8E, 0xFB92, 0xFB94, 0xFB9D, 0xFB9E, 0xFB9F, 0xFBA0, 0xFBA1, 0xFBA9, 0xFBAC, 0xFBAE, 0xFBB0,
+    0xFBB1, 0xFBB3, 0xFBB4, 0xFBB6, 0xFBB7, 0xFBB8, 0xFBD3, 0xFBDA, 0xFBE8, 0xFBE9, 0xFBEA, 0xFBEE,
+    0xFBF0, 0xFBF2, 0xFBF6, 0xFBF7, 0xFBF9, 0xFBFA, 0xFBFC, 0xFC42, 0xFC49, 0xFC4B,
+};
+constexpr int kEucJpMsRowCount = int(std::size(kEucJpMsRows));
+
+constexpr int kCells = 94; // a row of JIS X 0208 or 0212, bytes 0xA1-0xFE in EUC-JP
+// The cell of a JIS X 0212 or 0208 character, counted from 0xA1A1; -1 for
+// bytes that are none.
+int cellOf(unsigned char first, unsigned char second)
+{
+    return first >= 0xA1 && first <= 0xFE && second >= 0xA1 && second <= 0xFE
+               ? (first - 0xA1) * kCells + (second - 0xA1)
+               : -1;
+}
+const int kEucJpMsRowsCell = cellOf(0xF3, 0xF3);
+
+// ￤, which eucJP-ms has at 0x8FA2C3; ICU reads that code as ¦ and has no
+// code for ¦.
+constexpr char16_t kBrokenBar = 0xFFE4;
+
+// Code page 51932's NEC-selected IBM rows, 0xF9A1-0xFCFE, where ICU writes
+// the IBM extension characters.
+constexpr unsigned char kNecRowsFirst = 0xF9;
+constexpr unsigned char kNecRowsLast = 0xFC;
+
+// What ICU reads at each code of the rows first-last, in code order: JIS X
+// 0212's rows after a lead of 0x8F, else two-byte codes. 0 where it reads
+// no character.
+std::vector<char16_t> icuCharsOf(unsigned char lead, unsigned char first, unsigned char last);
+
+struct EucJpMsTables {
+    char16_t rowChars[kEucJpMsRowCount];
+    // By JIS X 0212 cell: holds an IBM extension character in eucJP-ms.
+    std::bitset<kCells * kCells> ibmIn0212;
+    // By cell of the NEC-selected rows: the eucJP-ms bytes of that character
+    // (0x8F and a JIS X 0212 code, as one number), 0 where there are none.
+    std::uint32_t necRowsInEucJpMs[(kNecRowsLast - kNecRowsFirst + 1) * kCells] = {};
+
+    EucJpMsTables()
+    {
+        for (int i = 0; i < kEucJpMsRowCount; ++i) {
+            const char code[] = {char(kEucJpMsRows[i] >> 8), char(kEucJpMsRows[i])};
+            rowChars[i] = sjis::decode(QByteArrayView(code, 2)).at(0).unicode();
+            ibmIn0212.set(kEucJpMsRowsCell + i);
+        }
+        // The IBM extension characters, 0xFA40-0xFC4B in code page 932.
+        std::bitset<0x10000> ibm;
+        for (unsigned code = 0xFA40; code <= 0xFC4B; ++code) {
+            const char bytes[] = {char(code >> 8), char(code)};
+            const QString c = sjis::decode(QByteArrayView(bytes, 2));
+            if (c.size() == 1 && c[0] != QChar::ReplacementCharacter)
+                ibm.set(c[0].unicode());
+        }
+        const std::vector<char16_t> jis0212 = icuCharsOf(0x8F, 0xA1, 0xFE);
+        std::vector<int> cellIn0212(0x10000, -1);
+        for (int cell = 0; cell < kCells * kCells; ++cell) {
+            if (jis0212[cell] && ibm[jis0212[cell]]) {
+                ibmIn0212.set(cell);
+                if (cellIn0212[jis0212[cell]] < 0)
+                    cellIn0212[jis0212[cell]] = cell;
+            }
+        }
+        // eucJP-ms has ￤ at 0x8FA2C3, which ICU reads as ¦.
+        cellIn0212[kBrokenBar] = cellOf(0xA2, 0xC3);
+        ibmIn0212.set(cellIn0212[kBrokenBar]);
+        const std::vector<char16_t> nec = icuCharsOf(0, kNecRowsFirst, kNecRowsLast);
+        for (std::size_t i = 0; i < nec.size(); ++i) {
+            const char16_t *row = std::find(std::begin(rowChars), std::end(rowChars), nec[i]);
+            const int cell = !nec[i]                 ? -1
+                             : row != std::end(rowChars) ? kEucJpMsRowsCell + int(row - rowChars)
+                                                         : cellIn0212[nec[i]];
+            if (cell >= 0)
+                necRowsInEucJpMs[i] = 0x8FA1A1 + (cell / kCells << 8) + cell % kCells;
+        }
+    }
+};
+
+const EucJpMsTables &eucJpMsTables()
+{
+    static const EucJpMsTables tables;
+    return tables;
+}
+
+// The character eucJP-ms has, and ICU lacks, at 0x8F first second; 0 for none.
+char16_t eucJpMsRowChar(unsigned char first, unsigned char second)
+{
+    const int cell = cellOf(first, second);
+    const int i = cell - kEucJpMsRowsCell;
+    return cell >= 0 && i >= 0 && i < kEucJpMsRowCount ? eucJpMsTables().rowChars[i] : 0;
+}
+
+// Whether EUC-JP bytes write an IBM extension character in three bytes,
+// as eucJP-ms does. 0x8F is never the second or third byte of a character.
+bool writesIbmAsEucJpMs(QByteArrayView bytes)
+{
+    for (qsizetype i = bytes.indexOf('\x8F'); i >= 0 && i + 2 < bytes.size(); i = bytes.indexOf('\x8F', i + 1)) {
+        const int cell = cellOf(bytes[i + 1], bytes[i + 2]);
+        if (cell >= 0 && eucJpMsTables().ibmIn0212[cell])
+            return true;
+    }
+    return false;
+}
+
+// EUC-JP bytes as ICU writes them, with the IBM extension characters where
+// eucJP-ms has them instead of in the NEC-selected rows.
+QByteArray eucJpMsOf(const QByteArray &euc)
+{
+    const EucJpMsTables &tables = eucJpMsTables();
+    const auto *b = reinterpret_cast<const unsigned char *>(euc.data());
+    const qsizetype n = euc.size();
+    QByteArray out;
+    out.reserve(n + n / 2);
+    for (qsizetype i = 0; i < n;) {
+        // ICU writes the C1 controls as single bytes.
+        const int bytes = b[i] == 0x8E ? 2 : b[i] == 0x8F ? 3 : b[i] >= 0xA1 && b[i] <= 0xFE ? 2 : 1;
+        const qsizetype width = std::min<qsizetype>(bytes, n - i);
+        const int cell = width == 2 && b[i] >= kNecRowsFirst && b[i] <= kNecRowsLast ? cellOf(b[i], b[i + 1]) : -1;
+        if (const std::uint32_t ms = cell >= 0 ? tables.necRowsInEucJpMs[cell - cellOf(kNecRowsFirst, 0xA1)] : 0) {
+            out += char(ms >> 16);
+            out += char(ms >> 8);
+            out += char(ms);
+        } else {
+            out.append(euc.constData() + i, width);
+        }
+        i += width;
+    }
+    return out;
+}
+
+// What reading with ICU met: faults, and whether the codes eucJP-ms adds
+// are read.
+struct IcuReading {
+    qsizetype invalid = 0;
+    bool eucJpMsRows = false;
+};
+
+// Bytes the converter cannot read: counted, one U+FFFD each; but the codes
+// eucJP-ms adds, when asked for, are their characters.
+void countInvalid(const void *context, UConverterToUnicodeArgs *args, const char *codeUnits, int32_t length,
                   UConverterCallbackReason reason, UErrorCode *error)
 {
     if (reason != UCNV_UNASSIGNED && reason != UCNV_ILLEGAL && reason != UCNV_IRREGULAR)
         return;
-    ++*static_cast<qsizetype *>(const_cast<void *>(context));
+    auto *reading = static_cast<IcuReading *>(const_cast<void *>(context));
     *error = U_ZERO_ERROR;
+    if (reading->eucJpMsRows && reason == UCNV_UNASSIGNED && length == 3 && codeUnits[0] == '\x8F') {
+        if (const UChar c = eucJpMsRowChar(codeUnits[1], codeUnits[2])) {
+            ucnv_cbToUWriteUChars(args, &c, 1, 0, error);
+            return;
+        }
+    }
+    ++reading->invalid;
     const UChar replacement = 0xFFFD;
     ucnv_cbToUWriteUChars(args, &replacement, 1, 0, error);
 }
@@ -53,9 +224,10 @@ void countInvalid(const void *context, UConverterToUnicodeArgs *args, const char
 DecodedText decodeWithIcu(QByteArrayView bytes, const char *name, TextEncoding encoding)
 {
     Converter converter = openConverter(name);
-    qsizetype invalid = 0;
+    IcuReading reading;
+    reading.eucJpMsRows = encoding == TextEncoding::EucJp;
     UErrorCode error = U_ZERO_ERROR;
-    ucnv_setToUCallBack(converter.get(), countInvalid, &invalid, nullptr, nullptr, &error);
+    ucnv_setToUCallBack(converter.get(), countInvalid, &reading, nullptr, nullptr, &error);
 
     DecodedText decoded;
     decoded.encoding = encoding;
@@ -78,8 +250,43 @@ DecodedText decodeWithIcu(QByteArrayView bytes, const char *name, TextEncoding e
     }
     // Left unsqueezed: the caller's next pass copies the text anyway.
     decoded.text.truncate(written);
-    decoded.valid = invalid == 0 && U_SUCCESS(error);
+    decoded.valid = reading.invalid == 0 && U_SUCCESS(error);
+    if (encoding == TextEncoding::EucJp && writesIbmAsEucJpMs(bytes)) {
+        decoded.eucJpForm = EucJpForm::EucJpMs;
+        decoded.text.replace(QChar(u'¦'), QChar(kBrokenBar));
+    }
     return decoded;
+}
+
+std::vector<char16_t> icuCharsOf(unsigned char lead, unsigned char first, unsigned char last)
+{
+    const int width = lead ? 3 : 2;
+    QByteArray codes; // every code of the rows, one after another
+    for (int row = first; row <= last; ++row) {
+        for (int cell = 0xA1; cell <= 0xFE; ++cell) {
+            if (lead)
+                codes += char(lead);
+            codes += char(row);
+            codes += char(cell);
+        }
+    }
+    Converter converter = openConverter(kEucJpConverter);
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_SKIP, nullptr, nullptr, nullptr, &error);
+    std::vector<UChar> read(codes.size());
+    std::vector<int32_t> offsets(codes.size());
+    UChar *target = read.data();
+    const char *source = codes.constData();
+    ucnv_toUnicode(converter.get(), &target, target + read.size(), &source, source + codes.size(), offsets.data(),
+                   true, &error);
+    // A code read as two units (a surrogate pair) counts as none.
+    std::vector<int> units(codes.size() / width, 0);
+    std::vector<char16_t> chars(codes.size() / width, 0);
+    for (qsizetype i = 0; i < target - read.data(); ++i) {
+        const qsizetype code = offsets[i] / width;
+        chars[code] = ++units[code] == 1 ? read[i] : 0;
+    }
+    return chars;
 }
 
 // The character the Shift-JIS codec writes c as when that is another one
@@ -191,6 +398,22 @@ DecodedText decodeWithQt(QByteArrayView bytes, QStringConverter::Encoding qtEnco
     return decoded;
 }
 
+// The surrogates in text without their other half, which no Unicode
+// encoding can hold.
+QList<sjis::Unencodable> loneSurrogates(QStringView text)
+{
+    QList<sjis::Unencodable> lone;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!text[i].isSurrogate())
+            continue;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else
+            lone.append({i, text[i].unicode()});
+    }
+    return lone;
+}
+
 DecodedText decodeUnicode(QByteArrayView bytes, QByteArrayView bom, QStringConverter::Encoding qtEncoding,
                           TextEncoding withBom, TextEncoding withoutBom)
 {
@@ -199,8 +422,9 @@ DecodedText decodeUnicode(QByteArrayView bytes, QByteArrayView bom, QStringConve
     const TextEncoding encoding = hasBom ? withBom : withoutBom;
     if (qtEncoding != QStringConverter::Utf8) {
         DecodedText decoded = decodeWithQt(text, qtEncoding, encoding);
-        // A byte left over is half a UTF-16 unit.
-        decoded.valid = decoded.valid && text.size() % 2 == 0;
+        // A byte left over is half a UTF-16 unit; Qt reads a surrogate
+        // without its other half as it is, without a fault.
+        decoded.valid = decoded.valid && text.size() % 2 == 0 && loneSurrogates(decoded.text).isEmpty();
         return decoded;
     }
     // Qt's one-call conversion is the faster one; it passes over the byte
@@ -227,15 +451,7 @@ QString lineEndText(LineEnd lineEnd)
 sjis::EncodeResult encodeUnicode(QStringView text, const TextFormat &format)
 {
     sjis::EncodeResult result;
-    // Only a surrogate without its other half has no Unicode encoding.
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!text[i].isSurrogate())
-            continue;
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        else
-            result.unencodable.append({i, text[i].unicode()});
-    }
+    result.unencodable = loneSurrogates(text);
     QString copy;
     if (!result.unencodable.isEmpty() || format.lineEnd != LineEnd::Lf) {
         copy = text.toString();
@@ -329,8 +545,8 @@ int weightOf(char32_t c, char32_t previous)
         return 6;
     if ((c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0xF900 && c <= 0xFAFF))
         return 1; // rarer kanji
-    if ((code >= 0x8140 && code <= 0x84BE) || (code >= 0x8740 && code <= 0x879C))
-        return 1; // the symbols, Greek and Cyrillic letters and lines of JIS X 0208 and NEC row 13
+    if ((code >= 0x8140 && code <= 0x84BE) || (code >= 0x8740 && code <= 0x879C) || (code >= 0xFA40 && code <= 0xFC4B))
+        return 1; // the symbols, Greek and Cyrillic letters and lines of JIS X 0208, NEC row 13, the IBM extensions
     return -4;
 }
 
@@ -406,7 +622,7 @@ struct Bom {
     TextEncoding encoding;
 };
 const Bom kBoms[] = {
-    {"\xEF\xBB\xBF", TextEncoding::Utf8Bom},
+    {kUtf8Bom, TextEncoding::Utf8Bom},
     {"\xFF\xFE", TextEncoding::Utf16Le},
     {"\xFE\xFF", TextEncoding::Utf16Be},
 };
@@ -414,6 +630,53 @@ const Bom kBoms[] = {
 bool startsWithBom(QByteArrayView bytes)
 {
     return std::any_of(std::begin(kBoms), std::end(kBoms), [bytes](const Bom &bom) { return bytes.startsWith(bom.bytes); });
+}
+
+// The bytes decoded in one piece.
+DecodedText decodeWhole(QByteArrayView bytes, TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::ShiftJis: {
+        sjis::DecodeReport report = sjis::decodeReport(bytes);
+        DecodedText decoded;
+        decoded.text = std::move(report.text);
+        decoded.valid = report.invalidBytes == 0;
+        decoded.recodedChars = report.recodedChars;
+        return decoded;
+    }
+    case TextEncoding::Utf8:
+    case TextEncoding::Utf8Bom:
+        return decodeUnicode(bytes, kUtf8Bom, QStringConverter::Utf8, TextEncoding::Utf8Bom,
+                             TextEncoding::Utf8);
+    case TextEncoding::Utf16Le:
+        return decodeUnicode(bytes, "\xFF\xFE", QStringConverter::Utf16LE, TextEncoding::Utf16Le,
+                             TextEncoding::Utf16Le);
+    case TextEncoding::Utf16Be:
+        return decodeUnicode(bytes, "\xFE\xFF", QStringConverter::Utf16BE, TextEncoding::Utf16Be,
+                             TextEncoding::Utf16Be);
+    case TextEncoding::EucJp:
+        return decodeWithIcu(bytes, kEucJpConverter, encoding);
+    case TextEncoding::Iso2022Jp:
+        return decodeWithIcu(bytes, kIso2022JpConverter, encoding);
+    }
+    return {};
+}
+
+// ---- decoding in parts --------------------------------------------------
+
+// The encodings a long text is decoded in parts in: ICU's and Qt's
+// decoders, alone, take longer over a text than the Shift-JIS one.
+bool decodesInParts(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf8:
+    case TextEncoding::Utf8Bom:
+    case TextEncoding::EucJp:
+    case TextEncoding::Iso2022Jp:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -468,31 +731,79 @@ TextEncoding detectEncoding(QByteArrayView bytes)
 
 DecodedText decodeText(QByteArrayView bytes, TextEncoding encoding)
 {
-    switch (encoding) {
-    case TextEncoding::ShiftJis: {
-        sjis::DecodeReport report = sjis::decodeReport(bytes);
-        DecodedText decoded;
-        decoded.text = std::move(report.text);
-        decoded.valid = report.invalidBytes == 0;
-        decoded.recodedChars = report.recodedChars;
-        return decoded;
+    // A part for each core, none shorter than kPartBytes.
+    const qsizetype parts = std::min<qsizetype>(bytes.size() / kPartBytes, QThread::idealThreadCount());
+    QList<qsizetype> cuts;
+    for (qsizetype i = 1; i < parts; ++i)
+        cuts.append(bytes.size() / parts * i);
+    return decodeTextInParts(bytes, encoding, cuts);
+}
+
+QList<qsizetype> decodingPartStarts(QByteArrayView bytes, TextEncoding encoding, QList<qsizetype> cuts)
+{
+    if (!decodesInParts(encoding))
+        return {0};
+    std::sort(cuts.begin(), cuts.end());
+    const qsizetype n = bytes.size();
+    auto backToAscii = [bytes](qsizetype escape) { return bytes.sliced(escape).startsWith("\x1b(B"); };
+    QList<qsizetype> starts = {0};
+    for (qsizetype c = 0; c < cuts.size(); ++c) {
+        // A line feed at lf, from - 1 <= lf < until - 1, starts a part at lf + 1.
+        const qsizetype from = std::max(cuts[c], starts.last() + 1);
+        const qsizetype until = c + 1 < cuts.size() ? std::min(cuts[c + 1], n) : n;
+        qsizetype start = -1;
+        if (encoding == TextEncoding::Iso2022Jp) {
+            const qsizetype escape = bytes.first(std::min(from - 1, n)).lastIndexOf('\x1b');
+            bool ascii = escape < 0 || backToAscii(escape);
+            for (qsizetype i = from - 1; i < until - 1 && start < 0; ++i) {
+                if (bytes[i] == '\x1b')
+                    ascii = backToAscii(i);
+                else if (bytes[i] == '\n' && ascii)
+                    start = i + 1;
+            }
+        } else {
+            for (qsizetype lf = from <= n ? bytes.indexOf('\n', from - 1) : -1; lf >= 0 && lf < until - 1 && start < 0;
+                 lf = bytes.indexOf('\n', lf + 1)) {
+                if (encoding == TextEncoding::EucJp || !bytes.sliced(lf + 1).startsWith(kUtf8Bom))
+                    start = lf + 1;
+            }
+        }
+        if (start > 0)
+            starts.append(start);
     }
-    case TextEncoding::Utf8:
-    case TextEncoding::Utf8Bom:
-        return decodeUnicode(bytes, "\xEF\xBB\xBF", QStringConverter::Utf8, TextEncoding::Utf8Bom,
-                             TextEncoding::Utf8);
-    case TextEncoding::Utf16Le:
-        return decodeUnicode(bytes, "\xFF\xFE", QStringConverter::Utf16LE, TextEncoding::Utf16Le,
-                             TextEncoding::Utf16Le);
-    case TextEncoding::Utf16Be:
-        return decodeUnicode(bytes, "\xFE\xFF", QStringConverter::Utf16BE, TextEncoding::Utf16Be,
-                             TextEncoding::Utf16Be);
-    case TextEncoding::EucJp:
-        return decodeWithIcu(bytes, kEucJpConverter, encoding);
-    case TextEncoding::Iso2022Jp:
-        return decodeWithIcu(bytes, kIso2022JpConverter, encoding);
+    return starts;
+}
+
+DecodedText decodeTextInParts(QByteArrayView bytes, TextEncoding encoding, const QList<qsizetype> &cuts)
+{
+    const QList<qsizetype> starts = decodingPartStarts(bytes, encoding, cuts);
+    if (starts.size() == 1)
+        return decodeWhole(bytes, encoding);
+    auto partAt = [&](qsizetype i) {
+        const qsizetype end = i + 1 < starts.size() ? starts[i + 1] : bytes.size();
+        return bytes.sliced(starts[i], end - starts[i]);
+    };
+    std::vector<DecodedText> decoded(starts.size());
+    std::vector<std::thread> threads;
+    for (qsizetype i = 1; i < starts.size(); ++i)
+        threads.emplace_back([&, i] { decoded[i] = decodeWhole(partAt(i), encoding); });
+    decoded[0] = decodeWhole(partAt(0), encoding);
+    for (std::thread &thread : threads)
+        thread.join();
+
+    DecodedText joined = std::move(decoded[0]);
+    qsizetype size = 0;
+    for (const DecodedText &part : decoded)
+        size += part.text.size();
+    joined.text.reserve(size);
+    for (std::size_t i = 1; i < decoded.size(); ++i) {
+        joined.text += decoded[i].text;
+        joined.valid = joined.valid && decoded[i].valid;
+        if (decoded[i].eucJpForm == EucJpForm::EucJpMs)
+            joined.eucJpForm = EucJpForm::EucJpMs;
+        decoded[i].text = QString(); // gone as soon as it is in
     }
-    return {};
+    return joined;
 }
 
 DecodedText decodeText(QByteArrayView bytes)
@@ -524,6 +835,8 @@ sjis::EncodeResult encodeText(QStringView text, const TextFormat &format)
         break;
     case TextEncoding::EucJp:
         result = encodeEucJp(text);
+        if (format.eucJpForm == EucJpForm::EucJpMs)
+            result.bytes = eucJpMsOf(result.bytes);
         break;
     case TextEncoding::Iso2022Jp:
         result = encodeEucJp(text);

@@ -4,7 +4,8 @@
 // goes through platform/sjis.h; UTF-8 and UTF-16 through Qt's converters;
 // EUC-JP through ICU's "euc-jp-2007" (JIS X 0208, half-width katakana, JIS
 // X 0212 after 0x8F, and the NEC row 13 and NEC-selected IBM rows code page
-// 51932 adds); ISO-2022-JP is read by ICU and written as the 7-bit form of
+// 51932 adds) and a table of the IBM extension rows eucJP-ms adds, which
+// ICU lacks; ISO-2022-JP is read by ICU and written as the 7-bit form of
 // the same EUC-JP bytes: ESC $ B for JIS X 0208 and its NEC rows, ESC ( I
 // for half-width katakana, ESC $ ( D for JIS X 0212, back to ESC ( B before
 // every ASCII character (so before every line end) and at the end.
@@ -24,11 +25,19 @@ namespace kuvo {
 enum class TextEncoding { ShiftJis, Utf8, Utf8Bom, Utf16Le, Utf16Be, EucJp, Iso2022Jp };
 enum class LineEnd { CrLf, Lf, Cr };
 
+// Where EUC-JP has the IBM extension characters (code page 932's
+// 0xFA40-0xFC4B): in the NEC-selected IBM rows 0xF9A1-0xFCFE, as code page
+// 51932 has them, or as eucJP-ms has them, in JIS X 0212 and, for those JIS
+// X 0212 lacks, at 0x8FF3F3-0x8FF4FE. Both are read; a file is saved back
+// in the one it was read in.
+enum class EucJpForm { Cp51932, EucJpMs };
+
 // What a document is saved as: Shift-JIS with CR LF unless its file says
 // otherwise or the user chose otherwise.
 struct TextFormat {
     TextEncoding encoding = TextEncoding::ShiftJis;
     LineEnd lineEnd = LineEnd::CrLf;
+    EucJpForm eucJpForm = EucJpForm::Cp51932; // for EUC-JP
     friend bool operator==(const TextFormat &, const TextFormat &) = default;
 };
 
@@ -49,6 +58,9 @@ struct DecodedText {
     // Shift-JIS only: characters written in a code that encoding gives
     // another one (sjis::DecodeReport::recodedChars).
     qsizetype recodedChars = 0;
+    // EUC-JP only: eucJP-ms when the bytes write an IBM extension character
+    // as eucJP-ms does.
+    EucJpForm eucJpForm = EucJpForm::Cp51932;
 };
 
 // The encoding the bytes are in. A byte order mark decides (UTF-8, UTF-16 LE
@@ -63,7 +75,23 @@ TextEncoding detectEncoding(QByteArrayView bytes);
 
 // The bytes read in that encoding. A byte order mark of the encoding is not
 // part of the text: UTF-8 with one reports Utf8Bom, Utf8Bom without one Utf8.
+// Megabytes of UTF-8, EUC-JP or ISO-2022-JP are read in parts, one for each
+// processor core (decodeTextInParts).
 DecodedText decodeText(QByteArrayView bytes, TextEncoding encoding);
+
+// decodeText(bytes, encoding) read in the parts decodingPartStarts gives,
+// each on a thread of its own: the same text and validity.
+DecodedText decodeTextInParts(QByteArrayView bytes, TextEncoding encoding, const QList<qsizetype> &cuts);
+
+// Where the parts of bytes read in parts start: 0, then for each of cuts
+// the first place at or after it (and before the next cut) where what
+// follows reads as it does within the whole. That is after a line feed,
+// which these encodings never use inside a character and after which none
+// is inside one; in UTF-8 not where a byte order mark follows (a part passes
+// over its first); in ISO-2022-JP only where the last escape sequence before
+// went back to ASCII, the state a part starts in. A cut with no such place
+// starts no part. Shift-JIS and UTF-16 are read in one piece.
+QList<qsizetype> decodingPartStarts(QByteArrayView bytes, TextEncoding encoding, QList<qsizetype> cuts);
 
 // The bytes read in the encoding detectEncoding finds; when the rest of the
 // file is not valid in it, the encoding the whole file is valid in is taken
@@ -74,13 +102,13 @@ DecodedText decodeText(QByteArrayView bytes);
 LineEnd firstLineEnd(QStringView text);
 
 // Text whose lines are separated by '\n', encoded in the format's encoding
-// with its line ends. EUC-JP and ISO-2022-JP write a character the
-// Shift-JIS codec writes as another one (U+301C as U+FF5E, the yen sign as
-// '\\', ...) as that one too. Each character the encoding cannot hold (a
-// surrogate pair counts as one; a lone surrogate is never held) is written
-// as '?' and reported with its index in text. A UTF-8 (BOM付き) or UTF-16 text starts
-// with its byte order mark. By default: Shift-JIS with CR LF, the bytes the
-// text model measures.
+// with its line ends, EUC-JP in its form. EUC-JP and ISO-2022-JP write a
+// character the Shift-JIS codec writes as another one (U+301C as U+FF5E,
+// the yen sign as '\\', ...) as that one too. Each character the encoding
+// cannot hold (a surrogate pair counts as one; a lone surrogate is never
+// held) is written as '?' and reported with its index in text. A UTF-8
+// (BOM付き) or UTF-16 text starts with its byte order mark. By default:
+// Shift-JIS with CR LF, the bytes the text model measures.
 sjis::EncodeResult encodeText(QStringView text, const TextFormat &format = {});
 
 } // namespace kuvo

@@ -787,7 +787,7 @@ TEST_F(DocumentTest, AFileInAnyEncodingIsSavedBackInItsEncodingAndLineEnds)
     } cases[] = {
         {"shift_jis_crlf.txt", "x"}, {"utf8_lf.txt", "x"},           {"utf8_bom_cr.txt", "x"},
         {"utf16le_crlf.txt", QByteArray("x\0", 2)}, {"utf16be_lf.txt", QByteArray("\0x", 2)},
-        {"eucjp_lf.txt", "x"},       {"iso2022jp_crlf.txt", "x"},
+        {"eucjp_lf.txt", "x"},       {"iso2022jp_crlf.txt", "x"},  {"eucjp_ms_crlf.txt", "x"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
@@ -871,6 +871,20 @@ TEST_F(DocumentTest, SaveAsChoosesTheEncodingAndLineEnds)
     EXPECT_FALSE(QFile::exists(pathIn(u"refused.txt"_qs)));
     EXPECT_EQ(w->Caption(), u"utf8.txt"_qs);
     EXPECT_EQ(w->Editor->FileFormat(), (TextFormat{TextEncoding::Utf8Bom, LineEnd::Cr}));
+}
+
+// An eucJP-ms file saved as EUC-JP again, with other line ends, keeps its
+// IBM extension characters where eucJP-ms has them.
+TEST_F(DocumentTest, SavedAsEucJpAgainAnEucJpMsFileKeepsItsForm)
+{
+    const QByteArray ms("\x8F\xF3\xF3\x8F\xF4\xFB\n"); // ⅰ髙
+    TForm1 *w = open(file(u"ms.txt"_qs, ms));
+    EXPECT_TRUE(questions_.messages().isEmpty());
+    EXPECT_EQ(w->Editor->toPlainText(), u"ⅰ髙\n"_qs);
+    questions_.answerFile(pathIn(u"crlf"_qs), 1, TextFormat{TextEncoding::EucJp, LineEnd::CrLf});
+    Form2->N1->trigger();
+    EXPECT_EQ(readBytes(pathIn(u"crlf.txt"_qs)), QByteArray("\x8F\xF3\xF3\x8F\xF4\xFB\r\n"));
+    EXPECT_EQ(w->Editor->FileFormat(), (TextFormat{TextEncoding::EucJp, LineEnd::CrLf, EucJpForm::EucJpMs}));
 }
 
 // ファイル → 文字コードを指定して開き直す reads the active document's file

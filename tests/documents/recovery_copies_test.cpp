@@ -50,6 +50,7 @@ TEST_F(RecoveryCopiesTest, ACopyComesBackWholeOnceItsRunHasEnded)
 {
     const QString path = QStringLiteral("/home/u/日本語\nfile.txt");
     const QString text = QStringLiteral("一行目\n\n  ｶﾅ ①Ⅰ纊 😀\ttab\nKUVO RECOVERY 1\nfile=x\n");
+    const TextFormat format{TextEncoding::EucJp, LineEnd::Cr, EucJpForm::EucJpMs};
     QString copy;
     {
         RecoveryCopies mine(folder());
@@ -58,7 +59,7 @@ TEST_F(RecoveryCopiesTest, ACopyComesBackWholeOnceItsRunHasEnded)
         QString raw = text;
         raw.replace(u'\n', QChar(QChar::ParagraphSeparator));
         raw.replace(raw.indexOf(QChar(QChar::ParagraphSeparator)), 1, QChar(QChar::LineSeparator));
-        mine.keep(id, path, QStringLiteral("doc.txt"), raw);
+        mine.keep(id, path, QStringLiteral("doc.txt"), raw, format);
         mine.finishWrites();
         copy = mine.copyPath(id);
         ASSERT_TRUE(QFileInfo::exists(copy));
@@ -83,6 +84,7 @@ TEST_F(RecoveryCopiesTest, ACopyComesBackWholeOnceItsRunHasEnded)
         EXPECT_EQ(left[0].filePath, path);
         EXPECT_EQ(left[0].name, QStringLiteral("doc.txt"));
         EXPECT_EQ(left[0].text, text);
+        EXPECT_EQ(left[0].format, format);
     }
     RecoveryCopies::discard(RecoveryCopies(folder()).leftBehind().value(0));
     EXPECT_FALSE(QFileInfo::exists(copy));

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
+#include <random>
+
 using namespace kuvo;
 using namespace Qt::StringLiterals;
 
@@ -153,8 +157,11 @@ TEST(TextEncodingTest, DecodingInAGivenEncoding)
     // U+FFFD is a character like any other; bytes that are no UTF-8 read as it.
     EXPECT_TRUE(decodeText(u"a\uFFFDb"_s.toUtf8(), TextEncoding::Utf8).valid);
     EXPECT_FALSE(decodeText("a\xFF" "b", TextEncoding::Utf8).valid);
-    // An odd byte is no UTF-16.
+    // An odd byte is no UTF-16, nor is a surrogate without its other half.
     EXPECT_FALSE(decodeText("\xFF\xFE" "a", TextEncoding::Utf16Le).valid);
+    EXPECT_FALSE(decodeText(QByteArray("\xFF\xFE\x3D\xD8" "a\0", 6), TextEncoding::Utf16Le).valid);
+    EXPECT_FALSE(decodeText(QByteArray("\xDE\x00", 2), TextEncoding::Utf16Be).valid);
+    EXPECT_TRUE(decodeText(QByteArray("\xFF\xFE\x3D\xD8\x00\xDE", 6), TextEncoding::Utf16Le).valid);
     // EUC-JP as it is met: JIS X 0212 after 0x8F, half-width katakana after
     // 0x8E, NEC row 13 and the IBM rows of code page 51932.
     const DecodedText euc = decodeText("\x8F\xB0\xA1\x8E\xB1\xAD\xA1\xFC\xE2", TextEncoding::EucJp);
@@ -167,6 +174,204 @@ TEST(TextEncodingTest, DecodingInAGivenEncoding)
     EXPECT_TRUE(iso.valid);
     EXPECT_EQ(iso.text, u"あｱ丂亜¥"_s);
     EXPECT_FALSE(decodeText("\x1b$B\xA4\xA2", TextEncoding::Iso2022Jp).valid);
+}
+
+TEST(TextEncodingTest, PartsStartAfterALineFeedWhereWhatFollowsReadsAsItDoesInTheWhole)
+{
+    const struct {
+        const char *what;
+        TextEncoding encoding;
+        QByteArray bytes;
+        QList<qsizetype> cuts;
+        QList<qsizetype> starts;
+    } cases[] = {
+        {"a cut inside a character", TextEncoding::EucJp, "\xA4\xA2\n\xA4\xA4\n\xA4\xA6", {1}, {0, 3}},
+        {"a cut right after a line feed", TextEncoding::EucJp, "\xA4\xA2\n\xA4\xA4\n\xA4\xA6", {3}, {0, 3}},
+        {"a JIS X 0212 character cut", TextEncoding::EucJp, "\x8F\xB0\xA1\n\x8F\xB0\xA1", {2}, {0, 4}},
+        {"no line feed after the cut", TextEncoding::EucJp, "\xA4\xA2\n\xA4\xA4\n\xA4\xA6", {7}, {0}},
+        {"none before the next cut", TextEncoding::EucJp, "\xA4\xA2\n\xA4\xA4\n\xA4\xA6", {4, 5}, {0, 6}},
+        {"a byte order mark after the line feed", TextEncoding::Utf8, "a\n\xEF\xBB\xBF" "b\nc", {1}, {0, 7}},
+        {"a line that does not go back to ASCII", TextEncoding::Iso2022Jp, "\x1b$B$\"\n$$\x1b(B\nx", {1}, {0, 12}},
+        {"ASCII from the start", TextEncoding::Iso2022Jp, "ab\ncd\x1b$B$\"\x1b(B\n", {1}, {0, 3}},
+        {"Shift-JIS in one piece", TextEncoding::ShiftJis, "a\nb\nc", {1}, {0}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(decodingPartStarts(c.bytes, c.encoding, c.cuts), c.starts) << c.what;
+}
+
+// Bytes made of pieces picked at random, faults among them.
+QByteArray randomBytes(std::mt19937 &random, const QList<QByteArray> &pieces, int count)
+{
+    QByteArray bytes;
+    std::uniform_int_distribution<qsizetype> pick(0, pieces.size() - 1);
+    for (int i = 0; i < count; ++i)
+        bytes += pieces[pick(random)];
+    return bytes;
+}
+
+// Read in parts cut anywhere, text with characters of every length across
+// the cuts, faults among them, reads as it reads whole.
+TEST(TextEncodingTest, ReadingInPartsGivesWhatReadingWholeGives)
+{
+    const struct {
+        TextEncoding encoding;
+        QByteArray crafted;
+        QList<QByteArray> pieces;
+    } cases[] = {
+        {TextEncoding::EucJp,
+         // JIS X 0212 at the start and end of lines and after another;
+         // half-width katakana; a character cut short by a line end.
+         // The IBM extension rows eucJP-ms adds, which ICU lacks, likewise.
+         "\x8F\xB0\xA1\n\xB4\xC1\x8F\xEC\xBF\x8F\xB0\xA1\r\n\x8E\xB1\x8E\xDE\n\xA4\n\x8F\xB0\n\x8E\na\xA4\xA2\n\xA4"
+         "\n\x8F\xF3\xF3\x8F\xF4\xFE\n\x8F\xF4\n\x8F\xF4\xFE",
+         {"\n", "\r\n", "a", "\xA4\xA2", "\x8E\xB1", "\x8F\xB0\xA1", "\x8F\xEC\xBF", "\xAD\xA1", "\xFC\xE2", "\xA4",
+          "\x8F", "\x8E", "\xFF", "\x8F\xB0", "\x8F\xF3\xF3", "\x8F\xF4\xFE", "\x8F\xF4"}},
+        {TextEncoding::Utf8,
+         // A byte order mark at the start and after a line feed; 4-byte
+         // characters; characters cut short.
+         "\xEF\xBB\xBF" "a\n\xEF\xBB\xBF" "b\n\xE3\x81\x82\n\xF0\xA0\xAE\xB7\n\xE3\x81\n\xF0\x9F\n\xFF\n\xC3",
+         {"\n", "\r\n", "a", "\xEF\xBB\xBF", "\xE3\x81\x82", "\xF0\xA0\xAE\xB7", "\xE3\x81", "\xF0\x9F", "\x80", "\xFF",
+          "\xC3\xA9"}},
+        {TextEncoding::Iso2022Jp,
+         // Lines ending in each set without going back to ASCII, a
+         // character cut short, a stray escape.
+         "\x1b$B$\"\n$$\x1b(B\n\x1b(I1\n2\x1b(B\n\x1b$(D0!\n0!\x1b(B\n\x1b(J\\\na\x1b(B\n"
+         "\x1b$B$\x1b(B\n\x1b\n\x1b$B\n\x1b(B",
+         {"\x1b(B", "\x1b$B", "\x1b(I", "\x1b$(D", "\x1b(J", "\x1b$@", "\n", "\r\n", "a", "$\"", "1", "0!", "\x1b",
+          "\x0e", "\x0f", "\x1bN", "\x1b.A", "\x80", "~"}},
+    };
+    std::mt19937 random(15);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(nameOf(c.encoding));
+        auto same = [&](const QByteArray &bytes, const QList<qsizetype> &cuts) {
+            const DecodedText whole = decodeTextInParts(bytes, c.encoding, {});
+            const DecodedText parts = decodeTextInParts(bytes, c.encoding, cuts);
+            const std::string where = hex(bytes) + " cut at " + std::to_string(cuts.first());
+            EXPECT_TRUE(parts.text == whole.text) << where;
+            EXPECT_EQ(parts.valid, whole.valid) << where;
+            EXPECT_EQ(nameOf(parts.encoding), nameOf(whole.encoding)) << where;
+            EXPECT_EQ(parts.eucJpForm == EucJpForm::EucJpMs, whole.eucJpForm == EucJpForm::EucJpMs) << where;
+        };
+        qsizetype parted = 0;
+        for (qsizetype cut = 0; cut <= c.crafted.size(); ++cut) {
+            same(c.crafted, {cut});
+            parted += decodingPartStarts(c.crafted, c.encoding, {cut}).size() > 1;
+        }
+        EXPECT_GT(parted, c.crafted.size() / 2) << "too few cuts made parts";
+        for (int i = 0; i < 300; ++i) {
+            const QByteArray bytes = randomBytes(random, c.pieces, 40);
+            std::uniform_int_distribution<qsizetype> at(0, bytes.size());
+            same(bytes, {at(random), at(random), at(random)});
+        }
+    }
+}
+
+// A long text is read in parts on its own, and reads as it reads in one piece.
+TEST(TextEncodingTest, ALongTextReadsAsItDoesInOnePiece)
+{
+    const QString line = u"吾輩は猫である。丂 ｶﾀｶﾅ ①\n"_s;
+    for (TextEncoding encoding : {TextEncoding::EucJp, TextEncoding::Utf8}) {
+        const QByteArray bytes = bytesIn(line, encoding).repeated(10 * 1024 * 1024 / 40);
+        const DecodedText read = decodeText(bytes, encoding);
+        EXPECT_TRUE(read.valid) << nameOf(encoding);
+        EXPECT_EQ(read.text, decodeTextInParts(bytes, encoding, {}).text) << nameOf(encoding);
+    }
+}
+
+// glibc's converter from or to eucJP-ms; empty when glibc has none or the
+// bytes are not valid in it.
+QByteArray throughGlibc(const char *to, const char *from, QByteArrayView bytes)
+{
+    iconv_t cd = iconv_open(to, from);
+    if (cd == iconv_t(-1))
+        return {};
+    QByteArray out(bytes.size() * 4 + 8, '\0');
+    char *in = const_cast<char *>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    char *o = out.data();
+    std::size_t outLeft = out.size();
+    const bool ok = iconv(cd, &in, &inLeft, &o, &outLeft) != std::size_t(-1) && inLeft == 0;
+    iconv_close(cd);
+    return ok ? out.first(out.size() - qsizetype(outLeft)) : QByteArray();
+}
+
+// The rows eucJP-ms adds at 0x8FF3F3-0x8FF4FE, which ICU lacks, are read as
+// glibc's eucJP-ms converter reads them; each IBM extension character of
+// code page 932 is written in eucJP-ms form as glibc writes it, and read
+// back.
+TEST(TextEncodingTest, TheIbmRowsOfEucJpMsAreReadAndWrittenAsGlibcDoes)
+{
+    if (throughGlibc("UTF-8", "EUC-JP-MS", "a").isEmpty())
+        GTEST_SKIP() << "glibc has no eucJP-ms converter here";
+    int rowCodes = 0;
+    for (int code = 0x8FF3F3; code <= 0x8FF4FE; ++code) {
+        if ((code & 0xFF) < 0xA1 || (code & 0xFF) == 0xFF)
+            continue;
+        const char bytes[] = {char(code >> 16), char(code >> 8), char(code)};
+        const DecodedText read = decodeText(QByteArrayView(bytes, 3), TextEncoding::EucJp);
+        EXPECT_TRUE(read.valid) << std::hex << code;
+        EXPECT_EQ(read.text.toUtf8(), throughGlibc("UTF-8", "EUC-JP-MS", QByteArrayView(bytes, 3))) << std::hex << code;
+        EXPECT_EQ(read.eucJpForm, EucJpForm::EucJpMs) << std::hex << code;
+        ++rowCodes;
+    }
+    EXPECT_EQ(rowCodes, 12 + 94);
+
+    const TextFormat eucJpMs{TextEncoding::EucJp, LineEnd::Lf, EucJpForm::EucJpMs};
+    int ibm = 0;
+    for (int code = 0xFA40; code <= 0xFC4B; ++code) {
+        const char cp932[] = {char(code >> 8), char(code)};
+        const QString c = sjis::decode(QByteArrayView(cp932, 2));
+        if (c.size() != 1 || c == u"\uFFFD"_s)
+            continue; // no code page 932 code
+        ++ibm;
+        const sjis::EncodeResult written = encodeText(c, eucJpMs);
+        EXPECT_TRUE(written.ok()) << std::hex << code;
+        EXPECT_EQ(hex(written.bytes), hex(throughGlibc("EUC-JP-MS", "UTF-8", c.toUtf8()))) << std::hex << code;
+        EXPECT_EQ(decodeText(written.bytes, TextEncoding::EucJp).text, c) << std::hex << code;
+    }
+    EXPECT_EQ(ibm, 388);
+    // Among single bytes that are no ASCII.
+    EXPECT_EQ(hex(encodeText(u"\u0094ⅰ"_s, eucJpMs).bytes), "94 8f f3 f3");
+    // Code page 51932's form is untouched: the NEC-selected rows.
+    EXPECT_EQ(hex(encodeText(u"ⅰ髙"_s, {TextEncoding::EucJp, LineEnd::Lf}).bytes), "fc f1 fc e2");
+}
+
+// ICU reads NEC row 13 (0xADA1-0xADFE) as code page 932 reads its row 13,
+// 0x8740-0x879E.
+TEST(TextEncodingTest, NecRow13ReadsAsInShiftJis)
+{
+    for (int cell = 0; cell < 94; ++cell) {
+        const char euc[] = {'\xAD', char(0xA1 + cell)};
+        const char sjisBytes[] = {'\x87', char(cell < 63 ? 0x40 + cell : 0x80 + cell - 63)};
+        const DecodedText fromEuc = decodeText(QByteArrayView(euc, 2), TextEncoding::EucJp);
+        const DecodedText fromSjis = decodeText(QByteArrayView(sjisBytes, 2), TextEncoding::ShiftJis);
+        EXPECT_EQ(fromEuc.valid, fromSjis.valid) << "cell " << cell + 1;
+        if (fromSjis.valid)
+            EXPECT_EQ(fromEuc.text, fromSjis.text) << "cell " << cell + 1;
+    }
+}
+
+// Texts with the IBM extension characters in eucJP-ms form, some also
+// valid Shift-JIS, are read as EUC-JP.
+TEST(TextEncodingTest, EucJpMsTextsAreReadAsEucJp)
+{
+    const QString texts[] = {
+        u"ⅰ"_s,
+        u"ⅰⅱ"_s,                                     // also Shift-JIS: a kanji and user-defined characters
+        u"髙橋さん"_s,
+        u"纊"_s,                                      // in JIS X 0212
+        u"炻器と＂引用＂\n"_s,
+        u"ローマ数字の小文字 ⅰ ⅱ ⅲ。株式会社髙島屋の＇見本＇\n"_s,
+    };
+    const TextFormat eucJpMs{TextEncoding::EucJp, LineEnd::Lf, EucJpForm::EucJpMs};
+    for (const QString &text : texts) {
+        const QByteArray bytes = encodeText(text, eucJpMs).bytes;
+        EXPECT_EQ(nameOf(detectEncoding(bytes)), "EUC-JP") << text.toStdString();
+        const DecodedText read = decodeText(bytes);
+        EXPECT_EQ(read.text, text);
+        EXPECT_EQ(read.eucJpForm, EucJpForm::EucJpMs) << text.toStdString();
+    }
+    ASSERT_TRUE(decodeText(encodeText(u"ⅰⅱ"_s, eucJpMs).bytes, TextEncoding::ShiftJis).valid) << "not ambiguous";
 }
 
 TEST(TextEncodingTest, EncodingWritesTheLineEndsAsked)
@@ -269,6 +474,9 @@ TEST(TextEncodingTest, GoldenFilesReadAndWriteBackByteForByte)
         {"eucjp_lf.txt", {TextEncoding::EucJp, LineEnd::Lf}, u"丂 鷗 (JIS X 0212)"_s},
         {"eucjp_lf.txt", {TextEncoding::EucJp, LineEnd::Lf}, u"①②㈱Ⅰ"_s},
         {"eucjp_lf.txt", {TextEncoding::EucJp, LineEnd::Lf}, u"髙﨑 ～"_s},
+        {"eucjp_ms_crlf.txt", {TextEncoding::EucJp, LineEnd::CrLf, EucJpForm::EucJpMs}, u"ⅰⅱⅹ ＇＂ 炻 髙 黑"_s},
+        {"eucjp_ms_crlf.txt", {TextEncoding::EucJp, LineEnd::CrLf, EucJpForm::EucJpMs}, u"纊 褜 鍈"_s},
+        {"eucjp_ms_crlf.txt", {TextEncoding::EucJp, LineEnd::CrLf, EucJpForm::EucJpMs}, u"①⑳Ⅰ№㈱㍻"_s},
         {"iso2022jp_crlf.txt", {TextEncoding::Iso2022Jp, LineEnd::CrLf}, u"丂\r\n行末が半角ｶﾀｶﾅ\r\n"_s},
         {"iso2022jp_crlf.txt", {TextEncoding::Iso2022Jp, LineEnd::CrLf}, u"NEC ①②"_s},
     };
@@ -278,6 +486,7 @@ TEST(TextEncodingTest, GoldenFilesReadAndWriteBackByteForByte)
         ASSERT_FALSE(golden.isEmpty());
         const DecodedText decoded = decodeText(golden);
         EXPECT_EQ(nameOf(decoded.encoding), nameOf(c.format.encoding));
+        EXPECT_EQ(decoded.eucJpForm == EucJpForm::EucJpMs, c.format.eucJpForm == EucJpForm::EucJpMs);
         EXPECT_TRUE(decoded.valid);
         EXPECT_TRUE(decoded.text.contains(c.holds)) << decoded.text.toStdString();
         // Every file has the half-width katakana line.
