@@ -190,6 +190,9 @@ Answers &application()
         auto *a = new Answers;
         kuvo::setQuestions(a);
         kuvo::CreateForms();
+        // Bounds mostly off the screen are not taken from the settings, and
+        // the offscreen screen is 800x600.
+        kuvo::Form2->resize(1345, 964);
         processPosted();
         return a;
     }();
