@@ -114,6 +114,7 @@ const LongParagraph::Window &LongParagraph::window(int index) const
 
 std::pair<const LongParagraph::Window *, QTextLine> LongParagraph::lineIn(int line) const
 {
+    line = std::clamp(line, 0, count() - 1);
     const Window &w = window(line / kWindowLines);
     return {&w, w.layout->lineAt(line - w.firstLine)};
 }
