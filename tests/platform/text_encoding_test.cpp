@@ -221,11 +221,12 @@ TEST(TextEncodingTest, ReadingInPartsGivesWhatReadingWholeGives)
         {TextEncoding::EucJp,
          // JIS X 0212 at the start and end of lines and after another;
          // half-width katakana; a character cut short by a line end.
-         // The IBM extension rows eucJP-ms adds, which ICU lacks, likewise.
-         "\x8F\xB0\xA1\n\xB4\xC1\x8F\xEC\xBF\x8F\xB0\xA1\r\n\x8E\xB1\x8E\xDE\n\xA4\n\x8F\xB0\n\x8E\na\xA4\xA2\n\xA4"
+         // The IBM extension rows eucJP-ms adds, which ICU lacks, likewise;
+         // and the code ￤ has in eucJP-ms, before any of them.
+         "\x8F\xA2\xC3\n\x8F\xB0\xA1\n\xB4\xC1\x8F\xEC\xBF\x8F\xB0\xA1\r\n\x8E\xB1\x8E\xDE\n\xA4\n\x8F\xB0\n\x8E\na\xA4\xA2\n\xA4"
          "\n\x8F\xF3\xF3\x8F\xF4\xFE\n\x8F\xF4\n\x8F\xF4\xFE",
          {"\n", "\r\n", "a", "\xA4\xA2", "\x8E\xB1", "\x8F\xB0\xA1", "\x8F\xEC\xBF", "\xAD\xA1", "\xFC\xE2", "\xA4",
-          "\x8F", "\x8E", "\xFF", "\x8F\xB0", "\x8F\xF3\xF3", "\x8F\xF4\xFE", "\x8F\xF4"}},
+          "\x8F", "\x8E", "\xFF", "\x8F\xB0", "\x8F\xF3\xF3", "\x8F\xF4\xFE", "\x8F\xF4", "\x8F\xA2\xC3"}},
         {TextEncoding::Utf8,
          // A byte order mark at the start and after a line feed; 4-byte
          // characters; characters cut short.
