@@ -27,6 +27,27 @@ inline double residentMegabytes()
     return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
+// The most resident memory the program has had, in MB (since it started or
+// since forgetPeakMemory()); 0 when the system does not say.
+inline double peakResidentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// The peak starts again from the memory resident now.
+inline void forgetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
 // Lines of mixed kanji, kana, Latin letters and half-width kana, CR LF
 // counted, until the text takes `bytes` bytes (the last line may pass it).
 inline QString japaneseText(qsizetype bytes)

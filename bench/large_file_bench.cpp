@@ -19,7 +19,8 @@
 //                               what opening added. Memory that earlier
 //                               benchmarks left with the program counts in
 //                               the before; run it alone for the cleanest
-//                               figure
+//                               figure. "peak" is the most it held while
+//                               the file went in
 //   BM_LargeFile_WidthChange    the idle document's window made 160 px
 //                               narrower (the viewport 800 -> 640), until its
 //                               layout is complete again
@@ -519,15 +520,17 @@ void BM_LargeFile_Memory(benchmark::State &state)
     if (!prepare(state, path, decode))
         return;
     const double fileMB = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
-    double before = 0, idleRss = 0;
+    double before = 0, idleRss = 0, peakRss = 0;
     for (auto _ : state) {
         dropIdleDocument();
         before = kuvo::bench::residentMegabytes();
+        kuvo::bench::forgetPeakMemory();
         const Stopwatch watch;
         TForm1 *window = openThroughMenu(path);
         const bool idle = window && pumpUntilIdle(*window->Editor);
         state.SetIterationTime(watch.seconds());
         idleRss = kuvo::bench::residentMegabytes();
+        peakRss = kuvo::bench::peakResidentMegabytes();
         if (!opened(state, window)) {
             closeDocument(window);
             return;
@@ -546,6 +549,9 @@ void BM_LargeFile_Memory(benchmark::State &state)
     state.counters["file_MB"] = fileMB;
     state.counters["rss_per_file_size"] = idleRss / fileMB;
     state.counters["rss_added_per_file_size"] = (idleRss - before) / fileMB;
+    // While the file went in (the bytes, the text and the document at once).
+    state.counters["peak_MB"] = peakRss;
+    state.counters["peak_per_file_size"] = peakRss / fileMB;
 }
 
 void BM_LargeFile_LongestStall(benchmark::State &state)

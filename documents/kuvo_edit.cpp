@@ -232,13 +232,13 @@ void KuvoEditLines::LoadFromFile(const QString &path, std::optional<TextEncoding
             }
         }
         if (!loaded) {
-            const DecodedText decoded = encoding ? decodeText(bytes, *encoding) : decodeText(bytes);
+            DecodedText decoded = encoding ? decodeText(bytes, *encoding) : decodeText(bytes);
             edit_.lastLoadValid_ = decoded.valid;
             edit_.lastLoadRecoded_ = decoded.recodedChars;
             // Shift-JIS files are saved with CR LF, whatever they were read with.
             if (decoded.encoding != TextEncoding::ShiftJis)
                 edit_.fileFormat_ = {decoded.encoding, firstLineEnd(decoded.text), decoded.eucJpForm};
-            text = normalizeLineBreaks(decoded.text);
+            text = normalizeLineBreaks(std::move(decoded.text));
             // The first part ends after a line break, so that the rest
             // begins a paragraph of its own.
             cut = text.size() > kAllAtOnce ? text.indexOf(u'\n', kFirstPart) : -1;

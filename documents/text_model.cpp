@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <limits>
 
 namespace kuvo {
@@ -118,6 +119,29 @@ QString normalizeLineBreaks(QStringView text)
     }
     out.truncate(o - out.constData());
     return out;
+}
+
+QString normalizeLineBreaks(QString &&text)
+{
+    qsizetype cr = text.indexOf(u'\r');
+    if (cr < 0)
+        return std::move(text);
+    QChar *const d = text.data();
+    const qsizetype n = text.size();
+    // What follows each CR moves down over the LF it drops; the text read
+    // (from i on) is never written before it is read.
+    qsizetype out = cr;
+    for (qsizetype i = cr; i < n;) {
+        d[out++] = u'\n';
+        i += i + 1 < n && d[i + 1] == u'\n' ? 2 : 1;
+        cr = text.indexOf(u'\r', i);
+        const qsizetype end = cr < 0 ? n : cr;
+        std::memmove(d + out, d + i, std::size_t(end - i) * sizeof(QChar));
+        out += end - i;
+        i = end;
+    }
+    text.truncate(out);
+    return std::move(text);
 }
 
 int textLineCount(QStringView text)

@@ -39,6 +39,8 @@ QString textWithCrLf(QStringView text);
 
 // CR LF, a lone LF and a lone CR all become '\n', as read from a file.
 QString normalizeLineBreaks(QStringView text);
+// The same in the text's own storage: a file's text is not copied again.
+QString normalizeLineBreaks(QString &&text);
 
 // Lines as a string list counts them: an empty text has none, and a final
 // line break does not open another.

@@ -51,7 +51,7 @@ void checkParts(QByteArrayView bytes, TextEncoding encoding, const QList<qsizety
     const DecodedText whole = kuvo::decodeTextInParts(bytes, encoding, {});
     const DecodedText parts = kuvo::decodeTextInParts(bytes, encoding, cuts);
     require(parts.text == whole.text && parts.valid == whole.valid && parts.encoding == whole.encoding
-            && parts.eucJpForm == whole.eucJpForm);
+            && parts.eucJpForm == whole.eucJpForm && parts.recodedChars == whole.recodedChars);
 }
 
 } // namespace
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     checkDetection(bytes);
     for (TextEncoding encoding : kuvo::textEncodings())
         checkWritingBack(bytes, encoding);
-    for (TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::EucJp, TextEncoding::Iso2022Jp})
+    for (TextEncoding encoding : {TextEncoding::ShiftJis, TextEncoding::Utf8, TextEncoding::EucJp, TextEncoding::Iso2022Jp})
         checkParts(bytes, encoding, cuts);
     return 0;
 }

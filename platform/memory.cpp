@@ -72,6 +72,14 @@ void releaseFreedMemory()
 #endif
 }
 
+void mapLargeAllocations()
+{
+#if defined(__GLIBC__)
+    // A fixed threshold also stops the library from moving it.
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+#endif
+}
+
 qint64 availableMemory()
 {
     qint64 room = -1;

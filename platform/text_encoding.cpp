@@ -664,11 +664,12 @@ DecodedText decodeWhole(QByteArrayView bytes, TextEncoding encoding)
 
 // ---- decoding in parts --------------------------------------------------
 
-// The encodings a long text is decoded in parts in: ICU's and Qt's
-// decoders, alone, take longer over a text than the Shift-JIS one.
+// The encodings a long text is decoded in parts in: all but UTF-16, whose
+// line feed takes two bytes that may fall on either side of a cut.
 bool decodesInParts(TextEncoding encoding)
 {
     switch (encoding) {
+    case TextEncoding::ShiftJis:
     case TextEncoding::Utf8:
     case TextEncoding::Utf8Bom:
     case TextEncoding::EucJp:
@@ -764,7 +765,8 @@ QList<qsizetype> decodingPartStarts(QByteArrayView bytes, TextEncoding encoding,
         } else {
             for (qsizetype lf = from <= n ? bytes.indexOf('\n', from - 1) : -1; lf >= 0 && lf < until - 1 && start < 0;
                  lf = bytes.indexOf('\n', lf + 1)) {
-                if (encoding == TextEncoding::EucJp || !bytes.sliced(lf + 1).startsWith(kUtf8Bom))
+                const bool utf8 = encoding == TextEncoding::Utf8 || encoding == TextEncoding::Utf8Bom;
+                if (!utf8 || !bytes.sliced(lf + 1).startsWith(kUtf8Bom))
                     start = lf + 1;
             }
         }
@@ -799,6 +801,7 @@ DecodedText decodeTextInParts(QByteArrayView bytes, TextEncoding encoding, const
     for (std::size_t i = 1; i < decoded.size(); ++i) {
         joined.text += decoded[i].text;
         joined.valid = joined.valid && decoded[i].valid;
+        joined.recodedChars += decoded[i].recodedChars;
         if (decoded[i].eucJpForm == EucJpForm::EucJpMs)
             joined.eucJpForm = EucJpForm::EucJpMs;
         decoded[i].text = QString(); // gone as soon as it is in

@@ -75,7 +75,7 @@ TextEncoding detectEncoding(QByteArrayView bytes);
 
 // The bytes read in that encoding. A byte order mark of the encoding is not
 // part of the text: UTF-8 with one reports Utf8Bom, Utf8Bom without one Utf8.
-// Megabytes of UTF-8, EUC-JP or ISO-2022-JP are read in parts, one for each
+// Megabytes of any encoding but UTF-16 are read in parts, one for each
 // processor core (decodeTextInParts).
 DecodedText decodeText(QByteArrayView bytes, TextEncoding encoding);
 
@@ -90,7 +90,7 @@ DecodedText decodeTextInParts(QByteArrayView bytes, TextEncoding encoding, const
 // is inside one; in UTF-8 not where a byte order mark follows (a part passes
 // over its first); in ISO-2022-JP only where the last escape sequence before
 // went back to ASCII, the state a part starts in. A cut with no such place
-// starts no part. Shift-JIS and UTF-16 are read in one piece.
+// starts no part. UTF-16 is read in one piece.
 QList<qsizetype> decodingPartStarts(QByteArrayView bytes, TextEncoding encoding, QList<qsizetype> cuts);
 
 // The bytes read in the encoding detectEncoding finds; when the rest of the

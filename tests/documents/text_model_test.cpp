@@ -116,10 +116,17 @@ TEST(TextModelTest, CrLfAndNormalising)
     } cases[] = {
         {u"a\r\nb"_s, u"a\nb"_s},   {u"a\nb"_s, u"a\nb"_s},       {u"a\rb"_s, u"a\nb"_s},
         {u"\r\r\n\n"_s, u"\n\n\n"_s}, {u"a\r"_s, u"a\n"_s},       {u"\n\r"_s, u"\n\n"_s},
-        {u""_s, u""_s},
+        {u""_s, u""_s},           {u"\r\rあ\r\nい\r"_s, u"\n\nあ\nい\n"_s}, {u"ab\r\ncd\ref"_s, u"ab\ncd\nef"_s},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(normalizeLineBreaks(c.in), c.out) << show(c.in);
+    for (const auto &c : cases) {
+        EXPECT_EQ(normalizeLineBreaks(QStringView(c.in)), c.out) << show(c.in);
+        // In place: a text shared with another is left as it was.
+        QString shared = c.in;
+        EXPECT_EQ(normalizeLineBreaks(QString(shared)), c.out) << show(c.in);
+        EXPECT_EQ(shared, c.in);
+        QString own = QString(c.in.data(), c.in.size());
+        EXPECT_EQ(normalizeLineBreaks(std::move(own)), c.out) << show(c.in);
+    }
 }
 
 TEST(TextModelTest, LineCount)

@@ -193,7 +193,8 @@ TEST(TextEncodingTest, PartsStartAfterALineFeedWhereWhatFollowsReadsAsItDoesInTh
         {"a byte order mark after the line feed", TextEncoding::Utf8, "a\n\xEF\xBB\xBF" "b\nc", {1}, {0, 7}},
         {"a line that does not go back to ASCII", TextEncoding::Iso2022Jp, "\x1b$B$\"\n$$\x1b(B\nx", {1}, {0, 12}},
         {"ASCII from the start", TextEncoding::Iso2022Jp, "ab\ncd\x1b$B$\"\x1b(B\n", {1}, {0, 3}},
-        {"Shift-JIS in one piece", TextEncoding::ShiftJis, "a\nb\nc", {1}, {0}},
+        {"a Shift-JIS character whose second byte is ASCII", TextEncoding::ShiftJis, "\x95\x5C\n\x83\x5C", {1}, {0, 3}},
+        {"UTF-16 in one piece", TextEncoding::Utf16Le, QByteArray("a\0\n\0b\0", 6), {1}, {0}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(decodingPartStarts(c.bytes, c.encoding, c.cuts), c.starts) << c.what;
@@ -218,6 +219,13 @@ TEST(TextEncodingTest, ReadingInPartsGivesWhatReadingWholeGives)
         QByteArray crafted;
         QList<QByteArray> pieces;
     } cases[] = {
+        {TextEncoding::ShiftJis,
+         // Second bytes that are ASCII (表, ソ), a lead byte cut short by a
+         // line end or by the end, half-width katakana, NEC-selected IBM
+         // codes that read as another code's character.
+         "\x95\x5C\n\x83\x5C\x81\n\xB1\xED\x40\r\n\xFA\x40\n\x81",
+         {"\n", "\r\n", "a", "\x82\xA0", "\x95\x5C", "\x83\x5C", "\xB1", "\x81", "\xED\x40", "\xEE\xEF", "\xFA\x40",
+          "\x80", "\xFF"}},
         {TextEncoding::EucJp,
          // JIS X 0212 at the start and end of lines and after another;
          // half-width katakana; a character cut short by a line end.
@@ -250,6 +258,7 @@ TEST(TextEncodingTest, ReadingInPartsGivesWhatReadingWholeGives)
             const std::string where = hex(bytes) + " cut at " + std::to_string(cuts.first());
             EXPECT_TRUE(parts.text == whole.text) << where;
             EXPECT_EQ(parts.valid, whole.valid) << where;
+            EXPECT_EQ(parts.recodedChars, whole.recodedChars) << where;
             EXPECT_EQ(nameOf(parts.encoding), nameOf(whole.encoding)) << where;
             EXPECT_EQ(parts.eucJpForm == EucJpForm::EucJpMs, whole.eucJpForm == EucJpForm::EucJpMs) << where;
         };
@@ -270,8 +279,10 @@ TEST(TextEncodingTest, ReadingInPartsGivesWhatReadingWholeGives)
 // A long text is read in parts on its own, and reads as it reads in one piece.
 TEST(TextEncodingTest, ALongTextReadsAsItDoesInOnePiece)
 {
-    const QString line = u"吾輩は猫である。丂 ｶﾀｶﾅ ①\n"_s;
-    for (TextEncoding encoding : {TextEncoding::EucJp, TextEncoding::Utf8}) {
+    for (TextEncoding encoding : {TextEncoding::ShiftJis, TextEncoding::EucJp, TextEncoding::Utf8}) {
+        // (丂 is JIS X 0212, which Shift-JIS lacks; 表 ends in a backslash.)
+        const QString line = encoding == TextEncoding::ShiftJis ? u"吾輩は猫である。表 ｶﾀｶﾅ ①\r\n"_s
+                                                                : u"吾輩は猫である。丂 ｶﾀｶﾅ ①\n"_s;
         const QByteArray bytes = bytesIn(line, encoding).repeated(10 * 1024 * 1024 / 40);
         const DecodedText read = decodeText(bytes, encoding);
         EXPECT_TRUE(read.valid) << nameOf(encoding);
@@ -347,8 +358,9 @@ TEST(TextEncodingTest, NecRow13ReadsAsInShiftJis)
         const DecodedText fromEuc = decodeText(QByteArrayView(euc, 2), TextEncoding::EucJp);
         const DecodedText fromSjis = decodeText(QByteArrayView(sjisBytes, 2), TextEncoding::ShiftJis);
         EXPECT_EQ(fromEuc.valid, fromSjis.valid) << "cell " << cell + 1;
-        if (fromSjis.valid)
+        if (fromSjis.valid) {
             EXPECT_EQ(fromEuc.text, fromSjis.text) << "cell " << cell + 1;
+        }
     }
 }
 
