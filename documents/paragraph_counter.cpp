@@ -4,6 +4,8 @@
 #include "documents/line_breaker.h"
 #include "documents/text_view_paragraphs.h"
 
+#include <limits>
+
 namespace kuvo {
 
 namespace {
@@ -21,13 +23,11 @@ QFont ownCopy(const QFont &font)
 } // namespace
 
 ParagraphCounter::ParagraphCounter(QString text, qsizetype from, qsizetype to, QChar separator,
-                                   const Measure &measure, bool withBytes)
+                                   const Measure &measure, bool withBytes, qsizetype paragraphs)
     : text_(std::move(text)), from_(from), to_(to), separator_(separator),
-      measure_{ownCopy(measure.font), measure.width, measure.tabStop, measure.columns}, withBytes_(withBytes)
+      measure_{ownCopy(measure.font), measure.width, measure.tabStop, measure.columns}, withBytes_(withBytes),
+      expected_(paragraphs)
 {
-    // Sized before the thread starts: it only writes entries, and an entry
-    // is read only once done_ says it is written.
-    counts_.resize(std::size_t(QStringView(text_).sliced(from_, to_ - from_).count(separator_) + 1));
     thread_ = std::thread([this] { run(); });
 }
 
@@ -39,7 +39,7 @@ ParagraphCounter::~ParagraphCounter()
 
 bool ParagraphCounter::take(qsizetype k, BlockCounts *counts) const
 {
-    if (k < 0 || k >= done_.load(std::memory_order_acquire))
+    if (k < 0 || k >= done_.load(std::memory_order_acquire) || !counts_)
         return false;
     *counts = counts_[std::size_t(k)];
     return counts->lines > 0;
@@ -51,8 +51,14 @@ void ParagraphCounter::run()
     // loop's thread. Measured the same way, the advances are the same.
     FontAdvances advances(measure_.font);
     const QStringView text = QStringView(text_).sliced(from_, to_ - from_);
+    const qsizetype paragraphs = text.count(separator_) + 1;
+    if (expected_ >= 0 && paragraphs != expected_) {
+        done_.store(std::numeric_limits<qsizetype>::max(), std::memory_order_release);
+        return;
+    }
+    counts_ = std::make_unique<BlockCounts[]>(std::size_t(paragraphs));
     qsizetype start = 0;
-    for (std::size_t k = 0; k < counts_.size() && !stop_.load(std::memory_order_relaxed); ++k) {
+    for (qsizetype k = 0; k < paragraphs && !stop_.load(std::memory_order_relaxed); ++k) {
         qsizetype end = text.indexOf(separator_, start);
         if (end < 0)
             end = text.size();
@@ -61,8 +67,8 @@ void ParagraphCounter::run()
         const int lines = measure_.columns
             ? ColumnLayout::countColumns(paragraph, advances, measure_.width)
             : breakLines(paragraph, advances, measure_.width, measure_.tabStop, nullptr, &simple);
-        counts_[k] = {withBytes_ ? paragraphBytes(paragraph) : 0, simple ? lines : 0};
-        done_.store(qsizetype(k) + 1, std::memory_order_release);
+        counts_[std::size_t(k)] = {withBytes_ ? paragraphBytes(paragraph) : 0, simple ? lines : 0};
+        done_.store(k + 1, std::memory_order_release);
         start = end + 1;
     }
 }

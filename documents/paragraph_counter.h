@@ -12,8 +12,8 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
 #include <thread>
-#include <vector>
 
 namespace kuvo {
 
@@ -28,9 +28,12 @@ public:
         bool columns = false;
     };
     // The paragraphs of text[from, to) (separator between them); their bytes
-    // too when withBytes (otherwise 0).
+    // too when withBytes (otherwise 0). paragraphs: how many the caller
+    // takes there to be, or -1. The thread finds out itself (the caller's
+    // thread never reads the whole text); when it finds another number, it
+    // counts none of them.
     ParagraphCounter(QString text, qsizetype from, qsizetype to, QChar separator, const Measure &measure,
-                     bool withBytes);
+                     bool withBytes, qsizetype paragraphs = -1);
     // Stops the counting where it stands.
     ~ParagraphCounter();
     ParagraphCounter(const ParagraphCounter &) = delete;
@@ -43,11 +46,11 @@ public:
         return measure.width == measure_.width && measure.tabStop == measure_.tabStop
             && measure.columns == measure_.columns;
     }
-    qsizetype paragraphs() const { return qsizetype(counts_.size()); }
     // Paragraph k's counts, when they are made already and the cheap rules
     // could count it; false otherwise (the caller counts it itself).
     bool take(qsizetype k, BlockCounts *counts) const;
-    // Whether paragraph k is done (counted, or found not countable cheaply).
+    // Whether paragraph k is done (counted, or found not countable cheaply,
+    // or not to be counted at all).
     bool counted(qsizetype k) const { return k < done_.load(std::memory_order_acquire); }
 
 private:
@@ -58,7 +61,10 @@ private:
     const QChar separator_;
     const Measure measure_; // its font a copy of the thread's own
     const bool withBytes_;
-    std::vector<BlockCounts> counts_; // lines 0: not countable cheaply
+    const qsizetype expected_;
+    // Made by the thread before done_ first moves; lines 0: not countable
+    // cheaply. Null when the number of paragraphs was not the one expected.
+    std::unique_ptr<BlockCounts[]> counts_;
     std::atomic<qsizetype> done_{0};
     std::atomic<bool> stop_{false};
     std::thread thread_;

@@ -472,7 +472,8 @@ private:
     // one plain font, each counting a part of it; first is the block number
     // of its first paragraph.
     struct Helper {
-        int first = 0;
+        int first = 0; // the block of its first paragraph
+        int count = 0; // and how many blocks it counts
         std::unique_ptr<ParagraphCounter> counter;
     };
     std::vector<Helper> helpers_;

@@ -672,17 +672,18 @@ void KuvoTextView::startHelpers()
     qsizetype middle = raw.indexOf(QChar(QChar::ParagraphSeparator), from + (to - from) / 2);
     if (middle < 0 || middle >= to)
         middle = to;
-    auto counter = [&](qsizetype start, qsizetype end) {
-        return std::make_unique<ParagraphCounter>(raw, start, end, QChar(QChar::ParagraphSeparator),
-                                                  measure(*font), false);
+    // Each counts the blocks its half holds; a half with paragraphs that are
+    // not the blocks' (a frame's marks in the text) is left to the view.
+    auto helper = [&](int fromBlock, int toBlock, qsizetype start, qsizetype end) {
+        const int count = toBlock - fromBlock + 1;
+        helpers_.push_back({fromBlock, count,
+                            std::make_unique<ParagraphCounter>(raw, start, end, QChar(QChar::ParagraphSeparator),
+                                                               measure(*font), false, count)});
     };
-    helpers_.push_back({first, counter(from, middle)});
+    const int middleBlock = middle < to ? doc_->findBlock(int(middle)).blockNumber() : last;
+    helper(first, middleBlock, from, middle);
     if (middle < to)
-        helpers_.push_back({first + int(helpers_.front().counter->paragraphs()), counter(middle + 1, to)});
-    // Paragraphs that are not the blocks' (a frame's marks in the text) are
-    // left to the view alone.
-    if (helpers_.back().first + helpers_.back().counter->paragraphs() != last + 1)
-        stopHelpers();
+        helper(middleBlock + 1, last, middle + 1, to);
 }
 
 void KuvoTextView::stopHelpers()
@@ -696,7 +697,7 @@ KuvoTextView::Helped KuvoTextView::helpedCount(int blockNumber, const ParagraphC
 {
     for (const Helper &helper : helpers_) {
         const qsizetype k = blockNumber - helper.first;
-        if (k < 0 || k >= helper.counter->paragraphs())
+        if (k < 0 || k >= helper.count)
             continue;
         if (!helper.counter->countsFor(now)
             || std::find(editedSinceHelpers_.begin(), editedSinceHelpers_.end(), blockNumber)

@@ -4,6 +4,8 @@
 // than the view, separators, alignments; horizontal and vertical.
 
 #include "documents/line_breaker.h"
+#include "documents/paragraph_counter.h"
+#include "documents/text_view_paragraphs.h"
 #include "documents/vertical_text.h"
 #include "view_fixture.h"
 
@@ -185,6 +187,43 @@ TEST_F(LineBreakerTest, ALongTextCountedAgainByHelpersIsCountedAsPainted)
             ASSERT_EQ(view_.blockIndex().at(i).lines, fresh.blockIndex().at(i).lines) << "paragraph " << i;
         fresh.setDocument(nullptr);
         expectCountsMatchPaintedLines("counted again");
+    }
+}
+
+// The counting thread counts each paragraph as the cheap rules do on the
+// event loop's thread, when told how many there are or finding out itself;
+// told a number that is not the text's, it counts none.
+TEST_F(LineBreakerTest, ACounterCountsWhatTheViewWouldOrNothing)
+{
+    QStringList paragraphs;
+    for (const Case &c : cases())
+        paragraphs << c.text;
+    const QString text = QStringLiteral("前置き\n") + paragraphs.join(u'\n') + QStringLiteral("\n後書き");
+    const qsizetype from = text.indexOf(u'\n') + 1, to = text.lastIndexOf(u'\n');
+    const QFont font = view_.document()->defaultFont();
+    const ParagraphCounter::Measure measure{font, 200, 80, false};
+    const int n = int(paragraphs.size());
+    for (const qsizetype told : {qsizetype(-1), qsizetype(n), qsizetype(n - 1), qsizetype(n + 1)}) {
+        SCOPED_TRACE(told);
+        const ParagraphCounter counter(text, from, to, u'\n', measure, true, told);
+        for (int k = 0; k < n; ++k) {
+            while (!counter.counted(k))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            BlockCounts counts;
+            const bool taken = counter.take(k, &counts);
+            if (told >= 0 && told != n) {
+                EXPECT_FALSE(taken) << k;
+                continue;
+            }
+            const LineBreaks breaks = breakLines(paragraphs[k], FontAdvances::of(font), 200, 80);
+            EXPECT_EQ(taken, breaks.simple) << paragraphs[k].toStdString();
+            if (taken) {
+                EXPECT_EQ(counts.lines, std::int64_t(breaks.starts.size())) << paragraphs[k].toStdString();
+                EXPECT_EQ(counts.bytes, paragraphBytes(paragraphs[k])) << paragraphs[k].toStdString();
+            }
+        }
+        BlockCounts beyond;
+        EXPECT_FALSE(counter.take(n, &beyond));
     }
 }
 

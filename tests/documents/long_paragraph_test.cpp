@@ -157,8 +157,9 @@ protected:
             EXPECT_EQ(caret.height(), qRound(line.height()));
             // A click there finds what it finds in the whole layout.
             // (Spaces hang past the edge, where no click reaches.)
-            if (caret.x() < view_.viewport()->width() - 1)
+            if (caret.x() < view_.viewport()->width() - 1) {
                 EXPECT_EQ(view_.positionAt(caret.center()), start + line.xToCursor(caret.center().x() - margin()));
+            }
         }
     }
 };

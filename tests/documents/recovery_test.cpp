@@ -118,8 +118,9 @@ TEST_F(RecoveryTest, DocumentsLeftBehindAreOfferedBackUnsaved)
         EXPECT_TRUE(questions_.asked().last().text.contains(file));
         EXPECT_EQ(QFileInfo::exists(copy), c.copyKept);
         EXPECT_EQ(Form2->MDIChildCount(), windows + (c.restored ? 1 : 0));
-        if (c.copyKept)
+        if (c.copyKept) {
             ASSERT_TRUE(QFile::remove(copy));
+        }
     }
 
     TForm1 *w = active();
