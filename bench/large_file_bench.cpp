@@ -331,13 +331,28 @@ bool busy(const KuvoEdit &editor)
     return editor.hasBackgroundWork() || !editor.isLayoutComplete();
 }
 
+// One pass of the event loop as the program's own loop makes it: waiting
+// for an event while there is none, so that the program's threads have the
+// processor the waiting would otherwise spin on. (A timer of its own wakes
+// it, should the editor stay busy with nothing to do.)
+void waitForEvents()
+{
+    static QTimer *wake = [] {
+        auto *timer = new QTimer;
+        timer->start(20);
+        return timer;
+    }();
+    Q_UNUSED(wake);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // Pumps the event loop until the editor is idle; false on giving up.
 bool pumpUntilIdle(const KuvoEdit &editor)
 {
     QElapsedTimer clock;
     clock.start();
     while (busy(editor)) {
-        QCoreApplication::processEvents();
+        waitForEvents();
         if (clock.elapsed() > kIdleLimitMs)
             return false;
     }
@@ -593,7 +608,7 @@ void BM_LargeFile_LongestStall(benchmark::State &state)
         bool idle = true;
         while (busy(editor)) {
             const qint64 start = clock.nsecsElapsed();
-            QCoreApplication::processEvents();
+            waitForEvents();
             call = std::max(call, clock.nsecsElapsed() - start);
             if (clock.elapsed() > kIdleLimitMs) {
                 idle = false;

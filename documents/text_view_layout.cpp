@@ -724,15 +724,19 @@ void KuvoTextView::idleSlice(int count, bool mayWait)
     QElapsedTimer clock;
     clock.start();
     int number = idleNext_;
-    QTextBlock block = doc_->findBlockByNumber(number);
+    const int end = std::min(idleEnd_, doc_->blockCount());
+    // Only the paragraphs counted here need their block: those the helpers
+    // counted are taken by number alone. (The number is kept by hand: asking
+    // a block for it costs a walk of the document's tree.)
+    QTextBlock block;
+    int blockNumber = -1;
     const int composing = preedit_.isEmpty() ? -1 : preeditBlock_.blockNumber();
     const ParagraphCounter::Measure now = measure({});
     bool waiting = false;
     batching_ = true;
     // Counted without keeping a layout, so that counting the whole document
-    // leaves none behind. (The number is kept by hand: asking a block for it
-    // costs a walk of the document's tree.)
-    for (int i = 0; i < count && block.isValid() && number < idleEnd_; ++i, block = block.next(), ++number) {
+    // leaves none behind.
+    for (int i = 0; i < count && number < end; ++i, ++number) {
         std::int64_t lines = 0;
         const Helped helped =
             helpers_.empty() || number == composing ? Helped::No : helpedCount(number, now, &lines);
@@ -740,16 +744,20 @@ void KuvoTextView::idleSlice(int count, bool mayWait)
             waiting = true;
             break;
         }
-        setLines(number, helped == Helped::Counted ? lines : countLines(block));
+        if (helped != Helped::Counted) {
+            block = blockNumber >= 0 && blockNumber + 1 == number ? block.next() : doc_->findBlockByNumber(number);
+            blockNumber = number;
+            lines = countLines(block);
+        }
+        setLines(number, lines);
         if (count > 1 && (i & 63) == 63 && clock.elapsed() > 10) {
-            block = block.next();
             ++number;
             break;
         }
     }
     batching_ = false;
     updateScrollBar();
-    if (block.isValid() && number < idleEnd_) {
+    if (number < end) {
         idleNext_ = number;
         // Waiting for the helpers, the event loop's thread leaves the cores
         // to them.
