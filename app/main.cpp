@@ -1,7 +1,6 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "platform/error_box.h"
-#include "platform/memory.h"
 #include "platform/single_instance.h"
 
 #include <QDir>
@@ -41,7 +40,6 @@ int main(int argc, char **argv)
         std::fputs("kuvo: no display to show the editor on (DISPLAY is not set).\n", stderr);
         return 1;
     }
-    kuvo::mapLargeAllocations();
     kuvo::KuvoApplication app(argc, argv);
     // The editor already running for this user and display takes the files.
     if (!line.newInstance && kuvo::handToRunningInstance(kuvo::instanceSocketPath(), line.files))

@@ -1,7 +1,5 @@
 // The benchmarks of widgets need an application object; headless.
 
-#include "platform/memory.h"
-
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
@@ -9,8 +7,6 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Memory is handled as the program handles it.
-    kuvo::mapLargeAllocations();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -216,6 +216,7 @@ void KuvoEditLines::LoadFromFile(const QString &path, std::optional<TextEncoding
     QString text;
     qsizetype cut = -1;
     checkRoomFor(path);
+    const LargeBlocksMapped reading;
     {
         const QByteArray bytes = readWholeFile(path);
         edit_.moveCursor(QTextCursor::Start);

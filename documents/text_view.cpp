@@ -111,6 +111,7 @@ void KuvoTextView::setDocument(QTextDocument *document)
     pending_ = QString();
     pendingAt_ = 0;
     loadAt_ = QTextCursor();
+    loadingBlocks_.reset();
     editsDone_.clear();
     editsUndone_.clear();
     mergeNext_ = -1;

@@ -16,6 +16,7 @@
 #include "documents/block_index.h"
 #include "documents/long_paragraph.h"
 #include "documents/paragraph_counter.h"
+#include "platform/memory.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -431,6 +432,7 @@ private:
     mutable bool incomingExact_ = true;
     mutable std::unique_ptr<ParagraphCounter> ahead_;
     mutable qsizetype pendingParagraph_ = 0;
+    mutable std::optional<LargeBlocksMapped> loadingBlocks_;
     // An edit made while loading: range holds what it put in, other what it
     // took out; swapping the two undoes it, swapping again redoes it.
     struct LoadingEdit {

@@ -50,6 +50,7 @@ void KuvoTextView::appendInBackground(QString text, qsizetype from, const QTextC
         return;
     pending_ = std::move(text);
     pendingAt_ = std::max<qsizetype>(from, 0);
+    loadingBlocks_.emplace();
     pendingFormat_ = format;
     // The rest goes in at the end of the text as it stands; what is typed
     // there meanwhile stays after it.
@@ -230,6 +231,7 @@ void KuvoTextView::endLoading() const
     pending_ = QString();
     pendingAt_ = 0;
     loadAt_ = QTextCursor();
+    loadingBlocks_.reset();
     // The text's passing copies (slices, the decoded file) are gone.
     releaseFreedMemory();
     if (!undoBeforeLoad_ || (editsDone_.empty() && editsUndone_.empty())) {

@@ -72,12 +72,31 @@ void releaseFreedMemory()
 #endif
 }
 
-void mapLargeAllocations()
+namespace {
+
+// How many LargeBlocksMapped live.
+int largeBlocksMapped = 0;
+
+void setMappingThreshold([[maybe_unused]] int bytes)
 {
 #if defined(__GLIBC__)
-    // A fixed threshold also stops the library from moving it.
-    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, bytes);
 #endif
+}
+
+} // namespace
+
+LargeBlocksMapped::LargeBlocksMapped()
+{
+    if (largeBlocksMapped++ == 0)
+        setMappingThreshold(4 * 1024 * 1024);
+}
+
+LargeBlocksMapped::~LargeBlocksMapped()
+{
+    // The most the library would have raised it to by itself.
+    if (--largeBlocksMapped == 0)
+        setMappingThreshold(32 * 1024 * 1024);
 }
 
 qint64 availableMemory()

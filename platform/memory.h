@@ -11,13 +11,22 @@ namespace kuvo {
 // opened) that memory still counts as the program's. This hands it back.
 void releaseFreedMemory();
 
-// Large blocks (a file's bytes, its text, the document's tables) are each
-// given pages of their own, returned when they are freed. The C library
-// would otherwise, after freeing one of up to 32 MB, serve blocks up to that
-// size from its heap, where a growing block is copied and what it leaves
-// behind stays with the program: opening a 50 MB file then peaked about
-// 50 MB higher. Called once, first thing.
-void mapLargeAllocations();
+// While one of these lives (a file being read and taken in), every large
+// block (4 MB and more) gets pages of its own, returned when it is freed.
+// Otherwise the C library serves blocks of up to 32 MB from its heap, once
+// one that size was freed: a growing block is then copied, and the holes
+// stay with the program (a 50 MB file peaked about 50 MB higher, and kept
+// 8 MB more). Outside loading the heap serves them, as it would anyway, and
+// spares the page faults of work that allocates such blocks over and over
+// (each key typed in a paragraph of millions of characters). For the event
+// loop's thread.
+class LargeBlocksMapped {
+public:
+    LargeBlocksMapped();
+    ~LargeBlocksMapped();
+    LargeBlocksMapped(const LargeBlocksMapped &) = delete;
+    LargeBlocksMapped &operator=(const LargeBlocksMapped &) = delete;
+};
 
 // Bytes the program could still take without the system running short: the
 // least of the memory the system has available, what this program's control
