@@ -478,11 +478,15 @@ QPoint KuvoEdit::CaretPos() const
         const_cast<KuvoEdit *>(this)->completeLayoutUpTo(block.blockNumber());
     // The caret itself may stand at the end of a wrapped line, shown there.
     const int y = position == cursor.position() ? caretLine() : displayLineOf(position);
-    const int lineStart = std::max(lineStartPosition(y) - block.position(), 0);
-    const QString text = modelText(block);
-    const int column = position - block.position();
-    const int x = clampToInt(textByteOffset(text, column) - textByteOffset(text, lineStart));
-    return {std::max(x, 0), y};
+    // The bytes from the start of that line, read from the line alone: a
+    // paragraph may hold millions of characters.
+    const QTextDocument *doc = document();
+    QString line;
+    for (int at = std::max(lineStartPosition(y), block.position()); at < position; ++at) {
+        const QChar c = doc->characterAt(at);
+        line += c == QChar::LineSeparator ? QChar(u'\n') : c;
+    }
+    return {clampToInt(textByteLength(line)), y};
 }
 
 int KuvoEdit::FindText(const QString &text, int start, int length, unsigned options) const

@@ -420,6 +420,32 @@ TEST_F(KuvoEditTest, CaretPosCountsWrappedLines)
     EXPECT_TRUE(edit_.Text().endsWith("xyz\r\n"));
 }
 
+// The column is the bytes before the caret on its own display line: a line
+// separator (Shift+Enter) starts a line, half-width kana take one byte, a
+// character Shift-JIS lacks one ('?'); in a paragraph of tens of thousands
+// of characters too, at its end.
+TEST_F(KuvoEditTest, CaretPosColumnIsTheBytesBeforeTheCaretOnItsLine)
+{
+    edit_.SetFont(QFont(u"Noto Sans CJK JP"_s, 12));
+    edit_.setPlainText(u"ab\u2028ｱ漢😀x"_s);
+    const struct {
+        int position;
+        QPoint at;
+    } cases[] = {{0, {0, 0}}, {1, {1, 0}}, {2, {2, 0}}, {3, {0, 1}}, {4, {1, 1}}, {5, {3, 1}}, {7, {4, 1}}, {8, {5, 1}}};
+    for (const auto &c : cases) {
+        place(c.position);
+        EXPECT_EQ(edit_.CaretPos(), c.at) << c.position;
+    }
+
+    const int length = 40000;
+    edit_.setPlainText(QString(length - 1, QChar(u'漢')) + u'ｱ');
+    place(length);
+    const QPoint end = edit_.CaretPos();
+    const int lineStart = edit_.lineStartPosition(end.y());
+    EXPECT_GT(end.y(), 100) << "the paragraph should wrap";
+    EXPECT_EQ(end.x(), 2 * (length - 1 - lineStart) + 1);
+}
+
 TEST_F(KuvoEditTest, FindText)
 {
     // Bytes: "Abc abc" 0-6, CR LF 7-8, 日本語の 9-16, abc 17-19
