@@ -782,7 +782,7 @@ void BM_LargeFile_VerticalPaint(benchmark::State &state)
     if (!window)
         return;
     KuvoEdit &editor = *window->Editor;
-    constexpr int kRepaints = 10;
+    constexpr int kRepaints = 50;
     // Per writing direction (0 horizontal, 1 vertical): the first paint
     // after the switch (its paragraphs laid out then) and a repaint of the
     // same screen, the mean of kRepaints.
