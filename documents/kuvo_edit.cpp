@@ -480,10 +480,9 @@ QPoint KuvoEdit::CaretPos() const
     const int y = position == cursor.position() ? caretLine() : displayLineOf(position);
     // The bytes from the start of that line, read from the line alone: a
     // paragraph may hold millions of characters.
-    const QTextDocument *doc = document();
     QString line;
     for (int at = std::max(lineStartPosition(y), block.position()); at < position; ++at) {
-        const QChar c = doc->characterAt(at);
+        const QChar c = block.document()->characterAt(at);
         line += c == QChar::LineSeparator ? QChar(u'\n') : c;
     }
     return {clampToInt(textByteLength(line)), y};

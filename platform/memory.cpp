@@ -63,17 +63,6 @@ qint64 addressSpaceRoom()
     return mapped < 0 ? -1 : std::max<qint64>(0, qint64(limit.rlim_cur) - mapped);
 }
 
-} // namespace
-
-void releaseFreedMemory()
-{
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
-
-namespace {
-
 // How many LargeBlocksMapped live.
 int largeBlocksMapped = 0;
 
@@ -85,6 +74,13 @@ void setMappingThreshold([[maybe_unused]] int bytes)
 }
 
 } // namespace
+
+void releaseFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 LargeBlocksMapped::LargeBlocksMapped()
 {
