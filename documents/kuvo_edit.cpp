@@ -2,6 +2,7 @@
 
 #include "documents/rtf_reader.h"
 #include "documents/text_model.h"
+#include "documents/text_view_paragraphs.h"
 #include "platform/atomic_file.h"
 #include "platform/errors.h"
 #include "platform/memory.h"
@@ -480,11 +481,8 @@ QPoint KuvoEdit::CaretPos() const
     const int y = position == cursor.position() ? caretLine() : displayLineOf(position);
     // The bytes from the start of that line, read from the line alone: a
     // paragraph may hold millions of characters.
-    QString line;
-    for (int at = std::max(lineStartPosition(y), block.position()); at < position; ++at) {
-        const QChar c = block.document()->characterAt(at);
-        line += c == QChar::LineSeparator ? QChar(u'\n') : c;
-    }
+    QString line = documentText(*block.document(), std::max(lineStartPosition(y), block.position()), position);
+    line.replace(QChar::LineSeparator, u'\n');
     return {clampToInt(textByteLength(line)), y};
 }
 

@@ -288,8 +288,9 @@ private:
     // *formatIndex), with its text in *text.
     bool oneFormatParagraph(const QTextBlock &block, QString *text, int *formatIndex, QTextCharFormat *format) const;
     // The font cache of a paragraph the cheap rules can count (one plain
-    // font, left to right, no composition), with its text in *text; or null.
-    // withComposition: a paragraph holding the composition may be simple too.
+    // font, left to right, no composition), with its text in *text (unless
+    // text is null); or null. withComposition: a paragraph holding the
+    // composition may be simple too.
     FontAdvances *simpleParagraph(const QTextBlock &block, QString *text, bool withComposition = false) const;
     // A paragraph's text as shown, with its composition text (if any, and
     // withPreedit), and its character formats by range.

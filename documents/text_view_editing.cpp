@@ -161,10 +161,7 @@ int KuvoTextView::characterStep(int position, bool forward) const
     // analyse all of its text, which in a long paragraph costs.
     constexpr int kAround = 32;
     const int from = std::max(start, position - kAround), to = std::min(end, position + kAround);
-    QString text(to - from, Qt::Uninitialized);
-    for (int i = from; i < to; ++i)
-        text[i - from] = doc_->characterAt(i);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, documentText(*doc_, from, to));
     finder.setPosition(position - from);
     const qsizetype next = forward ? finder.toNextBoundary() : finder.toPreviousBoundary();
     return next < 0 ? (forward ? to : from) : from + int(next);

@@ -207,9 +207,10 @@ FontAdvances *KuvoTextView::simpleParagraph(const QTextBlock &block, QString *te
         return known->advances;
     };
     // Runs in other formats of the same plain font (another colour) are
-    // counted as one. The text is gathered on the way (each look-up of a
-    // paragraph's place in the document costs).
-    text->clear();
+    // counted as one. The text is gathered on the way, when asked for (each
+    // look-up of a paragraph's place in the document costs).
+    if (text)
+        text->clear();
     QTextBlock::iterator it = block.begin();
     if (it.atEnd())
         return advancesOf(block.charFormatIndex(), block.charFormat());
@@ -220,7 +221,8 @@ FontAdvances *KuvoTextView::simpleParagraph(const QTextBlock &block, QString *te
         if (!advances || (common && advances != common))
             return nullptr;
         common = advances;
-        *text += fragment.text();
+        if (text)
+            *text += fragment.text();
     }
     return common;
 }
@@ -329,7 +331,7 @@ std::optional<LongParagraph> KuvoTextView::longParagraphOf(const QTextBlock &blo
         return std::nullopt;
     // The font of the text is the font of its composition too (which only
     // underlines or colours what it shows).
-    FontAdvances *advances = simpleParagraph(block, &text_, true);
+    FontAdvances *advances = simpleParagraph(block, nullptr, true);
     if (!advances)
         return std::nullopt;
     ShownText shown = shownTextOf(block, true);

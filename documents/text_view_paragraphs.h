@@ -7,8 +7,10 @@
 #include "documents/text_model.h"
 
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -25,6 +27,17 @@ inline std::int64_t paragraphBytes(QStringView text)
 inline std::int64_t blockBytes(const QTextBlock &block)
 {
     return paragraphBytes(block.text());
+}
+
+// The document's characters from..to, read one by one: in a paragraph of
+// millions of characters, far less than the paragraph's text when only a
+// few are wanted.
+inline QString documentText(const QTextDocument &doc, int from, int to)
+{
+    QString text(std::max(to - from, 0), Qt::Uninitialized);
+    for (int i = from; i < to; ++i)
+        text[i - from] = doc.characterAt(i);
+    return text;
 }
 
 // What the view keeps with a laid-out paragraph besides its QTextLayout: the
