@@ -53,6 +53,11 @@
 //                               "detect_to_decode", the longest time deciding
 //                               a form's encoding takes as a multiple of
 //                               decoding it
+//   BM_LargeFile_TextGoesIn     the decoded text taken in, slice by slice as
+//                               the view appends it, by a bare QTextDocument
+//                               (/0) and by a TextStore (/1): time from the
+//                               bytes on, and "rss_added", the memory the
+//                               text and its container keep
 //
 // Sizes of 10 MB and 50 MB run by default; 200 MB only with the environment
 // variable KUVO_BENCH_200MB=1. Run alone, e.g.
@@ -67,6 +72,7 @@
 #include "documents/document_window.h"
 #include "documents/kuvo_edit.h"
 #include "documents/text_model.h"
+#include "documents/text_store.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
 #include "platform/questions.h"
@@ -82,6 +88,8 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <iconv.h>
@@ -844,6 +852,59 @@ QString bigFileIn(qsizetype bytes, kuvo::TextEncoding encoding)
     return path;
 }
 
+// Decoding a file's text and taking it in a slice at a time, as opening it
+// does, into QTextDocument (what the editor's view holds) or into a
+// TextStore: the time against bare decoding and the memory the text then
+// takes, beside the program's own. range(1): 0 QTextDocument, 1 TextStore.
+void BM_LargeFile_TextGoesIn(benchmark::State &state)
+{
+    QString path;
+    Yardstick decode;
+    if (!prepare(state, path, decode))
+        return;
+    dropIdleDocument();
+    const bool intoStore = state.range(1) == 1;
+    const QByteArray bytes = readAll(path);
+    state.SetLabel(QStringLiteral("%1 MB into %2")
+                       .arg(double(bytes.size()) / 1e6, 0, 'f', 1)
+                       .arg(intoStore ? QStringLiteral("TextStore") : QStringLiteral("QTextDocument"))
+                       .toStdString());
+    const double fileMB = double(bytes.size()) / (1024.0 * 1024.0);
+    Totals totals;
+    double added = 0;
+    for (auto _ : state) {
+        kuvo::releaseFreedMemory();
+        const double before = kuvo::bench::residentMegabytes();
+        const Stopwatch watch;
+        QString text = kuvo::normalizeLineBreaks(kuvo::decodeText(bytes).text);
+        auto store = std::make_unique<kuvo::TextStore>();
+        auto document = std::make_unique<QTextDocument>();
+        document->setUndoRedoEnabled(false);
+        QTextCursor end(document.get());
+        if (intoStore)
+            store->reserve(text.size());
+        for (qsizetype at = 0; at < text.size();) {
+            const qsizetype lineBreak = text.indexOf(u'\n', at + kuvo::KuvoTextView::kAppendSlice);
+            const qsizetype to = lineBreak < 0 ? text.size() : lineBreak + 1;
+            if (intoStore)
+                store->appendUnrecorded(QStringView(text).sliced(at, to - at), 0);
+            else
+                end.insertText(QString::fromRawData(text.constData() + at, to - at));
+            at = to;
+        }
+        text = QString();
+        const double seconds = watch.seconds();
+        totals.add(seconds, watch.cpuSeconds());
+        state.SetIterationTime(seconds);
+        kuvo::releaseFreedMemory();
+        added = kuvo::bench::residentMegabytes() - before;
+        benchmark::DoNotOptimize(store->characterCount() + document->characterCount());
+    }
+    report(state, totals, decode);
+    state.counters["rss_added_MB"] = added;
+    state.counters["rss_added_per_file_size"] = added / fileMB;
+}
+
 void BM_LargeFile_OpenInEncoding(benchmark::State &state)
 {
     QString shiftJis;
@@ -943,6 +1004,12 @@ void registerSize(qsizetype size, int light, int heavy)
     add("BM_LargeFile_LongestStall", BM_LargeFile_LongestStall, 1);
     add("BM_LargeFile_KeyAfterOpen", BM_LargeFile_KeyAfterOpen, heavy);
     add("BM_LargeFile_OpenInEncoding", BM_LargeFile_OpenInEncoding, light);
+    for (int intoStore : {0, 1})
+        benchmark::RegisterBenchmark("BM_LargeFile_TextGoesIn", BM_LargeFile_TextGoesIn)
+            ->Args({size, intoStore})
+            ->Iterations(light)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
 }
 
 [[maybe_unused]] const bool registered = [] {

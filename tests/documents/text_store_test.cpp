@@ -1,0 +1,398 @@
+// The text store is checked against QTextDocument, edited through
+// QTextCursor the way the editor edits: after every edit, undo and redo both
+// must hold the same characters, paragraphs, formats and history.
+
+#include "documents/text_store.h"
+
+#include <gtest/gtest.h>
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+// Texts print as text, breaks shown.
+void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << QString(text).replace(u'\n', u"⏎"_s).replace(QChar::ParagraphSeparator, u"¶"_s).toStdString() << '"';
+}
+
+namespace kuvo {
+namespace {
+
+// A deterministic stream of choices (a 64-bit linear congruential generator).
+class Choices {
+public:
+    explicit Choices(std::uint64_t seed) : state_(seed) {}
+    int below(int n)
+    {
+        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+        return n > 0 ? int((state_ >> 33) % std::uint64_t(n)) : 0;
+    }
+
+private:
+    std::uint64_t state_;
+};
+
+struct Look {
+    int weight = QFont::Normal;
+    bool italic = false;
+    friend bool operator==(const Look &, const Look &) = default;
+};
+
+Look lookOf(const QTextCharFormat &format)
+{
+    return {format.fontWeight(), format.fontItalic()};
+}
+
+std::string describe(const Look &look)
+{
+    return std::to_string(look.weight) + (look.italic ? " italic" : "");
+}
+
+// The same document twice, edited alike.
+class Twins {
+public:
+    Twins() { doc_.setUndoRedoEnabled(true); }
+
+    QTextCharFormat formatFor(int kind) const
+    {
+        QTextCharFormat format;
+        if (kind == 1)
+            format.setFontWeight(QFont::Bold);
+        else if (kind == 2)
+            format.setFontItalic(true);
+        return format;
+    }
+
+    void insert(int position, const QString &text, int kind, bool inBlock)
+    {
+        QTextCursor cursor(&doc_);
+        cursor.setPosition(position);
+        if (inBlock)
+            cursor.beginEditBlock();
+        cursor.insertText(text, formatFor(kind));
+        if (inBlock)
+            cursor.endEditBlock();
+        store_.insert(position, text, store_.charFormatIndex(formatFor(kind)));
+    }
+
+    // Characters typed one after the other from position on.
+    void type(int position, const QString &text, int kind)
+    {
+        for (int i = 0; i < text.size(); ++i)
+            insert(position + i, text.mid(i, 1), kind, false);
+    }
+
+    // A selection taken out: a step of its own.
+    void remove(int from, int to)
+    {
+        selection(from, to).removeSelectedText();
+        store_.beginEditBlock();
+        store_.remove(from, to);
+        store_.endEditBlock();
+    }
+
+    void deleteAt(int position)
+    {
+        QTextCursor cursor(&doc_);
+        cursor.setPosition(position);
+        cursor.deleteChar();
+        store_.remove(position, position + 1);
+    }
+
+    void backspace(int position)
+    {
+        QTextCursor cursor(&doc_);
+        cursor.setPosition(position);
+        cursor.deletePreviousChar();
+        store_.remove(position - 1, position);
+    }
+
+    void mergeCharFormat(int from, int to, int kind)
+    {
+        selection(from, to).mergeCharFormat(formatFor(kind));
+        store_.mergeCharFormat(from, to, formatFor(kind));
+    }
+
+    void mergeBlockCharFormat(int paragraph, int kind)
+    {
+        QTextCursor(doc_.findBlockByNumber(paragraph)).mergeBlockCharFormat(formatFor(kind));
+        store_.mergeBlockCharFormat(paragraph, formatFor(kind));
+    }
+
+    void setAlignment(int from, int to, Qt::Alignment alignment)
+    {
+        QTextBlockFormat format;
+        format.setAlignment(alignment);
+        selection(from, to).setBlockFormat(format);
+        store_.setBlockFormat(store_.paragraphAt(from), store_.paragraphAt(to), format);
+    }
+
+    void undo()
+    {
+        doc_.undo();
+        store_.undo();
+    }
+    void redo()
+    {
+        doc_.redo();
+        store_.redo();
+    }
+    void save()
+    {
+        doc_.setModified(false);
+        store_.setModified(false);
+    }
+
+    int characterCount() const { return doc_.characterCount(); }
+
+    // Everything the store answers, against the document.
+    void expectSame(const std::string &after) const
+    {
+        SCOPED_TRACE(after);
+        ASSERT_EQ(store_.wholeText(), doc_.toRawText().replace(QChar::ParagraphSeparator, u'\n'));
+        ASSERT_EQ(store_.characterCount(), doc_.characterCount());
+        ASSERT_EQ(store_.paragraphCount(), doc_.blockCount());
+        for (int p = 0; p < doc_.characterCount(); ++p)
+            ASSERT_EQ(store_.characterAt(p), doc_.characterAt(p)) << "at " << p;
+        for (QTextBlock block = doc_.begin(); block.isValid(); block = block.next()) {
+            const int n = block.blockNumber();
+            ASSERT_EQ(store_.paragraphStart(n), block.position()) << "paragraph " << n;
+            ASSERT_EQ(store_.paragraphLength(n), block.length() - 1) << "paragraph " << n;
+            ASSERT_EQ(store_.paragraphAt(block.position() + block.length() - 1), n);
+            ASSERT_EQ(store_.paragraphText(n), block.text());
+            ASSERT_EQ(store_.blockFormat(store_.blockFormatIndexOf(n)).alignment(), block.blockFormat().alignment())
+                << "paragraph " << n;
+            ASSERT_EQ(lookOf(store_.charFormat(store_.blockCharFormatIndex(n))), lookOf(block.charFormat()))
+                << "own format of paragraph " << n;
+            // The runs give each character its format, and two runs next to
+            // each other never have the same one.
+            const std::vector<TextStore::FormatRun> runs = store_.paragraphRuns(n);
+            for (std::size_t r = 1; r < runs.size(); ++r)
+                ASSERT_NE(runs[r].format, runs[r - 1].format);
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                for (int p = fragment.position(); p < fragment.position() + fragment.length(); ++p) {
+                    const Look look = lookOf(fragment.charFormat());
+                    ASSERT_EQ(lookOf(store_.charFormat(store_.charFormatIndexAt(p))), look)
+                        << "at " << p << ", the document's " << describe(look);
+                    auto run = std::upper_bound(runs.begin(), runs.end(), p - block.position(),
+                                                [](int q, const TextStore::FormatRun &r) { return q < r.start; });
+                    ASSERT_NE(run, runs.begin());
+                    ASSERT_EQ(lookOf(store_.charFormat(std::prev(run)->format)), look) << "run at " << p;
+                }
+            }
+        }
+        ASSERT_EQ(store_.isUndoAvailable(), doc_.isUndoAvailable());
+        ASSERT_EQ(store_.isRedoAvailable(), doc_.isRedoAvailable());
+        ASSERT_EQ(store_.isModified(), doc_.isModified());
+    }
+
+    const TextStore &store() const { return store_; }
+
+private:
+    QTextCursor selection(int from, int to)
+    {
+        QTextCursor cursor(&doc_);
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        return cursor;
+    }
+
+    QTextDocument doc_;
+    TextStore store_;
+};
+
+QString someText(Choices &choose, int most)
+{
+    // Breaks of every kind QTextCursor takes, CR LF among them.
+    static const QStringList pieces = {u"a"_s,  u"b"_s,      u"字"_s,   u"か"_s, u"\n"_s, u"\r\n"_s,
+                                       u"\r"_s, u"\u2029"_s, u"\u2028"_s, u"ｶ"_s,  u" "_s,  u"xyz"_s};
+    QString text;
+    for (int n = choose.below(most) + 1; n > 0; --n)
+        text += pieces[choose.below(pieces.size())];
+    return text;
+}
+
+TEST(TextStoreTest, EditsUndoAndRedoAgreeWithQTextDocument)
+{
+    for (std::uint64_t seed : {1u, 2u, 3u, 4u}) {
+        Choices choose(seed);
+        Twins twins;
+        for (int step = 0; step < 400; ++step) {
+            const int end = twins.characterCount() - 1;
+            const int at = choose.below(end + 1);
+            const int to = std::min(end, at + choose.below(14));
+            std::string what;
+            switch (choose.below(11)) {
+            case 0:
+            case 1:
+                what = "insert";
+                twins.insert(at, someText(choose, 8), choose.below(3), true);
+                break;
+            case 2:
+                what = "remove";
+                twins.remove(at, to);
+                break;
+            case 3: {
+                what = "typing";
+                const int kind = choose.below(3);
+                QString typed;
+                for (int n = choose.below(4) + 1; n > 0; --n)
+                    typed += QChar(u"pqr字"[choose.below(4)]);
+                twins.type(at, typed, kind);
+                break;
+            }
+            case 4:
+                // One: QTextDocument joins backspaces only over characters
+                // that went in together (see the table below).
+                what = "backspace";
+                if (at > 0)
+                    twins.backspace(at);
+                break;
+            case 5:
+                what = "character format";
+                twins.mergeCharFormat(at, to, choose.below(3));
+                break;
+            case 6:
+                // (Not the first paragraph's: QTextDocument leaves that out
+                // of its history, see below.)
+                what = "own format";
+                if (twins.store().paragraphCount() > 1)
+                    twins.mergeBlockCharFormat(1 + choose.below(twins.store().paragraphCount() - 1), choose.below(3));
+                break;
+            case 7:
+                what = "alignment";
+                twins.setAlignment(at, to, std::array{Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter}[choose.below(3)]);
+                break;
+            case 8:
+            case 9:
+                what = "undo";
+                for (int n = choose.below(3) + 1; n > 0; --n)
+                    twins.undo();
+                break;
+            default:
+                what = choose.below(3) == 0 ? "save" : "redo";
+                if (what == "save")
+                    twins.save();
+                else
+                    twins.redo();
+            }
+            twins.expectSame("seed " + std::to_string(seed) + ", step " + std::to_string(step) + ": " + what);
+            if (testing::Test::HasFatalFailure())
+                return;
+        }
+    }
+}
+
+TEST(TextStoreTest, TypingIsOneStepUntilSomethingElseComesBetween)
+{
+    struct Case {
+        const char *name;
+        std::function<void(Twins &)> edits;
+    };
+    const Case cases[] = {
+        {"typed characters", [](Twins &t) { t.type(2, u"xyz"_s, 0); }},
+        {"typing after a save", [](Twins &t) { t.type(2, u"x"_s, 0); t.save(); t.type(3, u"y"_s, 0); }},
+        {"typing elsewhere", [](Twins &t) { t.type(2, u"x"_s, 0); t.type(6, u"y"_s, 0); }},
+        {"typing in another format", [](Twins &t) { t.type(2, u"x"_s, 0); t.type(3, u"y"_s, 1); }},
+        {"a break typed", [](Twins &t) { t.type(2, u"x\ny"_s, 0); }},
+        {"backspaces", [](Twins &t) { t.backspace(5); t.backspace(4); t.backspace(3); }},
+        {"backspace over a break", [](Twins &t) { t.backspace(8); t.backspace(7); t.backspace(6); }},
+        {"deletes", [](Twins &t) { t.deleteAt(2); t.deleteAt(2); }},
+        {"a selection taken out", [](Twins &t) { t.deleteAt(2); t.remove(2, 3); }},
+        {"typed then taken back", [](Twins &t) { t.type(2, u"xy"_s, 0); t.backspace(4); t.backspace(3); }},
+    };
+    for (const Case &c : cases) {
+        Twins twins;
+        twins.insert(0, u"abcdef\nghij"_s, 0, true);
+        c.edits(twins);
+        for (int undo = 0; undo < 4; ++undo) {
+            twins.expectSame(std::string(c.name) + ", undone " + std::to_string(undo) + " times");
+            twins.undo();
+        }
+        for (int redo = 0; redo < 4; ++redo) {
+            twins.redo();
+            twins.expectSame(std::string(c.name) + ", redone " + std::to_string(redo + 1) + " times");
+        }
+    }
+}
+
+// Where the store keeps more than QTextDocument does: the first paragraph's
+// own format goes into the history too, and backspaces run on as one step
+// over characters that went in at different times.
+TEST(TextStoreTest, TakesBackWhatQTextDocumentWouldNot)
+{
+    TextStore store;
+    store.insert(0, u"ab"_s, 0);
+    QTextCharFormat italic;
+    italic.setFontItalic(true);
+    store.mergeBlockCharFormat(0, italic);
+    store.insert(2, u"cd"_s, 0);
+    EXPECT_TRUE(store.charFormat(store.blockCharFormatIndex(0)).fontItalic());
+    for (int at = 4; at > 1; --at)
+        store.remove(at - 1, at);
+    ASSERT_EQ(store.wholeText(), u"a"_s);
+    store.undo();
+    EXPECT_EQ(store.wholeText(), u"abcd"_s) << "the three backspaces are one step";
+    store.undo();
+    store.undo();
+    EXPECT_EQ(store.wholeText(), u"ab"_s);
+    EXPECT_FALSE(store.charFormat(store.blockCharFormatIndex(0)).fontItalic());
+}
+
+TEST(TextStoreTest, AppendedTextStaysOutOfTheHistory)
+{
+    TextStore store;
+    store.insert(0, u"typed"_s, 0);
+    store.appendUnrecorded(u"\r\nfirst\rsecond\u2029third"_s, store.charFormatIndex(QTextCharFormat()));
+    EXPECT_EQ(store.wholeText(), u"typed\nfirst\nsecond\nthird"_s);
+    EXPECT_EQ(store.paragraphCount(), 4);
+    store.undo();
+    EXPECT_EQ(store.wholeText(), u"\nfirst\nsecond\nthird"_s);
+    EXPECT_FALSE(store.isUndoAvailable());
+    store.redo();
+    EXPECT_EQ(store.paragraphText(0), u"typed"_s);
+    EXPECT_EQ(store.paragraphStart(3), 19);
+}
+
+// Edits far apart move the gap across most of the text, and growing the
+// buffer moves the text after the gap: both must keep every character.
+TEST(TextStoreTest, EditsAnywhereInALargeTextKeepEveryCharacter)
+{
+    TextStore store;
+    QString expected;
+    QString line = u"日本語のテキスト abc ｶﾅ\n"_s;
+    for (int i = 0; i < 20000; ++i) {
+        store.appendUnrecorded(line, 0);
+        expected += line;
+    }
+    Choices choose(7);
+    for (int i = 0; i < 200; ++i) {
+        const int at = choose.below(int(expected.size()) + 1);
+        if (choose.below(2) == 0) {
+            const QString text = QString::number(i) + (i % 5 == 0 ? u"\n"_s : QString());
+            store.insert(at, text, 0);
+            expected.insert(at, text);
+        } else {
+            const int to = std::min<int>(int(expected.size()), at + choose.below(40));
+            store.remove(at, to);
+            expected.remove(at, to - at);
+        }
+        ASSERT_EQ(store.characterCount(), expected.size() + 1);
+    }
+    EXPECT_EQ(store.wholeText(), expected);
+    EXPECT_EQ(store.paragraphCount(), expected.count(u'\n') + 1);
+    while (store.isUndoAvailable())
+        store.undo();
+    EXPECT_EQ(store.wholeText(), line.repeated(20000));
+}
+
+} // namespace
+} // namespace kuvo
