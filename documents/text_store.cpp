@@ -121,7 +121,47 @@ TextStore::TextStore() : buffer_(std::make_unique<Buffer>())
     blockFormats_.emplace_back();
 }
 
-TextStore::~TextStore() = default;
+TextStore::~TextStore()
+{
+    for (Place *place : places_)
+        place->store = nullptr;
+}
+
+void TextStore::track(Place *place)
+{
+    place->store = this;
+    places_.push_back(place);
+}
+
+void TextStore::untrack(Place *place)
+{
+    std::erase(places_, place);
+    place->store = nullptr;
+}
+
+// The places follow a change as QTextDocument moves its cursors, the removal
+// first, then the insertion: a removal pulls what is inside it to its start,
+// an insertion pushes on what is at or after it, except what stands at the
+// change's position when it goes in behind the places, or a caret kept on
+// insert there. A caret that moves forgets the format set for typing.
+void TextStore::moved(int position, int removed, int added, bool behindPlaces)
+{
+    for (Place *place : places_) {
+        const auto follow = [&](int delta) {
+            const int &caret = place->position;
+            if (caret > position || (caret == position && !behindPlaces && !place->keepOnInsert)) {
+                place->position = delta < 0 ? std::max(caret + delta, position) : caret + delta;
+                place->charFormat = -1;
+            }
+            if (place->anchor > position || (place->anchor == position && !behindPlaces))
+                place->anchor = delta < 0 ? std::max(place->anchor + delta, position) : place->anchor + delta;
+        };
+        if (removed > 0)
+            follow(-removed);
+        if (added > 0)
+            follow(added);
+    }
+}
 
 // ---- reading ----------------------------------------------------------------------
 
@@ -341,14 +381,20 @@ void TextStore::swap(Change &change)
             std::swap(paragraphFormats_[first + i], change.other.blocks[i]);
         if (change.firstCharFormat >= 0)
             std::swap(firstCharFormat_, change.firstCharFormat);
+        if (listener_)
+            listener_(change.position, change.length, change.length);
         return;
     }
+    const int removed = change.length;
     Piece taken = take(change.position, change.position + change.length, change.joined);
     const int joined = paragraphFormats_[paragraphAt(change.position)];
     put(change.position, change.other.text, change.other.runs, change.other.blocks);
     change.length = int(change.other.text.size());
     change.other = std::move(taken);
     change.joined = joined;
+    moved(change.position, removed, change.length, change.behindPlaces);
+    if (listener_)
+        listener_(change.position, removed, change.length);
 }
 
 void TextStore::insert(int position, QStringView text, int format)
@@ -365,7 +411,7 @@ void TextStore::insert(int position, QStringView text, int format)
     record(std::move(change), typing);
 }
 
-void TextStore::remove(int from, int to)
+void TextStore::remove(int from, int to, bool afterCaret)
 {
     from = std::clamp(from, 0, characters_ - 1);
     to = std::clamp(to, from, characters_ - 1);
@@ -375,12 +421,13 @@ void TextStore::remove(int from, int to)
     change.position = from;
     change.length = to - from;
     change.joined = joinedFormat(from, to);
+    change.behindPlaces = afterCaret;
     swap(change);
     const bool typing = !hasBreak(change.other.text) && change.other.runs.size() == 1;
     record(std::move(change), typing);
 }
 
-void TextStore::mergeCharFormat(int from, int to, const QTextCharFormat &format)
+void TextStore::setCharFormats(int from, int to, const std::function<int(int format)> &formatFor)
 {
     from = std::clamp(from, 0, characters_ - 1);
     to = std::clamp(to, from, characters_ - 1);
@@ -391,13 +438,26 @@ void TextStore::mergeCharFormat(int from, int to, const QTextCharFormat &format)
     change.position = from;
     change.length = to - from;
     for (FormatRun run : runsIn(from, to)) {
-        QTextCharFormat merged = charFormats_[run.format];
-        merged.merge(format);
-        run.format = charFormatIndex(merged);
+        run.format = formatFor(run.format);
         change.other.runs.push_back(run);
     }
     swap(change);
     record(std::move(change), false);
+}
+
+void TextStore::mergeCharFormat(int from, int to, const QTextCharFormat &format)
+{
+    setCharFormats(from, to, [&](int now) {
+        QTextCharFormat merged = charFormats_[now];
+        merged.merge(format);
+        return charFormatIndex(merged);
+    });
+}
+
+void TextStore::setCharFormat(int from, int to, const QTextCharFormat &format)
+{
+    const int index = charFormatIndex(format);
+    setCharFormats(from, to, [&](int) { return index; });
 }
 
 void TextStore::mergeBlockCharFormat(int paragraph, const QTextCharFormat &format)
@@ -416,24 +476,44 @@ void TextStore::mergeBlockCharFormat(int paragraph, const QTextCharFormat &forma
     record(std::move(change), false);
 }
 
-void TextStore::setBlockFormat(int first, int last, const QTextBlockFormat &format)
+void TextStore::setBlockFormats(int first, int last, const std::function<int(int format)> &formatFor)
 {
     first = std::clamp(first, 0, paragraphCount() - 1);
     last = std::clamp(last, first, paragraphCount() - 1);
     Change change;
     change.text = false;
     change.position = paragraphStart(first);
-    change.other.blocks.assign(last - first + 1, blockFormatIndex(format));
+    for (int paragraph = first; paragraph <= last; ++paragraph)
+        change.other.blocks.push_back(formatFor(paragraphFormats_[paragraph]));
     swap(change);
     record(std::move(change), false);
+}
+
+void TextStore::setBlockFormat(int first, int last, const QTextBlockFormat &format)
+{
+    const int index = blockFormatIndex(format);
+    setBlockFormats(first, last, [&](int) { return index; });
+}
+
+void TextStore::mergeBlockFormat(int first, int last, const QTextBlockFormat &format)
+{
+    setBlockFormats(first, last, [&](int now) {
+        QTextBlockFormat merged = blockFormats_[now];
+        merged.merge(format);
+        return blockFormatIndex(merged);
+    });
 }
 
 void TextStore::appendUnrecorded(QStringView text, int format)
 {
     // The history's positions all lie before the end, so it stays true.
+    const int end = characters_ - 1;
     const bool asIs = !text.contains(u'\r') && !text.contains(QChar::ParagraphSeparator);
     const QString normalized = asIs ? QString() : breaksAsLineFeeds(text);
-    put(characters_ - 1, asIs ? text : QStringView(normalized), {{0, format}}, {paragraphFormats_.back()});
+    put(end, asIs ? text : QStringView(normalized), {{0, format}}, {paragraphFormats_.back()});
+    moved(end, 0, characters_ - 1 - end);
+    if (listener_)
+        listener_(end, 0, characters_ - 1 - end);
 }
 
 void TextStore::reserve(qsizetype characters)
@@ -497,6 +577,12 @@ void TextStore::record(Change change, bool typing)
 void TextStore::beginEditBlock()
 {
     ++editBlocks_;
+}
+
+void TextStore::joinPreviousEditBlock()
+{
+    if (editBlocks_++ == 0)
+        openStep_ = done_ > 0 && done_ == qsizetype(steps_.size());
 }
 
 void TextStore::endEditBlock()

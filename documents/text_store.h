@@ -27,6 +27,7 @@
 #include <QTextCharFormat>
 #include <QTextFormat>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -96,15 +97,19 @@ public:
     // Inserts text at position (0 .. characterCount() - 1) in the format of
     // that index: '\n', '\r' and U+2029 each break the paragraph.
     void insert(int position, QStringView text, int format);
-    // Removes the characters from..to.
-    void remove(int from, int to);
+    // Removes the characters from..to. afterCaret: they were after the caret
+    // (Delete, a selection made backwards): undone, they go back in after
+    // whatever stands at `from`, as QTextDocument puts them back.
+    void remove(int from, int to, bool afterCaret = false);
     // Merges format into the characters from..to (a break: into the own
-    // character format of the paragraph after it).
+    // character format of the paragraph after it), or sets it there.
     void mergeCharFormat(int from, int to, const QTextCharFormat &format);
+    void setCharFormat(int from, int to, const QTextCharFormat &format);
     // Merges format into the own character format of a paragraph.
     void mergeBlockCharFormat(int paragraph, const QTextCharFormat &format);
-    // Sets the block format of the paragraphs first..last.
+    // Sets (merges) the block format of the paragraphs first..last.
     void setBlockFormat(int first, int last, const QTextBlockFormat &format);
+    void mergeBlockFormat(int first, int last, const QTextBlockFormat &format);
 
     // Appends text before the document's end, in the format of that index,
     // outside the history (the text a file opens with). Nothing to undo
@@ -113,6 +118,8 @@ public:
     void reserve(qsizetype characters);
 
     void beginEditBlock();
+    // An edit block whose edits join the history's last step.
+    void joinPreviousEditBlock();
     void endEditBlock();
 
     bool isUndoAvailable() const { return done_ > 0; }
@@ -125,6 +132,28 @@ public:
     // Undo and redo to that point make it unmodified again.
     bool isModified() const { return clean_ != done_; }
     void setModified(bool modified);
+
+    // ---- following the changes -------------------------------------------------
+
+    // Called after every change, its undoing and redoing, as
+    // QTextDocument::contentsChange is: from position, `removed` characters
+    // gave way to `added` (a change of formats only: as many as it covers).
+    using ChangeListener = std::function<void(int position, int removed, int added)>;
+    void setChangeListener(ChangeListener listener) { listener_ = std::move(listener); }
+
+    // A caret and its anchor, which the store moves with the text as
+    // QTextDocument moves a QTextCursor's: a removal around them pulls them
+    // to its start, an insertion before them (or at them, unless
+    // keepOnInsert for the caret) pushes them on. TextCursor keeps one.
+    struct Place {
+        int position = 0;
+        int anchor = 0;
+        bool keepOnInsert = false;
+        int charFormat = -1; // a format set for what is typed next, until the caret moves
+        TextStore *store = nullptr;
+    };
+    void track(Place *place);
+    void untrack(Place *place);
 
 private:
     // What an edit takes out or puts in: characters, their format runs and
@@ -148,6 +177,8 @@ private:
         // out joins.
         int joined = 0;
         int firstCharFormat = -1;
+        // What the change puts in goes after the places at its position.
+        bool behindPlaces = false;
     };
     struct Step {
         std::vector<Change> changes;
@@ -157,6 +188,9 @@ private:
 
     void record(Change change, bool typing);
     void swap(Change &change);
+    void setBlockFormats(int first, int last, const std::function<int(int format)> &formatFor);
+    void setCharFormats(int from, int to, const std::function<int(int format)> &formatFor);
+    void moved(int position, int removed, int added, bool behindPlaces = false);
     Piece take(int from, int to, int joinedFormat);
     void put(int position, QStringView text, const std::vector<FormatRun> &runs, const std::vector<int> &blocks);
     int joinedFormat(int from, int to) const;
@@ -182,6 +216,9 @@ private:
     qsizetype clean_ = 0; // -1: no step of the history is the saved text
     int editBlocks_ = 0;
     bool openStep_ = false; // the edit block's step is started
+
+    ChangeListener listener_;
+    std::vector<Place *> places_;
 };
 
 } // namespace kuvo

@@ -2,10 +2,12 @@
 // QTextCursor the way the editor edits: after every edit, undo and redo both
 // must hold the same characters, paragraphs, formats and history.
 
+#include "documents/text_cursor.h"
 #include "documents/text_store.h"
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -15,12 +17,6 @@
 #include <functional>
 
 using namespace Qt::StringLiterals;
-
-// Texts print as text, breaks shown.
-void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << QString(text).replace(u'\n', u"⏎"_s).replace(QChar::ParagraphSeparator, u"¶"_s).toStdString() << '"';
-}
 
 namespace kuvo {
 namespace {
@@ -38,6 +34,12 @@ public:
 private:
     std::uint64_t state_;
 };
+
+// A text as it prints in a failure: breaks and line separators shown.
+std::string shown(QString text)
+{
+    return text.replace(u'\n', u"⏎"_s).replace(QChar::LineSeparator, u"␤"_s).toStdString();
+}
 
 struct Look {
     int weight = QFont::Normal;
@@ -156,7 +158,7 @@ public:
     void expectSame(const std::string &after) const
     {
         SCOPED_TRACE(after);
-        ASSERT_EQ(store_.wholeText(), doc_.toRawText().replace(QChar::ParagraphSeparator, u'\n'));
+        ASSERT_EQ(shown(store_.wholeText()), shown(doc_.toRawText().replace(QChar::ParagraphSeparator, u'\n')));
         ASSERT_EQ(store_.characterCount(), doc_.characterCount());
         ASSERT_EQ(store_.paragraphCount(), doc_.blockCount());
         for (int p = 0; p < doc_.characterCount(); ++p)
@@ -195,6 +197,8 @@ public:
     }
 
     const TextStore &store() const { return store_; }
+    TextStore &store() { return store_; }
+    QTextDocument &document() { return doc_; }
 
 private:
     QTextCursor selection(int from, int to)
@@ -392,6 +396,212 @@ TEST(TextStoreTest, EditsAnywhereInALargeTextKeepEveryCharacter)
     while (store.isUndoAvailable())
         store.undo();
     EXPECT_EQ(store.wholeText(), line.repeated(20000));
+}
+
+// ---- TextCursor ------------------------------------------------------------------
+
+// Two carets in each document, edited through alike: the store's
+// TextCursor must do what QTextCursor does, and both must follow the
+// other's edits the same way.
+class CursorTwins {
+public:
+    CursorTwins()
+    {
+        for (int i = 0; i < 2; ++i) {
+            ours_[i] = TextCursor(&twins_.store());
+            theirs_[i] = QTextCursor(&twins_.document());
+        }
+    }
+
+    Twins &twins() { return twins_; }
+    TextCursor &ours(int i) { return ours_[i]; }
+    QTextCursor &theirs(int i) { return theirs_[i]; }
+
+    void expectSame(const std::string &after)
+    {
+        twins_.expectSame(after);
+        if (testing::Test::HasFatalFailure())
+            return;
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(after + ", caret " + std::to_string(i));
+            const TextCursor &o = ours_[i];
+            const QTextCursor &t = theirs_[i];
+            ASSERT_EQ(o.position(), t.position());
+            ASSERT_EQ(o.anchor(), t.anchor());
+            ASSERT_EQ(o.selectedText(), t.selectedText());
+            ASSERT_EQ(o.blockNumber(), t.blockNumber());
+            ASSERT_EQ(o.atBlockStart(), t.atBlockStart());
+            ASSERT_EQ(o.atBlockEnd(), t.atBlockEnd());
+            ASSERT_EQ(o.atEnd(), t.atEnd());
+            ASSERT_EQ(lookOf(o.charFormat()), lookOf(t.charFormat()));
+            ASSERT_EQ(lookOf(o.blockCharFormat()), lookOf(t.blockCharFormat()));
+            ASSERT_EQ(o.blockFormat().alignment(), t.blockFormat().alignment());
+        }
+    }
+
+private:
+    Twins twins_;
+    TextCursor ours_[2];
+    QTextCursor theirs_[2];
+};
+
+TEST(TextCursorTest, DoesWhatQTextCursorDoes)
+{
+    for (std::uint64_t seed : {11u, 12u, 13u, 14u}) {
+        Choices choose(seed);
+        CursorTwins carets;
+        Twins &twins = carets.twins();
+        for (int step = 0; step < 400; ++step) {
+            const int i = choose.below(2);
+            TextCursor &ours = carets.ours(i);
+            QTextCursor &theirs = carets.theirs(i);
+            const int end = twins.characterCount() - 1;
+            std::string what;
+            switch (choose.below(14)) {
+            case 0:
+            case 1: {
+                what = "set position";
+                const int to = choose.below(end + 1);
+                const bool keep = choose.below(2) == 0;
+                ours.setPosition(to, keep ? TextCursor::KeepAnchor : TextCursor::MoveAnchor);
+                theirs.setPosition(to, keep ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+                break;
+            }
+            case 2: {
+                what = "move";
+                static constexpr std::pair<TextCursor::MoveOperation, QTextCursor::MoveOperation> moves[] = {
+                    {TextCursor::Start, QTextCursor::Start},
+                    {TextCursor::End, QTextCursor::End},
+                    {TextCursor::StartOfBlock, QTextCursor::StartOfBlock},
+                    {TextCursor::EndOfBlock, QTextCursor::EndOfBlock},
+                    {TextCursor::NextBlock, QTextCursor::NextBlock},
+                    {TextCursor::PreviousBlock, QTextCursor::PreviousBlock},
+                    {TextCursor::NextCharacter, QTextCursor::NextCharacter},
+                    {TextCursor::PreviousCharacter, QTextCursor::PreviousCharacter},
+                };
+                const int which = choose.below(8);
+                const auto [o, t] = moves[which];
+                const bool keep = choose.below(2) == 0;
+                const int n = choose.below(3) + 1;
+                const int from = ours.position();
+                ASSERT_EQ(ours.movePosition(o, keep ? TextCursor::KeepAnchor : TextCursor::MoveAnchor, n),
+                          theirs.movePosition(t, keep ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor, n))
+                    << "seed " << seed << ", step " << step << ": move " << which << " x" << n << " from " << from
+                    << " in " << shown(twins.store().wholeText());
+                break;
+            }
+            case 3:
+            case 4: {
+                what = "insert text";
+                QString text = someText(choose, 6);
+                // (QTextCursor kept on insert puts each paragraph of the
+                // text before the last.)
+                if (theirs.keepPositionOnInsert())
+                    text.remove(QRegularExpression(u"[\n\r\u2029]"_s));
+                if (choose.below(2) == 0) {
+                    ours.insertText(text);
+                    theirs.insertText(text);
+                } else {
+                    const QTextCharFormat format = twins.formatFor(choose.below(3));
+                    ours.insertText(text, format);
+                    theirs.insertText(text, format);
+                }
+                break;
+            }
+            case 5:
+                what = "remove selected text";
+                ours.removeSelectedText();
+                theirs.removeSelectedText();
+                break;
+            case 6:
+                what = choose.below(2) == 0 ? "delete" : "backspace";
+                if (what == "delete") {
+                    ours.deleteChar();
+                    theirs.deleteChar();
+                } else {
+                    ours.deletePreviousChar();
+                    theirs.deletePreviousChar();
+                }
+                break;
+            case 7: {
+                what = "character format";
+                const QTextCharFormat format = twins.formatFor(choose.below(3));
+                if (choose.below(2) == 0) {
+                    ours.mergeCharFormat(format);
+                    theirs.mergeCharFormat(format);
+                } else {
+                    ours.setCharFormat(format);
+                    theirs.setCharFormat(format);
+                }
+                break;
+            }
+            case 8: {
+                what = "block format";
+                QTextBlockFormat format;
+                format.setAlignment(std::array{Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter}[choose.below(3)]);
+                if (choose.below(2) == 0) {
+                    ours.setBlockFormat(format);
+                    theirs.setBlockFormat(format);
+                } else {
+                    ours.mergeBlockFormat(format);
+                    theirs.mergeBlockFormat(format);
+                }
+                break;
+            }
+            case 9:
+                // (QTextDocument leaves the first paragraph's own format out
+                // of its history.)
+                what = "own format";
+                if (ours.store()->paragraphAt(ours.selectionStart()) > 0) {
+                    const QTextCharFormat format = twins.formatFor(choose.below(3));
+                    ours.mergeBlockCharFormat(format);
+                    theirs.mergeBlockCharFormat(format);
+                }
+                break;
+            case 10:
+                what = "keep position on insert";
+                ours.setKeepPositionOnInsert(!ours.keepPositionOnInsert());
+                theirs.setKeepPositionOnInsert(!theirs.keepPositionOnInsert());
+                break;
+            case 11:
+                what = "select";
+                if (choose.below(2) == 0) {
+                    ours.select(TextCursor::Document);
+                    theirs.select(QTextCursor::Document);
+                } else {
+                    ours.select(TextCursor::BlockUnderCursor);
+                    theirs.select(QTextCursor::BlockUnderCursor);
+                }
+                break;
+            default:
+                what = choose.below(2) == 0 ? "undo" : "redo";
+                if (what == "undo")
+                    twins.undo();
+                else
+                    twins.redo();
+            }
+            carets.expectSame("seed " + std::to_string(seed) + ", step " + std::to_string(step) + ": " + what
+                              + " by caret " + std::to_string(i));
+            if (testing::Test::HasFatalFailure())
+                return;
+        }
+    }
+}
+
+TEST(TextCursorTest, IsNullOnceItsStoreIsGone)
+{
+    TextCursor cursor;
+    {
+        TextStore store;
+        cursor = TextCursor(&store);
+        cursor.insertText(u"abc"_s);
+        EXPECT_EQ(cursor.position(), 3);
+        const TextCursor copy = cursor;
+        EXPECT_EQ(copy.position(), 3);
+    }
+    EXPECT_TRUE(cursor.isNull());
+    cursor.insertText(u"x"_s); // nothing to do, nothing to crash
+    EXPECT_EQ(cursor.selectedText(), QString());
 }
 
 } // namespace
