@@ -1,6 +1,9 @@
 #include "documents/text_cursor.h"
 
+#include <QTextBlock>
 #include <QTextBoundaryFinder>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -162,6 +165,95 @@ QString TextCursor::selectedText() const
     QString text = store()->text(selectionStart(), selectionEnd());
     text.replace(u'\n', QChar::ParagraphSeparator);
     return text;
+}
+
+// Formatted text goes through QTextDocument, which reads and writes it (for
+// the clipboard, HTML and RTF) and whose rules for the paragraphs' formats
+// the editor keeps: the paragraphs involved are copied into a document of
+// their own and Qt does there what it would do in the editor's.
+void TextCursor::copyParagraphs(int first, int last, QTextDocument &into) const
+{
+    const TextStore &text = *store();
+    QTextCursor out(&into);
+    for (int paragraph = first; paragraph <= last; ++paragraph) {
+        const QTextBlockFormat blockFormat = text.blockFormat(text.blockFormatIndexOf(paragraph));
+        const QTextCharFormat ownFormat = text.charFormat(text.blockCharFormatIndex(paragraph));
+        if (paragraph == first) {
+            out.setBlockFormat(blockFormat);
+            out.setBlockCharFormat(ownFormat);
+        } else {
+            out.insertBlock(blockFormat, ownFormat);
+        }
+        const QString line = text.paragraphText(paragraph);
+        const std::vector<TextStore::FormatRun> runs = text.paragraphRuns(paragraph);
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            const int end = r + 1 < runs.size() ? runs[r + 1].start : int(line.size());
+            out.insertText(line.mid(runs[r].start, end - runs[r].start), text.charFormat(runs[r].format));
+        }
+    }
+}
+
+QTextDocumentFragment TextCursor::selection() const
+{
+    if (isNull() || !hasSelection())
+        return {};
+    const TextStore &text = *store();
+    const int first = text.paragraphAt(selectionStart());
+    QTextDocument copy;
+    copyParagraphs(first, text.paragraphAt(selectionEnd()), copy);
+    QTextCursor selected(&copy);
+    const int start = text.paragraphStart(first);
+    selected.setPosition(selectionStart() - start);
+    selected.setPosition(selectionEnd() - start, QTextCursor::KeepAnchor);
+    return selected.selection();
+}
+
+void TextCursor::insertFragment(const QTextDocumentFragment &fragment)
+{
+    if (isNull() || fragment.isEmpty())
+        return;
+    TextStore &text = *store();
+    text.beginEditBlock();
+    if (hasSelection()) {
+        place_->charFormat = -1;
+        text.remove(selectionStart(), selectionEnd(), position() < anchor());
+    }
+    // What Qt puts in the caret's paragraph, from the caret on, goes in here.
+    const int at = position();
+    const int paragraph = text.paragraphAt(at);
+    const int start = text.paragraphStart(paragraph);
+    QTextDocument copy;
+    copyParagraphs(paragraph, paragraph, copy);
+    QTextCursor into(&copy);
+    into.setPosition(at - start);
+    into.insertFragment(fragment);
+    const int added = copy.characterCount() - 1 - text.paragraphLength(paragraph);
+    QString inserted(added, Qt::Uninitialized);
+    std::vector<TextStore::FormatRun> runs;
+    std::vector<int> blockFormats;
+    for (QTextBlock block = copy.begin(); block.isValid(); block = block.next()) {
+        blockFormats.push_back(text.blockFormatIndex(block.blockFormat()));
+        const int from = at - start;
+        // The break before the block, and the block's characters, in what went in.
+        if (block.position() > from && block.position() - 1 < from + added) {
+            inserted[block.position() - 1 - from] = u'\n';
+            runs.push_back({block.position() - 1 - from, text.charFormatIndex(block.charFormat())});
+        }
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment piece = it.fragment();
+            const int begin = std::max(piece.position(), from);
+            const int end = std::min(piece.position() + piece.length(), from + added);
+            if (begin >= end)
+                continue;
+            const QString chars = piece.text();
+            std::copy(chars.begin() + (begin - piece.position()), chars.begin() + (end - piece.position()),
+                      inserted.begin() + (begin - from));
+            runs.push_back({begin - from, text.charFormatIndex(piece.charFormat())});
+        }
+    }
+    std::sort(runs.begin(), runs.end(), [](const auto &a, const auto &b) { return a.start < b.start; });
+    text.insertFormatted(at, inserted, runs, blockFormats);
+    text.endEditBlock();
 }
 
 int TextCursor::blockNumber() const

@@ -10,9 +10,12 @@
 
 #include <QString>
 #include <QTextCharFormat>
+#include <QTextDocumentFragment>
 #include <QTextFormat>
 
 #include <memory>
+
+class QTextDocument;
 
 namespace kuvo {
 
@@ -54,6 +57,8 @@ public:
     void select(SelectionType selection);
     // Breaks as QChar::ParagraphSeparator, as QTextCursor gives them.
     QString selectedText() const;
+    // The selection with its formats, for the clipboard.
+    QTextDocumentFragment selection() const;
 
     int blockNumber() const;
     bool atBlockStart() const;
@@ -85,6 +90,10 @@ public:
     void insertText(const QString &text);
     void insertText(const QString &text, const QTextCharFormat &format);
     void removeSelectedText();
+    // Replaces the selection (in one undo step with it) or goes in at the
+    // caret: formatted text, with the rules QTextCursor::insertFragment has
+    // for the formats of the paragraphs it goes into and opens.
+    void insertFragment(const QTextDocumentFragment &fragment);
     // Without a selection: the character after (a whole cluster) or before
     // (a surrogate pair whole) the caret.
     void deleteChar();
@@ -96,6 +105,8 @@ public:
 
 private:
     int clusterStep(int position, bool forward) const;
+    // The paragraphs first..last as a QTextDocument of their own.
+    void copyParagraphs(int first, int last, QTextDocument &into) const;
     int formatIndexForTyping() const;
 
     std::unique_ptr<TextStore::Place> place_;

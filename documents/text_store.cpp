@@ -411,6 +411,20 @@ void TextStore::insert(int position, QStringView text, int format)
     record(std::move(change), typing);
 }
 
+void TextStore::insertFormatted(int position, QStringView text, const std::vector<FormatRun> &runs,
+                                const std::vector<int> &blockFormats)
+{
+    position = std::clamp(position, 0, characters_ - 1);
+    if (text.isEmpty())
+        return;
+    Change change;
+    change.position = position;
+    change.other = {text.toString(), runs, blockFormats};
+    change.joined = joinedFormat(position, position);
+    swap(change);
+    record(std::move(change), false);
+}
+
 void TextStore::remove(int from, int to, bool afterCaret)
 {
     from = std::clamp(from, 0, characters_ - 1);

@@ -111,9 +111,16 @@ public:
     void setBlockFormat(int first, int last, const QTextBlockFormat &format);
     void mergeBlockFormat(int first, int last, const QTextBlockFormat &format);
 
+    // Inserts text (its breaks '\n') with its formats: runs over its
+    // characters (starts from 0, a break's format the own format of the
+    // paragraph it opens), and the block formats of the paragraphs it spans,
+    // one more than its breaks (the first for the paragraph it goes into).
+    void insertFormatted(int position, QStringView text, const std::vector<FormatRun> &runs,
+                         const std::vector<int> &blockFormats);
     // Appends text before the document's end, in the format of that index,
-    // outside the history (the text a file opens with). Nothing to undo
-    // before it is lost; reserve() first when the size is known.
+    // outside the history (the text a file opens with); the history stays
+    // true, its edits all lie before the end. reserve() first when the size
+    // is known.
     void appendUnrecorded(QStringView text, int format);
     void reserve(qsizetype characters);
 

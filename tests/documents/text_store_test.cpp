@@ -457,7 +457,7 @@ TEST(TextCursorTest, DoesWhatQTextCursorDoes)
             QTextCursor &theirs = carets.theirs(i);
             const int end = twins.characterCount() - 1;
             std::string what;
-            switch (choose.below(14)) {
+            switch (choose.below(15)) {
             case 0:
             case 1: {
                 what = "set position";
@@ -563,6 +563,16 @@ TEST(TextCursorTest, DoesWhatQTextCursorDoes)
                 ours.setKeepPositionOnInsert(!ours.keepPositionOnInsert());
                 theirs.setKeepPositionOnInsert(!theirs.keepPositionOnInsert());
                 break;
+            case 12: {
+                // The other caret's selection, copied and pasted here.
+                what = "paste";
+                const QTextDocumentFragment ourCopy = carets.ours(1 - i).selection();
+                const QTextDocumentFragment theirCopy = carets.theirs(1 - i).selection();
+                ASSERT_EQ(shown(ourCopy.toRawText()), shown(theirCopy.toRawText()));
+                ours.insertFragment(ourCopy);
+                theirs.insertFragment(theirCopy);
+                break;
+            }
             case 11:
                 what = "select";
                 if (choose.below(2) == 0) {
