@@ -104,8 +104,16 @@ if [ "${E2E_INSIDE:-}" = 2 ]; then
     sleep 0.5
     compose_and_commit vertical
     use_engine xkb:us::eng || true
+    # Closing asks whether to save. Under load the session has now and then
+    # ended here without a word (set -e): a question that never shows is a
+    # failure that says so, with a picture of the screen.
     xdotool key --clearmodifiers alt+F4
-    timeout 20 xdotool search --sync --onlyvisible --name '^ファイル保存の確認$' >/dev/null
+    if ! timeout 20 xdotool search --sync --onlyvisible --name '^ファイル保存の確認$' >/dev/null; then
+        import -window root "$WORK/e2e-input-method-closing.png"
+        fail "alt+F4 brought no question whether to save (e2e-input-method-closing.png)"
+        kill $APP 2>/dev/null || true
+        exit 0
+    fi
     sleep 0.5
     xdotool key --clearmodifiers alt+y
     sleep 2
