@@ -451,8 +451,13 @@ void TextStore::setCharFormats(int from, int to, const std::function<int(int for
     change.text = false;
     change.position = from;
     change.length = to - from;
+    // A merge into a whole formatted file meets each format many times.
+    std::vector<int> made(charFormats_.size(), -1);
     for (FormatRun run : runsIn(from, to)) {
-        run.format = formatFor(run.format);
+        int &format = made[std::size_t(run.format)];
+        if (format < 0)
+            format = formatFor(run.format);
+        run.format = format;
         change.other.runs.push_back(run);
     }
     swap(change);
