@@ -128,6 +128,7 @@ void KuvoTextView::setDocument(QTextDocument *document)
     }
     doc_ = document;
     index_ = BlockIndex();
+    laidOut_.clear();
     kept_.clear();
     topBlock_ = 0;
     topLineInBlock_ = 0;

@@ -34,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class QTextDocument;
@@ -44,6 +45,7 @@ namespace kuvo {
 
 class ViewDocumentLayout;
 class ColumnLayout;
+struct LaidOut;
 class FontAdvances;
 class TextMimeData;
 struct TextInsertion;
@@ -139,6 +141,11 @@ public:
     QRect rectAt(int position) const;
     // The display line at the top of the viewport.
     int firstVisibleLine() const;
+    // The layout the view keeps for paragraph number in horizontal writing:
+    // its lines, with the composition if it has it. Null when the paragraph
+    // is not laid out now, or is laid out otherwise (in columns, or a long
+    // paragraph in windows of lines).
+    const QTextLayout *paragraphLayout(int number) const;
 
     // Per-paragraph Shift-JIS bytes (line break counted 2) and display lines.
     // Brought up to date by the document layout's documentChanged, which Qt
@@ -164,8 +171,7 @@ public:
     // helped by threads counting a copy of the text.
     static constexpr int kHelpedPass = 16 * 1024;
     // How many paragraph layouts the view keeps laid out at most; older ones
-    // lose their lines and glyphs as others are laid out. Qt keeps an empty
-    // layout object (a few hundred bytes) with every paragraph once laid out.
+    // go as others are laid out.
     static constexpr int kKeptLayouts = 1024;
 
     // Paints the whole document onto a paged device (a printer), page after
@@ -299,6 +305,9 @@ private:
         QList<QTextLayout::FormatRange> formats;
     };
     ShownText shownTextOf(const QTextBlock &block, bool withPreedit) const;
+    // A layout of the paragraph's text in its formats (not laid out), with
+    // its composition when withPreedit.
+    std::unique_ptr<QTextLayout> textLayoutOf(const QTextBlock &block, bool withPreedit) const;
     // The paragraph's columns with its composition text, if any.
     ColumnLayout columnsOf(const QTextBlock &block, bool withPreedit = true) const;
     // A paragraph too long to be shaped whole at every change, in horizontal
@@ -307,9 +316,16 @@ private:
     // Display lines of a paragraph at the current width, without keeping a
     // layout.
     int countLines(const QTextBlock &block) const;
-    // The block's own layout, laid out at the current width; its line count
-    // goes into the index.
+    // The paragraph's layout, laid out at the current width and kept; its
+    // line count goes into the index.
     Lines layoutOf(const QTextBlock &block) const;
+    // The layout kept for paragraph number, if any; forgetting it makes the
+    // paragraph be laid out again when next needed.
+    LaidOut *laidOutOf(int number) const;
+    void forgetLayout(int number) const;
+    // After a change: the layouts of count paragraphs from first go, and
+    // the numbers from `from` on move by `by`.
+    void moveLayouts(int first, int count, int from, int by) const;
     int printColumns(QPainter &painter, QPagedPaintDevice &device, qreal width, qreal height) const;
     // Bytes and estimated lines of the paragraphs first to last.
     std::vector<BlockCounts> estimatesOf(int first, int last) const;
@@ -410,7 +426,9 @@ private:
     mutable std::vector<int> breaks_;
     mutable QString text_; // a paragraph's text, kept to spare allocations
     qreal lastWidth_ = -1;
-    // Block numbers whose layouts the view laid out, oldest first.
+    // The layouts the view keeps, by paragraph number, and their numbers,
+    // oldest first.
+    mutable std::unordered_map<int, std::unique_ptr<LaidOut>> laidOut_;
     mutable std::vector<int> kept_;
     mutable int shownFirst_ = 0, shownLast_ = -1;
     mutable bool shownFull_ = false; // the paragraphs last shown filled the viewport
@@ -495,9 +513,14 @@ private:
     QPoint dragFrom_;
     int dropCaret_ = -1; // where a drop would go, while a drag is over the view
 
+    // The composition: its text, its caret, its paragraph, where in the
+    // paragraph it stands and how the input method formats it (by range of
+    // the paragraph's text with the composition in it).
     QString preedit_;
     int preeditCursor_ = 0;
     QTextBlock preeditBlock_;
+    int preeditAt_ = 0;
+    QList<QTextLayout::FormatRange> preeditFormats_;
     // What the input method was last told of the caret; changes_ counts the
     // document's changes.
     struct CaretTold {

@@ -616,15 +616,12 @@ void KuvoTextView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void KuvoTextView::clearPreedit()
 {
-    if (preeditBlock_.isValid()) {
-        QTextLayout *layout = preeditBlock_.layout();
-        layout->setPreeditArea(-1, QString());
-        layout->setFormats({});
-        dropLayout(preeditBlock_);
-    }
+    if (preeditBlock_.isValid())
+        forgetLayout(preeditBlock_.blockNumber());
     preedit_.clear();
     preeditCursor_ = 0;
     preeditBlock_ = QTextBlock();
+    preeditFormats_.clear();
 }
 
 void KuvoTextView::commitComposition()
@@ -673,10 +670,9 @@ void KuvoTextView::inputMethodEvent(QInputMethodEvent *event)
                     formats.append({relative + a.start, a.length, format});
             }
         }
-        QTextLayout *layout = preeditBlock_.layout();
-        layout->setPreeditArea(relative, preedit_);
-        layout->setFormats(formats);
-        dropLayout(preeditBlock_);
+        preeditAt_ = relative;
+        preeditFormats_ = formats;
+        forgetLayout(preeditBlock_.blockNumber());
         layoutOf(preeditBlock_);
     }
     caretAtLineEnd_ = false;

@@ -294,13 +294,11 @@ KuvoTextView::ShownText KuvoTextView::shownTextOf(const QTextBlock &block, bool 
         if (fragment.isValid())
             formats.append({fragment.position() - block.position(), fragment.length(), fragment.charFormat()});
     }
-    const QTextLayout *layout = block.layout();
-    const QString preedit = withPreedit ? layout->preeditAreaText() : QString();
-    if (!preedit.isEmpty()) {
+    if (withPreedit && !preedit_.isEmpty() && block == preeditBlock_) {
         // The composition stands in the text at its place; what follows moves on.
-        const int at = layout->preeditAreaPosition();
-        const int size = int(preedit.size());
-        text.insert(at, preedit);
+        const int at = preeditAt_;
+        const int size = int(preedit_.size());
+        text.insert(at, preedit_);
         QList<QTextLayout::FormatRange> moved;
         for (QTextLayout::FormatRange range : formats) {
             const int end = range.start + range.length;
@@ -314,9 +312,38 @@ KuvoTextView::ShownText KuvoTextView::shownTextOf(const QTextBlock &block, bool 
                 moved.append({at + size, end - at, range.format});
             }
         }
-        formats = moved + layout->formats();
+        formats = moved + preeditFormats_;
     }
     return {std::move(text), std::move(formats)};
+}
+
+std::unique_ptr<QTextLayout> KuvoTextView::textLayoutOf(const QTextBlock &block, bool withPreedit) const
+{
+    const bool composing = withPreedit && !preedit_.isEmpty() && block == preeditBlock_;
+    ShownText shown = shownTextOf(block, composing);
+    QList<QTextLayout::FormatRange> formats;
+    if (composing) {
+        // The layout takes the composition into its text itself, where the
+        // caret's and the input method's positions expect it. It shows in
+        // the format of the text before it (at the start, after it; in an
+        // empty paragraph, the paragraph's own), under the input method's.
+        shown.text.remove(preeditAt_, preedit_.size());
+        QTextCharFormat around = block.charFormat();
+        const int from = preeditAt_ > 0 ? preeditAt_ - 1 : preeditAt_ + int(preedit_.size());
+        for (const QTextLayout::FormatRange &range : shown.formats) {
+            if (block.length() > 1 && from >= range.start && from < range.start + range.length)
+                around = range.format;
+        }
+        formats.append({preeditAt_, int(preedit_.size()), around});
+    }
+    formats += shown.formats;
+    // Text in no format of its own needs no range (a plain text has none).
+    formats.removeIf([](const QTextLayout::FormatRange &range) { return range.format.isEmpty(); });
+    auto layout = std::make_unique<QTextLayout>(shown.text, doc_->defaultFont());
+    if (composing)
+        layout->setPreeditArea(preeditAt_, preedit_);
+    layout->setFormats(formats);
+    return layout;
 }
 
 ColumnLayout KuvoTextView::columnsOf(const QTextBlock &block, bool withPreedit) const
@@ -366,56 +393,87 @@ int KuvoTextView::countLines(const QTextBlock &block) const
     }
     if (const std::optional<LongParagraph> longRows = longParagraphOf(block))
         return longRows->count(); // (with its composition)
-    QTextLayout scratch(block);
-    scratch.setCacheEnabled(false);
-    layLinesOut(&scratch, block, textWidth());
-    return std::max(scratch.lineCount(), 1);
+    const std::unique_ptr<QTextLayout> scratch = textLayoutOf(block, true);
+    scratch->setCacheEnabled(false);
+    layLinesOut(scratch.get(), block, textWidth());
+    return std::max(scratch->lineCount(), 1);
 }
 
 KuvoTextView::Lines KuvoTextView::layoutOf(const QTextBlock &block) const
 {
-    LaidOut *data = laidOutOf(block);
-    if (vertical_) {
-        if (!data || !data->columns || data->length != textWidth()) {
-            data = new LaidOut;
-            data->length = textWidth();
-            data->columns.emplace(columnsOf(block));
-            data->columns->layOut(textWidth(), optionFor(block).alignment());
-            QTextBlock(block).setUserData(data);
-            kept_.push_back(block.blockNumber());
-            setLines(block.blockNumber(), data->columns->columnCount());
-        }
-        return {nullptr, &*data->columns};
-    }
-    QTextLayout *layout = block.layout();
-    if (!data || data->length != textWidth() || (!data->longRows && layout->lineCount() == 0)) {
-        data = new LaidOut;
-        data->length = textWidth();
-        data->longRows = longParagraphOf(block);
+    const int number = block.blockNumber();
+    LaidOut *data = laidOutOf(number);
+    const bool stale = !data || data->length != textWidth();
+    if (vertical_ ? stale || !data->columns : stale || (!data->rows && !data->longRows)) {
+        auto made = std::make_unique<LaidOut>();
+        made->length = textWidth();
         int lines = 0;
-        if (data->longRows) {
-            // Lines laid out while the paragraph was shorter go with their
-            // glyphs. (Laying out nothing itemizes the whole text: only then.)
-            if (layout->lineCount() > 0) {
-                layout->setCacheEnabled(false);
-                layout->beginLayout();
-                layout->endLayout();
-            }
-            lines = data->longRows->count();
+        if (vertical_) {
+            made->columns.emplace(columnsOf(block));
+            made->columns->layOut(textWidth(), optionFor(block).alignment());
+            lines = made->columns->columnCount();
+        } else if ((made->longRows = longParagraphOf(block))) {
+            lines = made->longRows->count();
         } else {
             // Kept layouts keep their glyphs: a shown paragraph is drawn again
             // on every repaint. kKeptLayouts bounds what that costs.
-            layout->setCacheEnabled(true);
-            layLinesOut(layout, block, textWidth());
-            lines = layout->lineCount();
+            made->rows = textLayoutOf(block, true);
+            made->rows->setCacheEnabled(true);
+            layLinesOut(made->rows.get(), block, textWidth());
+            lines = made->rows->lineCount();
         }
-        QTextBlock(block).setUserData(data);
-        kept_.push_back(block.blockNumber());
-        setLines(block.blockNumber(), std::max(lines, 1));
+        data = made.get();
+        laidOut_[number] = std::move(made);
+        kept_.push_back(number);
+        setLines(number, std::max(lines, 1));
     }
+    if (vertical_)
+        return {nullptr, &*data->columns};
     if (data->longRows)
         return {nullptr, nullptr, &*data->longRows};
-    return {layout, nullptr};
+    return {data->rows.get(), nullptr};
+}
+
+LaidOut *KuvoTextView::laidOutOf(int number) const
+{
+    const auto it = laidOut_.find(number);
+    return it == laidOut_.end() ? nullptr : it->second.get();
+}
+
+const QTextLayout *KuvoTextView::paragraphLayout(int number) const
+{
+    const LaidOut *data = laidOutOf(number);
+    return data ? data->rows.get() : nullptr;
+}
+
+void KuvoTextView::forgetLayout(int number) const
+{
+    laidOut_.erase(number);
+}
+
+void KuvoTextView::moveLayouts(int first, int count, int from, int by) const
+{
+    std::erase_if(laidOut_, [&](const auto &entry) { return entry.first >= first && entry.first < first + count; });
+    std::erase_if(kept_, [&](int number) { return number >= first && number < first + count; });
+    if (by == 0)
+        return;
+    for (int &number : kept_)
+        if (number >= from)
+            number += by;
+    // Each moves to a number no other still holds: the farthest first when
+    // they move up, the nearest first when they move down.
+    std::vector<int> moving;
+    for (const auto &entry : laidOut_)
+        if (entry.first >= from)
+            moving.push_back(entry.first);
+    std::sort(moving.begin(), moving.end());
+    if (by > 0)
+        std::reverse(moving.begin(), moving.end());
+    for (const int number : moving) {
+        auto node = laidOut_.extract(number);
+        node.key() = number + by;
+        laidOut_.insert(std::move(node));
+    }
 }
 
 qreal KuvoTextView::halfWidthPerWidth() const
@@ -445,15 +503,14 @@ void KuvoTextView::trimLayouts() const
     std::vector<int> still;
     for (std::size_t i = 0; i < drop; ++i) {
         const int number = kept_[i];
-        if ((number >= shownFirst_ && number <= shownLast_) || number == caretBlock) {
+        const bool composing = !preedit_.isEmpty() && number == preeditBlock_.blockNumber();
+        if ((number >= shownFirst_ && number <= shownLast_) || number == caretBlock || composing) {
             still.push_back(number);
             continue;
         }
-        // Releasing a paragraph that is still needed only makes it be laid
+        // Forgetting a paragraph that is still needed only makes it be laid
         // out again when next shown.
-        const QTextBlock block = doc_->findBlockByNumber(number);
-        if (block.isValid() && block != preeditBlock_)
-            releaseLayout(block);
+        forgetLayout(number);
     }
     still.insert(still.end(), kept_.begin() + std::ptrdiff_t(drop), kept_.end());
     kept_.swap(still);
@@ -461,11 +518,7 @@ void KuvoTextView::trimLayouts() const
 
 void KuvoTextView::forgetLayouts()
 {
-    for (int number : kept_) {
-        const QTextBlock block = doc_->findBlockByNumber(number);
-        if (block.isValid())
-            releaseLayout(block);
-    }
+    laidOut_.clear();
     kept_.clear();
 }
 
@@ -549,27 +602,7 @@ void KuvoTextView::onDocumentChanged(int position, int removed, int added)
         forgetLayouts();
         startIdle(first, last + 1);
     } else {
-        // A change of the paragraph format keeps the text's layout valid in
-        // Qt's eyes; the changed paragraphs are laid out again in any case.
-        if (inserted <= kEagerBlocks) {
-            QTextBlock b = doc_->findBlockByNumber(first);
-            for (int n = first; b.isValid() && n <= last; b = b.next(), ++n)
-                dropLayout(b);
-        } else {
-            // Walking a long range costs more than the change: every laid-out
-            // paragraph is one the view keeps, so those in the range go.
-            std::vector<int> outside;
-            for (int number : kept_) {
-                if (number >= first && number < first + std::max(inserted, replaced)) {
-                    const QTextBlock block = doc_->findBlockByNumber(number);
-                    if (block.isValid())
-                        releaseLayout(block);
-                } else {
-                    outside.push_back(number);
-                }
-            }
-            kept_.swap(outside);
-        }
+        moveLayouts(first, std::max(inserted, replaced), first + replaced, grown);
         std::vector<BlockCounts> counts;
         if (counted) {
             counts = incoming_;
@@ -580,10 +613,6 @@ void KuvoTextView::onDocumentChanged(int position, int removed, int added)
         }
         index_.replace(first, replaced, counts);
 
-        // Numbers of kept layouts after the change move with it.
-        for (int &number : kept_)
-            if (number >= first + replaced)
-                number += grown;
         if (idleNext_ > first + replaced)
             idleNext_ += grown;
         if (idleEnd_ > first + replaced && idleEnd_ != INT_MAX)

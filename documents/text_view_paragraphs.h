@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace kuvo {
@@ -40,44 +41,15 @@ inline QString documentText(const QTextDocument &doc, int from, int to)
     return text;
 }
 
-// What the view keeps with a laid-out paragraph besides its QTextLayout: the
-// width it was laid out at and, in vertical writing, its columns; a long
-// paragraph in horizontal writing, its lines in windows instead.
-struct LaidOut : QTextBlockUserData {
+// What the view keeps with a laid-out paragraph: its lines as a QTextLayout
+// of the view's own and the width they were laid out at; in vertical
+// writing, its columns instead; a long paragraph in horizontal writing, its
+// lines in windows instead.
+struct LaidOut {
     qreal length = -1;
+    std::unique_ptr<QTextLayout> rows;
     std::optional<ColumnLayout> columns;
     std::optional<LongParagraph> longRows;
 };
-
-inline LaidOut *laidOutOf(const QTextBlock &block)
-{
-    return static_cast<LaidOut *>(block.userData());
-}
-
-// Makes a changed paragraph be laid out again when next needed.
-inline void dropLayout(QTextBlock block)
-{
-    block.clearLayout();
-    if (block.userData())
-        block.setUserData(nullptr);
-}
-
-// Frees a paragraph's layout down to its empty shell: clearLayout() alone
-// keeps the shaped glyphs of a layout with its cache on. Laying out nothing
-// with the cache off frees them.
-inline void releaseLayout(QTextBlock block)
-{
-    // A long paragraph's own layout holds nothing (its lines are shaped in
-    // windows), and laying out nothing would itemize all of its text.
-    const LaidOut *data = laidOutOf(block);
-    if (!data || !data->longRows) {
-        QTextLayout *layout = block.layout();
-        layout->setCacheEnabled(false);
-        layout->beginLayout();
-        layout->endLayout();
-    }
-    if (block.userData())
-        block.setUserData(nullptr);
-}
 
 } // namespace kuvo

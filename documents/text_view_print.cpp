@@ -33,11 +33,11 @@ int KuvoTextView::print(QPainter &painter, QPagedPaintDevice &device) const
     int pages = 1;
     qreal y = 0;
     for (QTextBlock block = doc_->begin(); block.isValid(); block = block.next()) {
-        QTextLayout layout(block);
-        layout.setCacheEnabled(true);
-        layLinesOut(&layout, block, width);
-        for (int i = 0; i < layout.lineCount(); ++i) {
-            const QTextLine line = layout.lineAt(i);
+        const std::unique_ptr<QTextLayout> layout = textLayoutOf(block, false);
+        layout->setCacheEnabled(true);
+        layLinesOut(layout.get(), block, width);
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
             if (y > 0 && y + line.height() > height) {
                 if (!device.newPage()) {
                     painter.restore();

@@ -183,11 +183,13 @@ TEST_F(CountersTest, CountsStayExactThroughRandomEdits)
     int lines = 0;
     const int caret = e->textCursor().selectionEnd();
     for (QTextBlock b = e->document()->begin(); b.isValid(); b = b.next()) {
+        const QTextLayout *layout = e->paragraphLayout(b.blockNumber());
+        ASSERT_NE(layout, nullptr) << "paragraph " << b.blockNumber();
         if (b.contains(caret) || (b.position() + b.length() - 1 == caret && !b.next().isValid())) {
-            lines += b.layout()->lineForTextPosition(caret - b.position()).lineNumber();
+            lines += layout->lineForTextPosition(caret - b.position()).lineNumber();
             break;
         }
-        lines += b.layout()->lineCount();
+        lines += layout->lineCount();
     }
     EXPECT_EQ(e->CaretPos().y(), lines);
 }

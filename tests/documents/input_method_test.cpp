@@ -184,7 +184,8 @@ TEST_F(InputMethodTest, AClickCommitsTheCompositionWhereItStandsThenPutsTheCaret
 
             EXPECT_EQ(view_.document()->toPlainText(), committed);
             EXPECT_EQ(view_.textCursor().position(), committed.indexOf(c.clickedBefore));
-            EXPECT_TRUE(view_.document()->firstBlock().layout()->preeditAreaText().isEmpty());
+            const QTextLayout *layout = view_.paragraphLayout(0);
+            EXPECT_TRUE(!layout || layout->preeditAreaText().isEmpty());
             EXPECT_TRUE(inputMethod_.composing().isEmpty());
             EXPECT_EQ(inputMethod_.resets > resets, !c.commitsWhenAsked);
         }

@@ -1180,7 +1180,8 @@ QTextCharFormat highlighted()
 std::vector<std::pair<QColor, QColor>> compositionColours(const KuvoEdit &edit, int from, int length)
 {
     const QTextBlock block = edit.document()->findBlock(from);
-    const QList<QTextLayout::FormatRange> formats = block.layout()->formats();
+    const QTextLayout *layout = edit.paragraphLayout(block.blockNumber());
+    const QList<QTextLayout::FormatRange> formats = layout ? layout->formats() : QList<QTextLayout::FormatRange>();
     std::vector<std::pair<QColor, QColor>> colours;
     for (int i = from - block.position(); i < from - block.position() + length; ++i) {
         std::pair<QColor, QColor> c;
@@ -1242,7 +1243,8 @@ TEST_F(KuvoEditTest, ImeColoursPaintTheComposition)
     // The effects word applies too, and the input method's underline stays.
     const QTextBlock block = edit_.document()->findBlock(2);
     bool sawBold = false;
-    for (const QTextLayout::FormatRange &r : block.layout()->formats()) {
+    ASSERT_NE(edit_.paragraphLayout(block.blockNumber()), nullptr);
+    for (const QTextLayout::FormatRange &r : edit_.paragraphLayout(block.blockNumber())->formats()) {
         if (r.start == 4) {
             sawBold = r.format.fontWeight() == QFont::Bold;
             EXPECT_EQ(r.format.underlineStyle(), QTextCharFormat::SingleUnderline);
@@ -1265,7 +1267,9 @@ TEST_F(KuvoEditTest, ImeColoursPaintTheComposition)
     }
     EXPECT_EQ(edit_.toPlainText(), u"ab日本語"_s);
     EXPECT_EQ(edit_.TextLength(), 8);
-    EXPECT_TRUE(edit_.document()->findBlock(2).layout()->formats().isEmpty());
+    ASSERT_NE(edit_.paragraphLayout(0), nullptr);
+    EXPECT_TRUE(edit_.paragraphLayout(0)->preeditAreaText().isEmpty());
+    EXPECT_TRUE(edit_.paragraphLayout(0)->formats().isEmpty());
 }
 
 TEST_F(KuvoEditTest, VerticalWritingCountsColumnsAndKeepsTheDocument)

@@ -246,7 +246,8 @@ TEST_F(LineBreakerTest, RulesHoldOnThePaintedLines)
             SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(viewWidth));
             const qreal width = view_.viewport()->width() - 2 * margin();
             view_.displayLineOf(0); // lays the paragraph out as it is painted
-            const QTextLayout *layout = view_.document()->firstBlock().layout();
+            const QTextLayout *layout = view_.paragraphLayout(0);
+            ASSERT_NE(layout, nullptr);
             const LineBreaks breaks = breakLines(c.text, FontAdvances::of(view_.document()->defaultFont()), width, 80);
             if (!breaks.simple) {
                 EXPECT_TRUE(hasWordWiderThan(c.text, width));
@@ -311,7 +312,8 @@ TEST_F(LineBreakerTest, AFormatFromAWholeFontIsCountedCheaply)
         setText(QString());
         QTextCursor(view_.document()).insertText(cases().first().text, format);
         view_.displayLineOf(0);
-        const QTextLayout *layout = view_.document()->firstBlock().layout();
+        const QTextLayout *layout = view_.paragraphLayout(0);
+            ASSERT_NE(layout, nullptr);
         // The cheap rules' lines are set at their breaks, any width allowed.
         EXPECT_EQ(layout->textOption().wrapMode() == QTextOption::WrapAnywhere, cheap);
         expectCountsMatchPaintedLines(cheap ? "whole font" : "spaced letters");

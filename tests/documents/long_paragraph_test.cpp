@@ -182,7 +182,7 @@ TEST_F(LongParagraphTest, IsShapedInWindowsYetDrawnAndPlacedAsOneLayout)
         expectSamePicture(ref, last - 3, ref.starts[last - 1] + 1, int(paragraph().length()));
         expectSamePlaces(ref);
         // Never shaped whole.
-        EXPECT_EQ(paragraph().layout()->lineCount(), 0);
+        EXPECT_EQ(view_.paragraphLayout(1), nullptr);
     }
 }
 
@@ -203,7 +203,7 @@ TEST_F(LongParagraphTest, TypingAndAWiderViewKeepItExact)
     EXPECT_EQ(view_.blockIndex().at(1).lines, std::int64_t(ref.starts.size()));
     expectSamePicture(ref, LongParagraph::kWindowLines - 3, ref.starts[10], ref.starts[LongParagraph::kWindowLines + 2]);
     expectSamePlaces(ref);
-    EXPECT_EQ(paragraph().layout()->lineCount(), 0);
+    EXPECT_EQ(view_.paragraphLayout(1), nullptr);
 }
 
 TEST_F(LongParagraphTest, ACompositionStandsInItsLineWithoutShapingItWhole)
@@ -225,7 +225,7 @@ TEST_F(LongParagraphTest, ACompositionStandsInItsLineWithoutShapingItWhole)
     scrollTo(line.lineNumber());
     EXPECT_EQ(view_.rectAt(-1).x(), int(std::floor(margin() + line.cursorToX(caretAt))));
     EXPECT_EQ(view_.rectAt(-1).y(), 0);
-    EXPECT_EQ(paragraph().layout()->lineCount(), 0);
+    EXPECT_EQ(view_.paragraphLayout(1), nullptr);
 
     QInputMethodEvent commit;
     commit.setCommitString(preedit);

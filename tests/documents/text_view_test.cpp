@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <random>
 #include <set>
 
@@ -100,7 +102,8 @@ TEST_F(TextViewTest, LongParagraphWrapsAtTheViewportWidth)
 {
     setText(kLong);
     const QTextBlock block = view_.document()->firstBlock();
-    const QTextLayout *layout = block.layout();
+    const QTextLayout *layout = view_.paragraphLayout(0);
+    ASSERT_NE(layout, nullptr);
     ASSERT_GT(layout->lineCount(), 2);
     for (int i = 0; i < layout->lineCount(); ++i)
         EXPECT_LE(layout->lineAt(i).naturalTextWidth(), textWidth() + 0.5) << "line " << i;
@@ -112,7 +115,8 @@ TEST_F(TextViewTest, EveryPositionOfAWrappedParagraphHitsBack)
 {
     setText(u"前の段落\n"_s + kLong + u"\n後"_s);
     const QTextBlock block = view_.document()->findBlockByNumber(1);
-    ASSERT_GT(block.layout()->lineCount(), 2);
+    ASSERT_NE(view_.paragraphLayout(1), nullptr);
+    ASSERT_GT(view_.paragraphLayout(1)->lineCount(), 2);
     for (int p = block.position(); p < block.position() + block.length(); ++p) {
         const QRect rect = view_.rectAt(p);
         EXPECT_EQ(view_.positionAt(rect.center()), p) << "position " << p << " rect " << rect.x() << "," << rect.y();
@@ -400,7 +404,8 @@ TEST_F(TextViewTest, CompositionIsDrawnInPlaceThenCommitted)
     QApplication::sendEvent(&view_, &compose);
     // Not in the document yet, but laid out in the paragraph at the caret.
     EXPECT_EQ(view_.document()->toPlainText(), u"ab"_s);
-    const QTextLayout *layout = view_.document()->firstBlock().layout();
+    const QTextLayout *layout = view_.paragraphLayout(0);
+    ASSERT_NE(layout, nullptr);
     EXPECT_EQ(layout->preeditAreaText(), u"にほん"_s);
     EXPECT_EQ(layout->preeditAreaPosition(), 1);
     ASSERT_EQ(layout->formats().size(), 1);
@@ -417,8 +422,94 @@ TEST_F(TextViewTest, CompositionIsDrawnInPlaceThenCommitted)
     QApplication::sendEvent(&view_, &commit);
     EXPECT_EQ(view_.document()->toPlainText(), u"a日本b"_s);
     EXPECT_EQ(view_.textCursor().position(), 3);
-    EXPECT_TRUE(view_.document()->firstBlock().layout()->preeditAreaText().isEmpty());
+    ASSERT_NE(view_.paragraphLayout(0), nullptr);
+    EXPECT_TRUE(view_.paragraphLayout(0)->preeditAreaText().isEmpty());
     EXPECT_EQ(view_.inputMethodQuery(Qt::ImCursorPosition).toInt(), 3);
+}
+
+// The composition shows in the format of the text it stands in, under the
+// input method's own: in bold text it is bold, and underlined.
+TEST_F(TextViewTest, CompositionTakesTheFormatOfTheTextAroundIt)
+{
+    view_.resize(600, 240);
+    setText(QString());
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    QTextCursor(view_.document()).insertText(u"abc"_s, bold);
+    for (const int at : {0, 2}) {
+        SCOPED_TRACE("composing at " + std::to_string(at));
+        setPosition(at);
+        QTextCharFormat underline;
+        underline.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+        QInputMethodEvent compose(u"にほん"_s, {{QInputMethodEvent::TextFormat, 0, 3, underline}});
+        QApplication::sendEvent(&view_, &compose);
+        const QTextLayout *layout = view_.paragraphLayout(0);
+        ASSERT_NE(layout, nullptr);
+        QTextCharFormat shown;
+        for (const QTextLayout::FormatRange &range : layout->formats())
+            if (range.start <= at + 1 && at + 1 < range.start + range.length)
+                shown.merge(range.format);
+        EXPECT_EQ(shown.fontWeight(), QFont::Bold);
+        EXPECT_EQ(shown.underlineStyle(), QTextCharFormat::SingleUnderline);
+        QInputMethodEvent cancel;
+        QApplication::sendEvent(&view_, &cancel);
+    }
+}
+
+// A kept layout always shows its paragraph's text: edits that add or take
+// away paragraphs above, at or below it renumber or drop it, never leave it
+// with another paragraph.
+TEST_F(TextViewTest, KeptLayoutsFollowTheirParagraphsThroughEdits)
+{
+    view_.resize(600, 400);
+    QString text;
+    for (int i = 0; i < 40; ++i)
+        text += u"行"_s + QString::number(i) + u'\n';
+    setText(text);
+    std::uint64_t state = 5;
+    auto below = [&](int n) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return int((state >> 33) % std::uint64_t(n));
+    };
+    for (int step = 0; step < 300; ++step) {
+        QTextCursor c(view_.document());
+        const int end = view_.document()->characterCount() - 1;
+        c.setPosition(below(end + 1));
+        c.setPosition(std::min(end, c.position() + below(8)), QTextCursor::KeepAnchor);
+        c.insertText(std::array{u"\n"_s, u"新\n段\n"_s, QString(), u"字"_s}[below(4)]);
+        if (step % 7 == 0)
+            view_.document()->undo();
+        view_.repaint();
+        int kept = 0;
+        for (QTextBlock b = view_.document()->begin(); b.isValid(); b = b.next()) {
+            if (const QTextLayout *layout = view_.paragraphLayout(b.blockNumber())) {
+                ++kept;
+                ASSERT_EQ(layout->text(), b.text()) << "step " << step << ", paragraph " << b.blockNumber();
+            }
+        }
+        ASSERT_GT(kept, 0) << "step " << step;
+    }
+}
+
+// Paragraphs scrolled past are not kept laid out: however far the view goes,
+// the layouts it keeps stay a bounded few.
+TEST_F(TextViewTest, ScrollingKeepsABoundedNumberOfLayouts)
+{
+    QString text;
+    for (int i = 0; i < 6000; ++i)
+        text += u"段落 "_s + QString::number(i) + u'\n';
+    setText(text);
+    QScrollBar *bar = view_.verticalScrollBar();
+    for (int value = 0; value < bar->maximum(); value += view_.viewport()->height() / 20) {
+        bar->setValue(value);
+        view_.repaint();
+    }
+    int kept = 0;
+    for (int n = 0; n < view_.document()->blockCount(); ++n)
+        if (view_.paragraphLayout(n))
+            ++kept;
+    EXPECT_GT(kept, 0);
+    EXPECT_LE(kept, KuvoTextView::kKeptLayouts + KuvoTextView::kKeptLayouts / 4);
 }
 
 TEST_F(TextViewTest, TypingOverwriteUndoAndClipboard)
@@ -794,10 +885,10 @@ TEST_F(TextViewTest, LargeDocumentLaysOutOnlyWhatIsShown)
     view_.setTextCursor(middle);
     view_.repaint();
 
-    // Counting lays out nothing: an unused layout has no lines.
+    // Counting lays out nothing: only what is shown is kept laid out.
     int laidOut = 0;
-    for (QTextBlock b = view_.document()->begin(); b.isValid(); b = b.next())
-        if (b.layout()->lineCount() > 0)
+    for (int n = 0; n < view_.document()->blockCount(); ++n)
+        if (view_.paragraphLayout(n))
             ++laidOut;
     const int blocks = view_.document()->blockCount();
     EXPECT_GT(laidOut, 0);
