@@ -231,9 +231,9 @@ void TextCursor::insertFragment(const QTextDocumentFragment &fragment)
     QString inserted(added, Qt::Uninitialized);
     std::vector<TextStore::FormatRun> runs;
     std::vector<int> blockFormats;
+    const int from = at - start;
     for (QTextBlock block = copy.begin(); block.isValid(); block = block.next()) {
         blockFormats.push_back(text.blockFormatIndex(block.blockFormat()));
-        const int from = at - start;
         // The break before the block, and the block's characters, in what went in.
         if (block.position() > from && block.position() - 1 < from + added) {
             inserted[block.position() - 1 - from] = u'\n';
