@@ -500,11 +500,11 @@ void KuvoTextView::trimLayouts() const
         return;
     const std::size_t drop = kept_.size() - kKeptLayouts;
     const int caretBlock = cursor_.blockNumber();
+    const int composing = preedit_.isEmpty() ? -1 : preeditBlock_.blockNumber();
     std::vector<int> still;
     for (std::size_t i = 0; i < drop; ++i) {
         const int number = kept_[i];
-        const bool composing = !preedit_.isEmpty() && number == preeditBlock_.blockNumber();
-        if ((number >= shownFirst_ && number <= shownLast_) || number == caretBlock || composing) {
+        if ((number >= shownFirst_ && number <= shownLast_) || number == caretBlock || number == composing) {
             still.push_back(number);
             continue;
         }
