@@ -533,6 +533,27 @@ void TextStore::appendUnrecorded(QStringView text, int format)
     moved(end, 0, characters_ - 1 - end);
     if (listener_)
         listener_(end, 0, characters_ - 1 - end);
+    atRest();
+}
+
+void TextStore::reset()
+{
+    const int removed = characters_ - 1;
+    buffer_ = std::make_unique<Buffer>();
+    characters_ = 1;
+    paragraphs_.reset({{1, 0}});
+    paragraphFormats_ = {0};
+    firstCharFormat_ = 0;
+    runs_ = {{0, 0}};
+    steps_.clear();
+    done_ = 0;
+    clean_ = 0;
+    openStep_ = false;
+    for (Place *place : places_)
+        *place = {0, 0, place->keepOnInsert, -1, this};
+    if (listener_)
+        listener_(0, removed, 0);
+    atRest();
 }
 
 void TextStore::reserve(qsizetype characters)
@@ -566,8 +587,24 @@ bool TextStore::joinsTyping(const Change &change) const
 
 // typing: the change puts in or takes out characters without a break, in
 // one format.
+void TextStore::atRest() const
+{
+    if (restListener_ && editBlocks_ == 0)
+        restListener_();
+}
+
 void TextStore::record(Change change, bool typing)
 {
+    recordInHistory(std::move(change), typing);
+    atRest();
+}
+
+void TextStore::recordInHistory(Change change, bool typing)
+{
+    if (!recording_) {
+        clean_ = -1;
+        return;
+    }
     if (editBlocks_ > 0 && openStep_) {
         steps_[done_ - 1].changes.push_back(std::move(change));
         return;
@@ -606,8 +643,10 @@ void TextStore::joinPreviousEditBlock()
 
 void TextStore::endEditBlock()
 {
-    if (editBlocks_ > 0 && --editBlocks_ == 0)
+    if (editBlocks_ > 0 && --editBlocks_ == 0) {
         openStep_ = false;
+        atRest();
+    }
 }
 
 int TextStore::undo()
@@ -622,6 +661,7 @@ int TextStore::undo()
         swap(*it);
         caret = it->position + it->length;
     }
+    atRest();
     return caret;
 }
 
@@ -637,12 +677,31 @@ int TextStore::redo()
         swap(change);
         caret = change.position + change.length;
     }
+    atRest();
     return caret;
 }
 
 void TextStore::setModified(bool modified)
 {
     clean_ = modified ? -1 : done_;
+    atRest();
+}
+
+void TextStore::setHistory(bool on)
+{
+    if (!on)
+        clearHistory();
+    recording_ = on;
+}
+
+void TextStore::clearHistory()
+{
+    const bool modified = isModified();
+    steps_.clear();
+    done_ = 0;
+    openStep_ = false;
+    clean_ = modified ? -1 : 0;
+    atRest();
 }
 
 } // namespace kuvo

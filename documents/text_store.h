@@ -123,6 +123,9 @@ public:
     // is known.
     void appendUnrecorded(QStringView text, int format);
     void reserve(qsizetype characters);
+    // Back to an empty document with default formats and no history; the
+    // carets go to its start.
+    void reset();
 
     void beginEditBlock();
     // An edit block whose edits join the history's last step.
@@ -139,6 +142,16 @@ public:
     // Undo and redo to that point make it unmodified again.
     bool isModified() const { return clean_ != done_; }
     void setModified(bool modified);
+    // Steps there are to undo and to redo.
+    int undoSteps() const { return int(done_); }
+    int redoSteps() const { return int(steps_.size() - done_); }
+    // Without a history edits are not recorded (and each one leaves the text
+    // modified); turning it off or clearing it forgets what was recorded.
+    bool hasHistory() const { return recording_; }
+    void setHistory(bool on);
+    void clearHistory();
+    // An edit block is open.
+    bool inEditBlock() const { return editBlocks_ > 0; }
 
     // ---- following the changes -------------------------------------------------
 
@@ -147,6 +160,10 @@ public:
     // gave way to `added` (a change of formats only: as many as it covers).
     using ChangeListener = std::function<void(int position, int removed, int added)>;
     void setChangeListener(ChangeListener listener) { listener_ = std::move(listener); }
+    // Called when the store comes to rest: after an edit made outside an
+    // edit block, at the end of the outermost edit block, after an undo, a
+    // redo or a change of the modified flag or the history.
+    void setRestListener(std::function<void()> listener) { restListener_ = std::move(listener); }
 
     // A caret and its anchor, which the store moves with the text as
     // QTextDocument moves a QTextCursor's: a removal around them pulls them
@@ -194,6 +211,8 @@ private:
     class Buffer;
 
     void record(Change change, bool typing);
+    void recordInHistory(Change change, bool typing);
+    void atRest() const;
     void swap(Change &change);
     void setBlockFormats(int first, int last, const std::function<int(int format)> &formatFor);
     void setCharFormats(int from, int to, const std::function<int(int format)> &formatFor);
@@ -223,8 +242,10 @@ private:
     qsizetype clean_ = 0; // -1: no step of the history is the saved text
     int editBlocks_ = 0;
     bool openStep_ = false; // the edit block's step is started
+    bool recording_ = true;
 
     ChangeListener listener_;
+    std::function<void()> restListener_;
     std::vector<Place *> places_;
 };
 

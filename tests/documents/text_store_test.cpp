@@ -4,6 +4,7 @@
 
 #include "documents/text_cursor.h"
 #include "documents/text_store.h"
+#include "store_oracle.h"
 
 #include <gtest/gtest.h>
 
@@ -21,56 +22,14 @@ using namespace Qt::StringLiterals;
 namespace kuvo {
 namespace {
 
-// A deterministic stream of choices (a 64-bit linear congruential generator).
-class Choices {
-public:
-    explicit Choices(std::uint64_t seed) : state_(seed) {}
-    int below(int n)
-    {
-        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-        return n > 0 ? int((state_ >> 33) % std::uint64_t(n)) : 0;
-    }
-
-private:
-    std::uint64_t state_;
-};
-
-// A text as it prints in a failure: breaks and line separators shown.
-std::string shown(QString text)
-{
-    return text.replace(u'\n', u"⏎"_s).replace(QChar::LineSeparator, u"␤"_s).toStdString();
-}
-
-struct Look {
-    int weight = QFont::Normal;
-    bool italic = false;
-    friend bool operator==(const Look &, const Look &) = default;
-};
-
-Look lookOf(const QTextCharFormat &format)
-{
-    return {format.fontWeight(), format.fontItalic()};
-}
-
-std::string describe(const Look &look)
-{
-    return std::to_string(look.weight) + (look.italic ? " italic" : "");
-}
+using namespace oracle;
 
 // The same document twice, edited alike.
 class Twins {
 public:
     Twins() { doc_.setUndoRedoEnabled(true); }
 
-    QTextCharFormat formatFor(int kind) const
-    {
-        QTextCharFormat format;
-        if (kind == 1)
-            format.setFontWeight(QFont::Bold);
-        else if (kind == 2)
-            format.setFontItalic(true);
-        return format;
-    }
+    QTextCharFormat formatFor(int kind) const { return formatOf(kind); }
 
     void insert(int position, const QString &text, int kind, bool inBlock)
     {
@@ -212,17 +171,6 @@ private:
     QTextDocument doc_;
     TextStore store_;
 };
-
-QString someText(Choices &choose, int most)
-{
-    // Breaks of every kind QTextCursor takes, CR LF among them.
-    static const QStringList pieces = {u"a"_s,  u"b"_s,      u"字"_s,   u"か"_s, u"\n"_s, u"\r\n"_s,
-                                       u"\r"_s, u"\u2029"_s, u"\u2028"_s, u"ｶ"_s,  u" "_s,  u"xyz"_s};
-    QString text;
-    for (int n = choose.below(most) + 1; n > 0; --n)
-        text += pieces[choose.below(pieces.size())];
-    return text;
-}
 
 TEST(TextStoreTest, EditsUndoAndRedoAgreeWithQTextDocument)
 {

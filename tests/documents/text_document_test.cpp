@@ -1,0 +1,181 @@
+// TextDocument and TextBlock against QTextDocument and QTextBlock: the same
+// random edits through TextCursor and QTextCursor, then the paragraphs and
+// their fragments as the editor's code walks them, the plain and raw text,
+// and the signals that tell of changes.
+
+#include "documents/text_document.h"
+#include "store_oracle.h"
+
+#include <gtest/gtest.h>
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <array>
+#include <vector>
+
+namespace kuvo {
+namespace {
+
+using namespace oracle;
+
+// What a document's signals said, in order: how many times its contents
+// changed, and each change of its modified flag and of what there is to
+// undo and redo. (QTextDocument also says "modified" again when setting a
+// text leaves it modified: a repeat is no change.)
+struct Heard {
+    int changed = 0;
+    std::vector<bool> modified, undo, redo;
+    friend bool operator==(const Heard &, const Heard &) = default;
+};
+
+void hear(std::vector<bool> &said, bool value)
+{
+    if (said.empty() || said.back() != value)
+        said.push_back(value);
+}
+
+template <class Document>
+void listen(Document &document, Heard &heard)
+{
+    QObject::connect(&document, &Document::contentsChanged, [&heard] { ++heard.changed; });
+    QObject::connect(&document, &Document::modificationChanged, [&heard](bool m) { hear(heard.modified, m); });
+    QObject::connect(&document, &Document::undoAvailable, [&heard](bool a) { hear(heard.undo, a); });
+    QObject::connect(&document, &Document::redoAvailable, [&heard](bool a) { hear(heard.redo, a); });
+}
+
+// The format of each character of a paragraph, as its fragments give them;
+// fragments of ours also never follow one in the same format.
+template <class Block>
+std::vector<Look> looksOf(const Block &block, bool joined)
+{
+    std::vector<Look> looks;
+    int next = block.position();
+    int lastFormat = -1;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const auto fragment = it.fragment();
+        EXPECT_EQ(fragment.position(), next) << "fragments cover the paragraph in order";
+        EXPECT_EQ(fragment.text().size(), fragment.length());
+        if (joined) {
+            EXPECT_NE(fragment.charFormatIndex(), lastFormat) << "two fragments in one format";
+        }
+        lastFormat = fragment.charFormatIndex();
+        looks.insert(looks.end(), std::size_t(fragment.length()), lookOf(fragment.charFormat()));
+        next += fragment.length();
+    }
+    EXPECT_EQ(next, block.position() + block.length() - 1);
+    return looks;
+}
+
+TEST(TextDocumentTest, ReadsAndTellsOfChangesAsQTextDocumentDoes)
+{
+    for (std::uint64_t seed : {21u, 22u, 23u}) {
+        Choices choose(seed);
+        TextDocument ours;
+        QTextDocument theirs;
+        Heard heardOurs, heardTheirs;
+        listen(ours, heardOurs);
+        listen(theirs, heardTheirs);
+        TextCursor o(&ours.store());
+        QTextCursor t(&theirs);
+        for (int step = 0; step < 300; ++step) {
+            const int end = theirs.characterCount() - 1;
+            const int at = choose.below(end + 1);
+            const int to = std::min(end, at + choose.below(10));
+            o.setPosition(at);
+            o.setPosition(to, TextCursor::KeepAnchor);
+            t.setPosition(at);
+            t.setPosition(to, QTextCursor::KeepAnchor);
+            std::string what;
+            switch (choose.below(9)) {
+            case 0:
+            case 1: {
+                what = "insert";
+                const QString text = someText(choose, 6);
+                const QTextCharFormat format = formatOf(choose.below(3));
+                o.insertText(text, format);
+                t.insertText(text, format);
+                break;
+            }
+            case 2:
+                what = "remove";
+                o.removeSelectedText();
+                t.removeSelectedText();
+                break;
+            case 3: {
+                what = "format";
+                const QTextCharFormat format = formatOf(choose.below(3));
+                if (o.hasSelection()) {
+                    o.mergeCharFormat(format);
+                    t.mergeCharFormat(format);
+                }
+                break;
+            }
+            case 4: {
+                what = "alignment";
+                QTextBlockFormat format;
+                format.setAlignment(std::array{Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter}[choose.below(3)]);
+                o.setBlockFormat(format);
+                t.setBlockFormat(format);
+                break;
+            }
+            case 5:
+                what = "undo";
+                ours.undo();
+                theirs.undo();
+                break;
+            case 6:
+                what = "redo";
+                ours.redo();
+                theirs.redo();
+                break;
+            case 7:
+                what = "save";
+                ours.setModified(false);
+                theirs.setModified(false);
+                break;
+            default: {
+                what = "plain text";
+                if (choose.below(8) == 0) {
+                    const QString text = someText(choose, 12);
+                    ours.setPlainText(text);
+                    theirs.setPlainText(text);
+                }
+            }
+            }
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", step " + std::to_string(step) + ": " + what);
+            ASSERT_EQ(shown(ours.toPlainText()), shown(theirs.toPlainText()));
+            ASSERT_EQ(ours.toRawText(), theirs.toRawText());
+            ASSERT_EQ(ours.blockCount(), theirs.blockCount());
+            TextBlock ob = ours.begin();
+            for (QTextBlock tb = theirs.begin(); tb.isValid(); tb = tb.next(), ob = ob.next()) {
+                ASSERT_TRUE(ob.isValid());
+                ASSERT_EQ(ob.blockNumber(), tb.blockNumber());
+                ASSERT_EQ(ob.position(), tb.position());
+                ASSERT_EQ(ob.length(), tb.length());
+                ASSERT_EQ(ob.text(), tb.text());
+                ASSERT_EQ(ob.blockFormat().alignment(), tb.blockFormat().alignment());
+                ASSERT_EQ(lookOf(ob.charFormat()), lookOf(tb.charFormat()));
+                ASSERT_EQ(looksOf(ob, true), looksOf(tb, false)) << "paragraph " << tb.blockNumber();
+            }
+            ASSERT_FALSE(ob.isValid());
+            for (int p = -1; p <= theirs.characterCount(); ++p) {
+                ASSERT_EQ(ours.findBlock(p).isValid(), theirs.findBlock(p).isValid()) << "at " << p;
+                if (theirs.findBlock(p).isValid()) {
+                    ASSERT_EQ(ours.findBlock(p).blockNumber(), theirs.findBlock(p).blockNumber()) << "at " << p;
+                }
+            }
+            ASSERT_EQ(ours.isModified(), theirs.isModified());
+            ASSERT_EQ(ours.isUndoAvailable(), theirs.isUndoAvailable());
+            ASSERT_EQ(ours.isRedoAvailable(), theirs.isRedoAvailable());
+            ASSERT_EQ(heardOurs.changed, heardTheirs.changed);
+            ASSERT_EQ(heardOurs.modified, heardTheirs.modified);
+            ASSERT_EQ(heardOurs.undo, heardTheirs.undo);
+            ASSERT_EQ(heardOurs.redo, heardTheirs.redo);
+        }
+    }
+}
+
+} // namespace
+} // namespace kuvo
