@@ -10,7 +10,7 @@
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QTextDocument>
+#include "documents/text_document.h"
 #include <QTextEdit>
 
 namespace kuvo {
@@ -114,7 +114,7 @@ void StandardActions::watchFocus(QWidget *now)
         connect(view, &KuvoTextView::textChanged, this, &StandardActions::update);
         // The document is not the watched widget, so this stays connected
         // after the focus moves on; once is enough, and update is harmless.
-        connect(view->documentSoFar(), &QTextDocument::undoAvailable, this, &StandardActions::update,
+        connect(view->documentSoFar(), &TextDocument::undoAvailable, this, &StandardActions::update,
                 Qt::UniqueConnection);
     }
     update();

@@ -18,7 +18,7 @@ kuvo::KuvoEdit &editorOf(qsizetype bytes)
 {
     kuvo::KuvoEdit &editor = kuvo::bench::sharedEditor(QStringLiteral("typing %1").arg(bytes),
                                                        [bytes] { return kuvo::bench::japaneseText(bytes); });
-    QTextCursor middle = editor.textCursor();
+    kuvo::TextCursor middle = editor.textCursor();
     middle.setPosition(editor.document()->characterCount() / 2);
     editor.setTextCursor(middle);
     return editor;
@@ -54,7 +54,7 @@ void BM_CountersAfterAChange(benchmark::State &state)
     bool insert = true;
     for (auto _ : state) {
         state.PauseTiming();
-        QTextCursor cursor = editor.textCursor();
+        kuvo::TextCursor cursor = editor.textCursor();
         if (insert)
             cursor.insertText(QStringLiteral("あ"));
         else
@@ -108,8 +108,8 @@ void BM_TypedCharacterInOneLongLine(benchmark::State &state)
     const bool vertical = state.range(1) != 0;
     state.SetLabel(vertical ? "vertical writing" : "horizontal writing");
     editor.setVertical(vertical);
-    QTextCursor end = editor.textCursor();
-    end.movePosition(QTextCursor::End);
+    kuvo::TextCursor end = editor.textCursor();
+    end.movePosition(kuvo::TextCursor::End);
     editor.setTextCursor(end);
     editor.ensureCursorVisible();
     QObject::connect(&editor, &kuvo::KuvoEdit::Change, &editor, [&editor] { counters(editor); });

@@ -10,6 +10,7 @@
 #include "bench_support.h"
 #include "documents/kuvo_edit.h"
 #include "documents/text_model.h"
+#include "documents/text_document.h"
 #include "documents/text_view.h"
 #include "platform/sjis.h"
 
@@ -21,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <benchmark/benchmark.h>
@@ -69,23 +71,53 @@ std::unique_ptr<QAbstractScrollArea> makeWidget(int kind)
     return widget;
 }
 
-QTextDocument *documentOf(QAbstractScrollArea &widget)
+// Qt's own widgets hold a QTextDocument, the editor's view a TextDocument:
+// what the benchmarks do to either.
+QTextDocument *qtDocumentOf(QAbstractScrollArea &widget)
 {
-    if (auto *view = qobject_cast<kuvo::KuvoTextView *>(&widget))
-        return view->document();
     if (auto *plain = qobject_cast<QPlainTextEdit *>(&widget))
         return plain->document();
     return static_cast<QTextEdit &>(widget).document();
 }
 
-void setCursor(QAbstractScrollArea &widget, const QTextCursor &cursor)
+void setText(QAbstractScrollArea &widget, const QString &text)
 {
     if (auto *view = qobject_cast<kuvo::KuvoTextView *>(&widget))
-        view->setTextCursor(cursor);
-    else if (auto *plain = qobject_cast<QPlainTextEdit *>(&widget))
-        plain->setTextCursor(cursor);
+        view->document()->setPlainText(text);
     else
-        static_cast<QTextEdit &>(widget).setTextCursor(cursor);
+        qtDocumentOf(widget)->setPlainText(text);
+}
+
+QFont defaultFontOf(QAbstractScrollArea &widget)
+{
+    if (auto *view = qobject_cast<kuvo::KuvoTextView *>(&widget))
+        return view->document()->defaultFont();
+    return qtDocumentOf(widget)->defaultFont();
+}
+
+void setDefaultFont(QAbstractScrollArea &widget, const QFont &font)
+{
+    if (auto *view = qobject_cast<kuvo::KuvoTextView *>(&widget))
+        view->document()->setDefaultFont(font);
+    else
+        qtDocumentOf(widget)->setDefaultFont(font);
+}
+
+void caretToMiddle(QAbstractScrollArea &widget)
+{
+    if (auto *view = qobject_cast<kuvo::KuvoTextView *>(&widget)) {
+        kuvo::TextCursor middle(view->document());
+        middle.setPosition(view->document()->characterCount() / 2);
+        view->setTextCursor(middle);
+        return;
+    }
+    QTextDocument *doc = qtDocumentOf(widget);
+    QTextCursor middle(doc);
+    middle.setPosition(doc->characterCount() / 2);
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(&widget))
+        plain->setTextCursor(middle);
+    else
+        static_cast<QTextEdit &>(widget).setTextCursor(middle);
 }
 
 // What the user sees after a change: the viewport painted once.
@@ -106,11 +138,8 @@ TypingSetup &typingSetup(int kind, qsizetype bytes)
     TypingSetup &setup = setups[{kind, bytes}];
     if (!setup.widget) {
         setup.widget = makeWidget(kind);
-        QTextDocument *doc = documentOf(*setup.widget);
-        doc->setPlainText(kuvo::bench::japaneseText(bytes));
-        QTextCursor middle(doc);
-        middle.setPosition(doc->characterCount() / 2);
-        setCursor(*setup.widget, middle);
+        setText(*setup.widget, kuvo::bench::japaneseText(bytes));
+        caretToMiddle(*setup.widget);
         setup.image = QImage(setup.widget->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
         QApplication::processEvents();
         paintShown(*setup.widget, setup.image);
@@ -182,7 +211,7 @@ void BM_Open(benchmark::State &state)
         QApplication::processEvents();
         state.ResumeTiming();
 
-        documentOf(*widget)->setPlainText(kuvo::normalizeLineBreaks(kuvo::sjis::decodeReport(bytes).text));
+        setText(*widget, kuvo::normalizeLineBreaks(kuvo::sjis::decodeReport(bytes).text));
         paintShown(*widget, image);
 
         state.PauseTiming();
@@ -282,15 +311,14 @@ void BM_SetDefaultFont(benchmark::State &state)
     const int kind = int(state.range(0));
     state.SetLabel(kWidgetNames[kind]);
     TypingSetup &setup = typingSetup(kind, state.range(1));
-    QTextDocument *doc = documentOf(*setup.widget);
-    QFont fonts[2] = {doc->defaultFont(), doc->defaultFont()};
+    QFont fonts[2] = {defaultFontOf(*setup.widget), defaultFontOf(*setup.widget)};
     fonts[1].setPointSizeF(fonts[0].pointSizeF() + 2);
     int i = 0;
     for (auto _ : state) {
-        doc->setDefaultFont(fonts[++i % 2]);
+        setDefaultFont(*setup.widget, fonts[++i % 2]);
         paintShown(*setup.widget, setup.image);
     }
-    doc->setDefaultFont(fonts[0]);
+    setDefaultFont(*setup.widget, fonts[0]);
 }
 
 constexpr qsizetype k10K = 10'000;

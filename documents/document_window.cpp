@@ -22,7 +22,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QTextDocument>
+#include "documents/text_document.h"
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -135,7 +135,7 @@ void TForm1::FormCreate()
     recoveryTimer_->setInterval(kRecoveryDelayMs);
     connect(recoveryTimer_, &QTimer::timeout, this, guardedSlot(this, &TForm1::KeepRecoveryCopy));
     connect(Editor, &KuvoEdit::Change, recoveryTimer_, qOverload<>(&QTimer::start));
-    connect(Editor->document(), &QTextDocument::modificationChanged, this, [this](bool modified) {
+    connect(Editor->document(), &TextDocument::modificationChanged, this, [this](bool modified) {
         if (!modified)
             owner_.Recovery().remove(RecoveryId);
     });

@@ -1,6 +1,8 @@
 #include "documents/kuvo_edit.h"
 
 #include "documents/rtf_reader.h"
+#include "documents/text_cursor.h"
+#include "documents/text_document.h"
 #include "documents/text_model.h"
 #include "documents/text_view_paragraphs.h"
 #include "platform/atomic_file.h"
@@ -15,11 +17,8 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QAbstractUndoItem>
 #include <QTextDocument>
-#include <QTextDocumentFragment>
 #include <QPainter>
 #include <QPointer>
 #include <QSignalBlocker>
@@ -44,7 +43,7 @@ int clampToInt(qsizetype value)
 // default font, the view's text colour). Formats are kept until the
 // document is cleared, so this may say yes for one no longer used, never no
 // wrongly.
-bool someFormatSets(const QTextDocument &doc, bool (*isProperty)(int))
+bool someFormatSets(const TextDocument &doc, bool (*isProperty)(int))
 {
     const QList<QTextFormat> formats = doc.allFormats();
     return std::any_of(formats.begin(), formats.end(), [isProperty](const QTextFormat &format) {
@@ -84,10 +83,10 @@ private:
 };
 
 // Adds a step of its own to the document's history, Modified kept.
-void appendStep(QTextDocument *doc, QAbstractUndoItem *step)
+void appendStep(TextDocument *doc, QAbstractUndoItem *step)
 {
     const bool modified = doc->isModified();
-    QTextCursor block(doc);
+    TextCursor block(doc);
     block.beginEditBlock();
     doc->appendUndoItem(step);
     block.endEditBlock();
@@ -213,24 +212,27 @@ void checkRoomFor(const QString &path)
 
 void KuvoEditLines::LoadFromFile(const QString &path, std::optional<TextEncoding> encoding)
 {
-    QTextDocument *doc = edit_.document();
+    TextDocument *doc = edit_.document();
     QString text;
     qsizetype cut = -1;
     checkRoomFor(path);
     const LargeBlocksMapped reading;
     {
         const QByteArray bytes = readWholeFile(path);
-        edit_.moveCursor(QTextCursor::Start);
+        edit_.moveCursor(TextCursor::Start);
         bool loaded = false;
         edit_.lastLoadRtf_ = false;
         edit_.fileFormat_ = TextFormat();
         if (!edit_.PlainText() && !encoding && LooksLikeRtf(bytes)) {
-            loaded = ReadRtf(bytes, *doc);
+            // RTF is read into Qt's document, then taken over whole.
+            QTextDocument rtf;
+            loaded = ReadRtf(bytes, rtf);
             if (loaded) {
+                doc->setDocument(rtf);
                 edit_.lastLoadRtf_ = true;
                 edit_.lastLoadValid_ = true;
                 edit_.lastLoadRecoded_ = 0;
-                edit_.setTextCursor(QTextCursor(doc));
+                edit_.setTextCursor(TextCursor(doc));
             }
         }
         if (!loaded) {
@@ -269,8 +271,8 @@ void KuvoEditLines::Add(const QString &text)
 {
     // An empty last paragraph: the document is empty or ends with a line break.
     const bool endsWithBreak = edit_.document()->lastBlock().text().isEmpty();
-    QTextCursor cursor(edit_.document());
-    cursor.movePosition(QTextCursor::End);
+    TextCursor cursor(edit_.document());
+    cursor.movePosition(TextCursor::End);
     cursor.beginEditBlock();
     if (endsWithBreak) {
         cursor.insertText(text);
@@ -300,7 +302,7 @@ KuvoEdit::KuvoEdit(QWidget *owner)
     // The face the control inherits from its window (no font change event
     // comes for a font inherited at construction).
     document()->setDefaultFont(font());
-    connect(document(), &QTextDocument::contentsChange, this, [this] { plainValid_ = false; });
+    connect(document(), &TextDocument::contentsChange, this, [this] { plainValid_ = false; });
     // The view's counts are brought up to date right after contentsChange,
     // before textChanged: a Change handler measures the new text.
     // Background work (a big file going in, a font reaching every
@@ -328,13 +330,13 @@ const QString &KuvoEdit::plain() const
 
 void KuvoEdit::setPlainText(const QString &text)
 {
-    QTextDocument *doc = document();
+    TextDocument *doc = document();
     // Like a text edit: the new text takes the caret's character format,
     // which stays the format of what is typed next.
     const QTextCharFormat format = textCursor().charFormat();
     const bool undoEnabled = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
-    QTextCursor all(doc);
+    TextCursor all(doc);
     all.beginEditBlock();
     doc->clear();
     // Inserted in its format at once: formatting it afterwards would walk
@@ -343,7 +345,7 @@ void KuvoEdit::setPlainText(const QString &text)
     // The caret goes to the start before the change is announced: the
     // change handlers ask for its line, which at the end of a big text would
     // mean laying the whole text out first.
-    QTextCursor start(doc);
+    TextCursor start(doc);
     start.setCharFormat(format);
     setTextCursor(start);
     all.endEditBlock();
@@ -353,18 +355,18 @@ void KuvoEdit::setPlainText(const QString &text)
 
 void KuvoEdit::insertPlainText(const QString &text)
 {
-    QTextCursor cursor = textCursor();
+    TextCursor cursor = textCursor();
     cursor.insertText(text);
     setTextCursor(cursor);
 }
 
 void KuvoEdit::append(const QString &text)
 {
-    QTextDocument *doc = document();
-    const QTextCursor caret = textCursor();
-    QTextCursor end(doc);
+    TextDocument *doc = document();
+    const TextCursor caret = textCursor();
+    TextCursor end(doc);
     end.beginEditBlock();
-    end.movePosition(QTextCursor::End);
+    end.movePosition(TextCursor::End);
     if (!doc->isEmpty())
         end.insertBlock(caret.blockFormat(), caret.charFormat());
     else
@@ -373,9 +375,9 @@ void KuvoEdit::append(const QString &text)
     end.endEditBlock();
 }
 
-void KuvoEdit::moveCursor(QTextCursor::MoveOperation operation, QTextCursor::MoveMode mode)
+void KuvoEdit::moveCursor(TextCursor::MoveOperation operation, TextCursor::MoveMode mode)
 {
-    QTextCursor cursor = textCursor();
+    TextCursor cursor = textCursor();
     cursor.movePosition(operation, mode);
     setTextCursor(cursor);
 }
@@ -385,7 +387,7 @@ void KuvoEdit::moveCursor(QTextCursor::MoveOperation operation, QTextCursor::Mov
 namespace {
 // A paragraph's text as the text model measures it: a line separator inside
 // it (Shift+Enter) is a line break too.
-QString modelText(const QTextBlock &block)
+QString modelText(const TextBlock &block)
 {
     QString text = block.text();
     text.replace(QChar::LineSeparator, u'\n');
@@ -395,7 +397,7 @@ QString modelText(const QTextBlock &block)
 
 int KuvoEdit::bytePosition(int charPosition) const
 {
-    const QTextBlock block = document()->findBlock(charPosition);
+    const TextBlock block = document()->findBlock(charPosition);
     if (!block.isValid())
         return TextLength();
     const std::int64_t before = blockIndex().prefix(block.blockNumber()).bytes;
@@ -409,7 +411,7 @@ int KuvoEdit::charPosition(qint64 bytePosition) const
         return 0;
     std::int64_t before = 0;
     const int number = blockIndex().findByBytes(bytePosition, &before);
-    const QTextBlock block = document()->findBlockByNumber(number);
+    const TextBlock block = document()->findBlockByNumber(number);
     if (!block.isValid())
         return document()->characterCount() - 1;
     const QString text = modelText(block);
@@ -443,33 +445,33 @@ int KuvoEdit::SelStart() const
 
 void KuvoEdit::SetSelStart(int bytePosition)
 {
-    QTextCursor cursor = textCursor();
+    TextCursor cursor = textCursor();
     cursor.setPosition(charPosition(bytePosition));
     setTextCursor(cursor);
 }
 
 int KuvoEdit::SelLength() const
 {
-    const QTextCursor cursor = textCursor();
+    const TextCursor cursor = textCursor();
     return bytePosition(cursor.selectionEnd()) - bytePosition(cursor.selectionStart());
 }
 
 void KuvoEdit::SetSelLength(int byteLength)
 {
-    QTextCursor cursor = textCursor();
+    TextCursor cursor = textCursor();
     const int start = cursor.selectionStart();
     const int end = charPosition(qint64(bytePosition(start)) + byteLength);
     cursor.setPosition(start);
-    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.setPosition(end, TextCursor::KeepAnchor);
     setTextCursor(cursor);
     ensureCursorVisible();
 }
 
 QPoint KuvoEdit::CaretPos() const
 {
-    const QTextCursor cursor = textCursor();
+    const TextCursor cursor = textCursor();
     const int position = cursor.selectionEnd();
-    const QTextBlock block = document()->findBlock(position);
+    const TextBlock block = document()->findBlock(position);
     if (!block.isValid())
         return {};
     // The line number must be exact: paragraphs before the caret that the
@@ -509,7 +511,7 @@ QFont KuvoEdit::Font() const
 
 void KuvoEdit::applyToWholeText(const QTextCharFormat &format, bool joinPrevious)
 {
-    QTextDocument *doc = document();
+    TextDocument *doc = document();
     const bool nothingToUndo = doc->availableUndoSteps() == 0 && doc->availableRedoSteps() == 0;
     // With a selection the merge covers it; without one this is the format
     // of what is typed next.
@@ -522,7 +524,7 @@ void KuvoEdit::applyToWholeText(const QTextCharFormat &format, bool joinPrevious
 
 void KuvoEdit::SetFont(const QFont &font)
 {
-    QTextDocument *doc = document();
+    TextDocument *doc = document();
     const QFont before = doc->defaultFont();
     const bool undoable = doc->availableUndoSteps() > 0 || doc->availableRedoSteps() > 0;
     const bool merged = someFormatSets(*doc, isFontProperty);
@@ -553,7 +555,7 @@ QColor KuvoEdit::FontColor() const
 
 void KuvoEdit::SetFontColor(const QColor &color)
 {
-    QTextDocument *doc = document();
+    TextDocument *doc = document();
     const QColor before = fontColor_;
     const bool undoable = doc->availableUndoSteps() > 0 || doc->availableRedoSteps() > 0;
     // The text without a colour of its own is drawn in the view's.
@@ -624,7 +626,7 @@ void KuvoEdit::replaceWithPlainText(const QString &text)
     // setPlainText gives the new text the caret's character format; make that
     // none (the document's font, the view's colour), not whatever formatted
     // run the caret stood in.
-    moveCursor(QTextCursor::Start);
+    moveCursor(TextCursor::Start);
     setCurrentCharFormat(QTextCharFormat());
     setPlainText(text);
 }

@@ -12,7 +12,7 @@
 #include <QFont>
 #include <QPoint>
 #include <QTextCharFormat>
-#include <QTextCursor>
+#include "documents/text_cursor.h"
 #include <array>
 #include <memory>
 #include <optional>
@@ -83,7 +83,7 @@ public:
     void insertPlainText(const QString &text);
     // Adds text as a new last paragraph.
     void append(const QString &text);
-    void moveCursor(QTextCursor::MoveOperation operation, QTextCursor::MoveMode mode = QTextCursor::MoveAnchor);
+    void moveCursor(TextCursor::MoveOperation operation, TextCursor::MoveMode mode = TextCursor::MoveAnchor);
 
     // The whole text: Shift-JIS bytes with CR LF between lines.
     QByteArray Text() const;

@@ -1,5 +1,7 @@
 #include "documents/text_cursor.h"
 
+#include "documents/text_document.h"
+
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
@@ -19,9 +21,26 @@ TextCursor::TextCursor(TextStore *store)
     store->track(place_.get());
 }
 
+TextCursor::TextCursor(TextDocument *document) : TextCursor(document ? &document->store() : nullptr)
+{
+    document_ = document;
+}
+
+TextCursor::TextCursor(const TextBlock &block)
+    : TextCursor(const_cast<TextDocument *>(block.document()))
+{
+    if (block.isValid())
+        setPosition(block.position());
+}
+
 TextCursor::TextCursor(const TextCursor &other)
 {
     *this = other;
+}
+
+TextBlock TextCursor::block() const
+{
+    return {document(), blockNumber()};
 }
 
 TextCursor &TextCursor::operator=(const TextCursor &other)
@@ -35,6 +54,7 @@ TextCursor &TextCursor::operator=(const TextCursor &other)
         return *this;
     place_ = std::make_unique<TextStore::Place>(*other.place_);
     other.store()->track(place_.get());
+    document_ = other.document_;
     return *this;
 }
 
@@ -385,6 +405,32 @@ void TextCursor::insertText(const QString &text, const QTextCharFormat &format)
     store.insert(position(), text, store.charFormatIndex(format));
     if (replacing)
         store.endEditBlock();
+}
+
+void TextCursor::insertBlock()
+{
+    insertBlock(blockFormat(), charFormat());
+}
+
+void TextCursor::insertBlock(const QTextBlockFormat &format)
+{
+    insertBlock(format, charFormat());
+}
+
+void TextCursor::insertBlock(const QTextBlockFormat &format, const QTextCharFormat &charFormat)
+{
+    if (isNull())
+        return;
+    TextStore &text = *store();
+    text.beginEditBlock();
+    if (hasSelection()) {
+        place_->charFormat = -1;
+        text.remove(selectionStart(), selectionEnd(), position() < anchor());
+    }
+    const int paragraph = text.paragraphAt(position());
+    text.insertFormatted(position(), u"\n", {{0, text.charFormatIndex(charFormat)}},
+                         {text.blockFormatIndexOf(paragraph), text.blockFormatIndex(format)});
+    text.endEditBlock();
 }
 
 void TextCursor::removeSelectedText()

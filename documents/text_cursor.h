@@ -19,6 +19,9 @@ class QTextDocument;
 
 namespace kuvo {
 
+class TextDocument;
+class TextBlock;
+
 class TextCursor {
 public:
     enum MoveMode { MoveAnchor, KeepAnchor };
@@ -36,12 +39,18 @@ public:
 
     TextCursor();
     explicit TextCursor(TextStore *store);
+    // At the start of a document, or of a paragraph.
+    explicit TextCursor(TextDocument *document);
+    explicit TextCursor(const TextBlock &block);
     TextCursor(const TextCursor &other);
     TextCursor &operator=(const TextCursor &other);
     ~TextCursor();
 
     bool isNull() const { return !place_ || !place_->store; }
     TextStore *store() const { return place_ ? place_->store : nullptr; }
+    // The document, when the cursor was made in one.
+    TextDocument *document() const { return isNull() ? nullptr : document_; }
+    TextBlock block() const;
 
     int position() const { return place_ ? place_->position : 0; }
     int anchor() const { return place_ ? place_->anchor : 0; }
@@ -90,6 +99,11 @@ public:
     void insertText(const QString &text);
     void insertText(const QString &text, const QTextCharFormat &format);
     void removeSelectedText();
+    // Breaks the paragraph at the caret (replacing the selection): the new
+    // paragraph after it takes format, the break the character format.
+    void insertBlock();
+    void insertBlock(const QTextBlockFormat &format);
+    void insertBlock(const QTextBlockFormat &format, const QTextCharFormat &charFormat);
     // Replaces the selection (in one undo step with it) or goes in at the
     // caret: formatted text, with the rules QTextCursor::insertFragment has
     // for the formats of the paragraphs it goes into and opens.
@@ -110,6 +124,7 @@ private:
     int formatIndexForTyping() const;
 
     std::unique_ptr<TextStore::Place> place_;
+    TextDocument *document_ = nullptr;
 };
 
 } // namespace kuvo

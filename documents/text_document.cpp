@@ -1,5 +1,10 @@
 #include "documents/text_document.h"
 
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextFragment>
+
+#include <memory>
 #include <utility>
 
 namespace kuvo {
@@ -89,9 +94,31 @@ TextDocument::TextDocument(QObject *parent) : QObject(parent)
     store_.setChangeListener([this](int position, int removed, int added) {
         changed_ = true;
         emit contentsChange(position, removed, added);
+        if (layoutHook_)
+            layoutHook_(position, removed, added);
     });
     store_.setRestListener([this] { settle(); });
     told_ = state();
+    // As QTextDocument starts: tabs every 80 pixels, lines broken at words
+    // or anywhere.
+    textOption_.setTabStopDistance(80);
+    textOption_.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    formatHome_.setUndoRedoEnabled(false);
+    formatHome_.setDefaultFont(defaultFont_);
+    store_.setFormatKeeper([this](const QTextCharFormat &format) { return kept(format); });
+}
+
+QTextCharFormat TextDocument::kept(const QTextCharFormat &format)
+{
+    QTextCursor at(&formatHome_);
+    at.insertText(QStringLiteral("x"), format);
+    at.deletePreviousChar();
+    const QList<QTextFormat> known = formatHome_.allFormats();
+    for (const QTextFormat &candidate : known) {
+        if (candidate.isCharFormat() && candidate == format)
+            return candidate.toCharFormat();
+    }
+    return format;
 }
 
 TextDocument::State TextDocument::state() const
@@ -143,6 +170,35 @@ void TextDocument::setPlainText(const QString &text)
     store_.endEditBlock();
 }
 
+void TextDocument::setDocument(const QTextDocument &from)
+{
+    QString text;
+    std::vector<TextStore::FormatRun> runs;
+    std::vector<int> blocks;
+    for (QTextBlock block = from.begin(); block.isValid(); block = block.next()) {
+        if (block != from.begin()) {
+            runs.push_back({int(text.size()), store_.charFormatIndex(block.charFormat())});
+            text += u'\n';
+        }
+        blocks.push_back(store_.blockFormatIndex(block.blockFormat()));
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            runs.push_back({int(text.size()), store_.charFormatIndex(fragment.charFormat())});
+            text += fragment.text();
+        }
+    }
+    store_.beginEditBlock();
+    store_.reset();
+    if (runs.empty())
+        runs.push_back({0, 0});
+    store_.insertFormatted(0, text, runs, blocks);
+    store_.setBlockFormat(0, 0, from.begin().blockFormat());
+    store_.mergeBlockCharFormat(0, from.begin().charFormat());
+    store_.clearHistory();
+    store_.setModified(true);
+    store_.endEditBlock();
+}
+
 void TextDocument::clear()
 {
     setPlainText(QString());
@@ -185,31 +241,61 @@ void TextDocument::setModified(bool modified)
     store_.setModified(modified);
 }
 
+// A step of the caller's changes what the text shows: it counts as a change
+// of the contents, made, undone and redone.
+void TextDocument::appendUndoItem(QAbstractUndoItem *item)
+{
+    std::shared_ptr<QAbstractUndoItem> owned(item);
+    changed_ = true;
+    store_.recordCustom(
+        [this, owned] {
+            owned->undo();
+            changed_ = true;
+        },
+        [this, owned] {
+            owned->redo();
+            changed_ = true;
+        });
+}
+
+QList<QTextFormat> TextDocument::allFormats() const
+{
+    QList<QTextFormat> formats;
+    for (int i = 0; i < store_.charFormatCount(); ++i)
+        formats.append(store_.charFormat(i));
+    for (int i = 0; i < store_.blockFormatCount(); ++i)
+        formats.append(store_.blockFormat(i));
+    return formats;
+}
+
 void TextDocument::endEditBlock()
 {
     store_.endEditBlock();
 }
 
-// What changes how the text is shown is a change of all of it, as
-// QTextDocument tells its layout.
+// What changes how all the text is shown goes to the layout as QTextDocument
+// tells its own: as the whole text added, nothing removed.
 void TextDocument::setDefaultFont(const QFont &font)
 {
     defaultFont_ = font;
-    emit contentsChange(0, characterCount(), characterCount());
-    emit contentsChanged();
+    formatHome_.setDefaultFont(font);
+    store_.keepFormatsAgain();
+    if (layoutHook_)
+        layoutHook_(0, 0, characterCount());
 }
 
 void TextDocument::setDefaultTextOption(const QTextOption &option)
 {
     textOption_ = option;
-    emit contentsChange(0, characterCount(), characterCount());
-    emit contentsChanged();
+    if (layoutHook_)
+        layoutHook_(0, 0, characterCount());
 }
 
 void TextDocument::setDocumentMargin(qreal margin)
 {
     margin_ = margin;
-    emit contentsChanged();
+    if (layoutHook_)
+        layoutHook_(0, 0, characterCount());
 }
 
 } // namespace kuvo

@@ -9,11 +9,13 @@
 #include "documents/text_cursor.h"
 #include "documents/text_store.h"
 
+#include <QAbstractUndoItem>
 #include <QFont>
 #include <QObject>
 #include <QString>
 #include <QTextCharFormat>
 #include <QTextFormat>
+#include <QTextDocument>
 #include <QTextOption>
 
 namespace kuvo {
@@ -120,6 +122,8 @@ public:
     // document is modified after it, as QTextDocument leaves it, and
     // unmodified after clear().
     void setPlainText(const QString &text);
+    // The text and formats of a QTextDocument, as setPlainText sets a text.
+    void setDocument(const QTextDocument &from);
     void clear();
     bool isEmpty() const { return store_.characterCount() <= 1; }
     int characterCount() const { return store_.characterCount(); }
@@ -147,6 +151,13 @@ public:
     void clearUndoRedoStacks();
     bool isModified() const { return store_.isModified(); }
     void setModified(bool modified = true);
+    // A step of the caller's own, taken over.
+    void appendUndoItem(QAbstractUndoItem *item);
+    // Every character and block format the document has held.
+    QList<QTextFormat> allFormats() const;
+    // Called right after contentsChange, as Qt calls a document's layout:
+    // contentsChange's receivers see what was before the change.
+    void setLayoutHook(std::function<void(int position, int removed, int added)> hook) { layoutHook_ = std::move(hook); }
 
     // ---- how it is shown
     QFont defaultFont() const { return defaultFont_; }
@@ -179,12 +190,19 @@ private:
     // rest.
     void settle();
 
+    // A document of Qt's that holds every character format this one has: its
+    // copies of them answer font() resolved against the default font, as
+    // QTextDocument's formats do.
+    QTextCharFormat kept(const QTextCharFormat &format);
+    QTextDocument formatHome_;
+
     TextStore store_;
     QFont defaultFont_;
     QTextOption textOption_;
     qreal margin_ = 4;
     State told_;
     bool changed_ = false;
+    std::function<void(int, int, int)> layoutHook_;
 };
 
 } // namespace kuvo

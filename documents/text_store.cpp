@@ -210,7 +210,25 @@ QString TextStore::text(int from, int to) const
 
 int TextStore::charFormatIndex(const QTextCharFormat &format)
 {
-    return indexIn(charFormats_, format);
+    const std::size_t before = charFormats_.size();
+    const int index = indexIn(charFormats_, format);
+    if (keeper_ && charFormats_.size() > before)
+        charFormats_.back() = keeper_(charFormats_.back());
+    return index;
+}
+
+void TextStore::setFormatKeeper(std::function<QTextCharFormat(const QTextCharFormat &)> keep)
+{
+    keeper_ = std::move(keep);
+    keepFormatsAgain();
+}
+
+void TextStore::keepFormatsAgain()
+{
+    if (!keeper_)
+        return;
+    for (QTextCharFormat &format : charFormats_)
+        format = keeper_(format);
 }
 
 int TextStore::blockFormatIndex(const QTextBlockFormat &format)
@@ -367,6 +385,12 @@ TextStore::Piece TextStore::pieceOf(QStringView text, int format, int blockForma
 
 void TextStore::swap(Change &change)
 {
+    if (change.custom) {
+        Change::Custom &step = *change.custom;
+        step.undone ? step.redo() : step.undo();
+        step.undone = !step.undone;
+        return;
+    }
     if (!change.text) {
         // Formats only: the runs over the range, the block formats of the
         // paragraphs from the range's first, the first paragraph's own.
@@ -502,6 +526,8 @@ void TextStore::setBlockFormats(int first, int last, const std::function<int(int
     Change change;
     change.text = false;
     change.position = paragraphStart(first);
+    // (Told as a change of the paragraphs' text.)
+    change.length = paragraphStart(last) + paragraphLength(last) - change.position;
     for (int paragraph = first; paragraph <= last; ++paragraph)
         change.other.blocks.push_back(formatFor(paragraphFormats_[paragraph]));
     swap(change);
@@ -628,6 +654,14 @@ void TextStore::recordInHistory(Change change, bool typing)
     steps_.push_back({{std::move(change)}, typing});
     ++done_;
     openStep_ = editBlocks_ > 0;
+}
+
+void TextStore::recordCustom(std::function<void()> undo, std::function<void()> redo)
+{
+    Change change;
+    change.text = false;
+    change.custom = std::make_shared<Change::Custom>(Change::Custom{std::move(undo), std::move(redo)});
+    record(std::move(change), false);
 }
 
 void TextStore::beginEditBlock()

@@ -127,6 +127,17 @@ public:
     // carets go to its start.
     void reset();
 
+    // A step of the caller's own in the history (what the text does not
+    // hold, as a default font): undo calls undo, redo redo.
+    void recordCustom(std::function<void()> undo, std::function<void()> redo);
+    int charFormatCount() const { return int(charFormats_.size()); }
+    // How a character format is kept: each one added to the table, and all
+    // of them when asked, go through `keep`, which gives back an equal
+    // format (a document resolves their fonts against its own).
+    void setFormatKeeper(std::function<QTextCharFormat(const QTextCharFormat &)> keep);
+    void keepFormatsAgain();
+    int blockFormatCount() const { return int(blockFormats_.size()); }
+
     void beginEditBlock();
     // An edit block whose edits join the history's last step.
     void joinPreviousEditBlock();
@@ -203,6 +214,12 @@ private:
         int firstCharFormat = -1;
         // What the change puts in goes after the places at its position.
         bool behindPlaces = false;
+        // A step of the caller's: undone and redone by these.
+        struct Custom {
+            std::function<void()> undo, redo;
+            bool undone = false;
+        };
+        std::shared_ptr<Custom> custom;
     };
     struct Step {
         std::vector<Change> changes;
@@ -246,6 +263,7 @@ private:
 
     ChangeListener listener_;
     std::function<void()> restListener_;
+    std::function<QTextCharFormat(const QTextCharFormat &)> keeper_;
     std::vector<Place *> places_;
 };
 

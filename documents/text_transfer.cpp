@@ -3,6 +3,7 @@
 #include "documents/text_model.h"
 
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextFrame>
@@ -47,8 +48,8 @@ bool bordersFrame(const QTextBlock &block)
 
 } // namespace
 
-TextMimeData::TextMimeData(const QTextCursor &selection)
-    : fragment_(selection.selection()), origin_(selection), defaultFont_(selection.document()->defaultFont())
+TextMimeData::TextMimeData(const TextCursor &selection, const QFont &defaultFont)
+    : fragment_(selection.selection()), origin_(selection), defaultFont_(defaultFont)
 {
 }
 

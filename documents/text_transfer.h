@@ -7,7 +7,8 @@
 #include <QFont>
 #include <QMimeData>
 #include <QString>
-#include <QTextCursor>
+#include "documents/text_cursor.h"
+
 #include <QTextDocumentFragment>
 
 namespace kuvo {
@@ -18,11 +19,11 @@ namespace kuvo {
 class TextMimeData : public QMimeData {
     Q_OBJECT
 public:
-    explicit TextMimeData(const QTextCursor &selection);
+    TextMimeData(const TextCursor &selection, const QFont &defaultFont);
 
     const QTextDocumentFragment &fragment() const { return fragment_; }
     // The selected range, following the edits made in its document since.
-    const QTextCursor &origin() const { return origin_; }
+    const TextCursor &origin() const { return origin_; }
 
     QStringList formats() const override;
 
@@ -31,7 +32,7 @@ protected:
 
 private:
     QTextDocumentFragment fragment_;
-    QTextCursor origin_;
+    TextCursor origin_;
     // The font of text without one of its own, as the HTML states it.
     QFont defaultFont_;
 };

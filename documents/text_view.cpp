@@ -9,60 +9,13 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
-#include <QTextDocument>
+#include "documents/text_document.h"
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <climits>
 
 namespace kuvo {
-
-// The document's layout while the view shows it: it lays nothing out by
-// itself (that is what makes the view lazy) and answers QTextCursor's
-// requests for a laid-out paragraph through the view.
-class ViewDocumentLayout : public QAbstractTextDocumentLayout {
-public:
-    ViewDocumentLayout(QTextDocument *doc, KuvoTextView *view) : QAbstractTextDocumentLayout(doc), view_(view) {}
-
-    void draw(QPainter *, const PaintContext &) override {}
-    int hitTest(const QPointF &point, Qt::HitTestAccuracy) const override
-    {
-        return view_ ? view_->positionAt(point.toPoint()) : -1;
-    }
-    int pageCount() const override { return 1; }
-    QSizeF documentSize() const override
-    {
-        if (!view_)
-            return {};
-        const qreal spacing = QFontMetricsF(document()->defaultFont()).lineSpacing();
-        const QSizeF size(view_->textWidth(), view_->lineCount() * spacing);
-        return view_->isVertical() ? size.transposed() : size;
-    }
-    QRectF frameBoundingRect(QTextFrame *) const override { return {QPointF(), documentSize()}; }
-    QRectF blockBoundingRect(const QTextBlock &block) const override
-    {
-        if (!view_ || !block.isValid())
-            return {};
-        const qreal extent = view_->layoutOf(block).extent();
-        const qreal spacing = QFontMetricsF(document()->defaultFont()).lineSpacing();
-        const qreal top = view_->index_.prefix(block.blockNumber()).lines * spacing;
-        if (view_->isVertical())
-            return {top, 0, extent, view_->textWidth()};
-        return {0, top, view_->textWidth(), extent};
-    }
-
-protected:
-    void documentChanged(int from, int charsRemoved, int charsAdded) override
-    {
-        if (view_)
-            view_->onDocumentChanged(from, charsRemoved, charsAdded);
-    }
-
-private:
-    friend class KuvoTextView;
-    QPointer<KuvoTextView> view_;
-};
-
 
 KuvoTextView::KuvoTextView(QWidget *parent) : QAbstractScrollArea(parent)
 {
@@ -82,26 +35,25 @@ KuvoTextView::~KuvoTextView()
     if (doc_) {
         // The view's own document dies with the view's children, later.
         disconnect(doc_, nullptr, this, nullptr);
-        // The layout belongs to the document, which may outlive the view.
-        if (docLayout_)
-            docLayout_->view_ = nullptr;
+        // The document may outlive the view.
+        doc_->setLayoutHook(nullptr);
     }
 }
 
-QTextDocument *KuvoTextView::document() const
+TextDocument *KuvoTextView::document() const
 {
     finishBackgroundWork();
     return doc_;
 }
 
-QTextCursor KuvoTextView::textCursor() const
+TextCursor KuvoTextView::textCursor() const
 {
     finishBackgroundWork();
     return cursor_;
 }
 
 
-void KuvoTextView::setDocument(QTextDocument *document)
+void KuvoTextView::setDocument(TextDocument *document)
 {
     // Work meant for the old document stays out of the new one; the old one
     // keeps its history setting (and what it has of the text).
@@ -110,7 +62,7 @@ void KuvoTextView::setDocument(QTextDocument *document)
     ahead_.reset();
     pending_ = QString();
     pendingAt_ = 0;
-    loadAt_ = QTextCursor();
+    loadAt_ = TextCursor();
     loadingBlocks_.reset();
     editsDone_.clear();
     editsUndone_.clear();
@@ -118,12 +70,11 @@ void KuvoTextView::setDocument(QTextDocument *document)
     backgroundTimer_.stop();
     if (doc_) {
         disconnect(doc_, nullptr, this, nullptr);
-        if (docLayout_)
-            docLayout_->view_ = nullptr;
+        doc_->setLayoutHook(nullptr);
     }
     if (!document) {
         if (!ownDoc_)
-            ownDoc_ = new QTextDocument(this);
+            ownDoc_ = new TextDocument(this);
         document = ownDoc_;
     }
     doc_ = document;
@@ -134,26 +85,22 @@ void KuvoTextView::setDocument(QTextDocument *document)
     topLineInBlock_ = 0;
     idleNext_ = -1;
     preedit_.clear();
-    preeditBlock_ = QTextBlock();
-    cursor_ = QTextCursor(document);
-    connect(document, &QTextDocument::contentsChanged, this, &KuvoTextView::textChanged);
+    preeditStart_ = TextCursor();
+    cursor_ = TextCursor(document);
+    connect(document, &TextDocument::contentsChanged, this, &KuvoTextView::textChanged);
     // A document deleted under the view: it goes back to one of its own.
     connect(document, &QObject::destroyed, this, [this] {
-        docLayout_ = nullptr;
         doc_ = nullptr;
         setDocument(nullptr);
     });
-    docLayout_ = new ViewDocumentLayout(document, this);
-    // Installing the layout reports the whole document as changed, which
-    // builds the index.
-    document->setDocumentLayout(docLayout_);
-    if (index_.size() != document->blockCount())
-        rebuildIndex();
+    // The view follows each change right after contentsChange is told.
+    document->setLayoutHook([this](int position, int removed, int added) { onDocumentChanged(position, removed, added); });
+    rebuildIndex();
     updateScrollBar();
     viewport()->update();
 }
 
-void KuvoTextView::setTextCursor(const QTextCursor &cursor)
+void KuvoTextView::setTextCursor(const TextCursor &cursor)
 {
     if (cursor.document() != doc_)
         return;
@@ -234,7 +181,7 @@ int KuvoTextView::fullyShownLines() const
 {
     const qreal room = acrossRoom();
     int lines = 0;
-    forEachShown([&](const QTextBlock &, const Lines &layout, qreal top) {
+    forEachShown([&](const TextBlock &, const Lines &layout, qreal top) {
         for (int i = 0; i < layout.count(); ++i) {
             if (top + layout.top(i) < 0)
                 continue;
@@ -300,7 +247,7 @@ void KuvoTextView::forEachShown(const ShownParagraph &f) const
 {
     if (!doc_)
         return;
-    QTextBlock block = doc_->findBlockByNumber(topBlock_);
+    TextBlock block = doc_->findBlockByNumber(topBlock_);
     if (!block.isValid()) {
         block = doc_->lastBlock();
         topBlock_ = block.blockNumber();
@@ -354,7 +301,7 @@ void KuvoTextView::paintEvent(QPaintEvent *event)
     selectionFormat.setForeground(palette().brush(QPalette::Active, QPalette::HighlightedText));
     const QRectF clip = event->rect();
 
-    forEachShown([&](const QTextBlock &block, const Lines &layout, qreal top) {
+    forEachShown([&](const TextBlock &block, const Lines &layout, qreal top) {
         const int blockStart = block.position();
         const int blockEnd = blockStart + block.length() - 1; // before the break
         QList<QTextLayout::FormatRange> selections;
@@ -392,17 +339,17 @@ QRect KuvoTextView::rectAt(int position) const
     const bool caret = position < 0;
     if (caret)
         position = cursor_.position();
-    const QTextBlock block = doc_->findBlock(position);
+    const TextBlock block = doc_->findBlock(position);
     if (!block.isValid())
         return {};
     int relative = position - block.position();
     const bool atLineEnd = caret && caretAtLineEnd_;
-    if (caret && !preedit_.isEmpty() && block == preeditBlock_)
+    if (caret && !preedit_.isEmpty() && block == preeditBlock())
         relative += preeditCursor_;
 
     // Found as (along, across), then turned into the viewport's axes.
     QRectF found;
-    forEachShown([&](const QTextBlock &b, const Lines &layout, qreal top) {
+    forEachShown([&](const TextBlock &b, const Lines &layout, qreal top) {
         if (b.blockNumber() < block.blockNumber())
             return true;
         if (b == block) {
@@ -431,8 +378,8 @@ int KuvoTextView::positionAt(const QPoint &point, QTextLine::CursorPosition mode
 {
     const QPointF at = logicalOf(point);
     int result = -1;
-    QTextBlock lastSeen;
-    forEachShown([&](const QTextBlock &block, const Lines &layout, qreal top) {
+    TextBlock lastSeen;
+    forEachShown([&](const TextBlock &block, const Lines &layout, qreal top) {
         lastSeen = block;
         if (at.y() >= top + layout.extent() && block.next().isValid())
             return true;
@@ -455,7 +402,7 @@ int KuvoTextView::positionAt(const QPoint &point, QTextLine::CursorPosition mode
 
 int KuvoTextView::displayLineOf(int position) const
 {
-    const QTextBlock block = doc_->findBlock(position);
+    const TextBlock block = doc_->findBlock(position);
     if (!block.isValid())
         return std::max(lineCount() - 1, 0);
     const Lines layout = layoutOf(block);
@@ -464,10 +411,10 @@ int KuvoTextView::displayLineOf(int position) const
 
 KuvoTextView::LineRef KuvoTextView::caretLineRef() const
 {
-    const QTextBlock block = cursor_.block();
+    const TextBlock block = cursor_.block();
     const Lines layout = layoutOf(block);
     int relative = cursor_.position() - block.position();
-    if (!preedit_.isEmpty() && block == preeditBlock_)
+    if (!preedit_.isEmpty() && block == preeditBlock())
         relative += preeditCursor_;
     return {block, layout.lineOf(relative, caretAtLineEnd_)};
 }
@@ -488,7 +435,7 @@ KuvoTextView::LineRef KuvoTextView::lineRefOf(std::int64_t line) const
 {
     line = std::clamp<std::int64_t>(line, 0, std::max(0, lineCount() - 1));
     std::int64_t before = 0;
-    const QTextBlock block = doc_->findBlockByNumber(index_.findByLines(line, &before));
+    const TextBlock block = doc_->findBlockByNumber(index_.findByLines(line, &before));
     return {block, int(std::min<std::int64_t>(line - before, layoutOf(block).count() - 1))};
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The editor's own view of a QTextDocument. Paragraphs are laid out one at a
+// The editor's own view of a TextDocument. Paragraphs are laid out one at a
 // time with QTextLayout, only when they are shown or a query needs them, so a
 // document of tens of megabytes opens and types as fast as a small one. Each
 // paragraph keeps its own alignment and character formats; lines wrap at the
@@ -24,8 +24,8 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
-#include <QTextBlock>
-#include <QTextCursor>
+#include "documents/text_document.h"
+#include "documents/text_cursor.h"
 #include <QTextDocumentFragment>
 #include <QTextLayout>
 
@@ -37,13 +37,12 @@
 #include <unordered_map>
 #include <vector>
 
-class QTextDocument;
+class TextDocument;
 class QMimeData;
 class QPagedPaintDevice;
 
 namespace kuvo {
 
-class ViewDocumentLayout;
 class ColumnLayout;
 struct LaidOut;
 class FontAdvances;
@@ -57,14 +56,14 @@ public:
     ~KuvoTextView() override;
 
     // The view starts with a document of its own. A document set here is not
-    // taken over; the view installs its own document layout on it. The
+    // taken over; the view follows its changes through its layout hook. The
     // document and the caret are whole: text still being appended in the
     // background goes in first.
-    QTextDocument *document() const;
-    void setDocument(QTextDocument *document);
+    TextDocument *document() const;
+    void setDocument(TextDocument *document);
 
-    QTextCursor textCursor() const;
-    void setTextCursor(const QTextCursor &cursor);
+    TextCursor textCursor() const;
+    void setTextCursor(const TextCursor &cursor);
     // Set or merge the format of what is typed next (the caret's, until it
     // moves); with a selection, the selection's.
     void setCurrentCharFormat(const QTextCharFormat &format);
@@ -102,7 +101,7 @@ public:
     bool isLoading() const { return !pending_.isEmpty(); }
     // The document as it stands while background work goes on: for what
     // does not read its text (its signals, its modified flag, its font).
-    QTextDocument *documentSoFar() const { return doc_; }
+    TextDocument *documentSoFar() const { return doc_; }
     // Characters appended per slice (a slice ends at a line break), and
     // paragraphs given a format per slice.
     static constexpr qsizetype kAppendSlice = 128 * 1024;
@@ -148,9 +147,9 @@ public:
     const QTextLayout *paragraphLayout(int number) const;
 
     // Per-paragraph Shift-JIS bytes (line break counted 2) and display lines.
-    // Brought up to date by the document layout's documentChanged, which Qt
-    // calls right after emitting contentsChange: a contentsChange handler
-    // still sees the old counts, a contentsChanged (textChanged) one the new.
+    // Brought up to date by the document's layout hook, called right after
+    // contentsChange: a contentsChange handler still sees the old counts, a
+    // contentsChanged (textChanged) one the new.
     const BlockIndex &blockIndex() const
     {
         finishBackgroundWork();
@@ -248,7 +247,6 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    friend class ViewDocumentLayout;
 
     // A paragraph's display lines: the lines of its QTextLayout in
     // horizontal writing, its columns in vertical writing. Offsets along a
@@ -276,10 +274,10 @@ private:
     // A viewport point as (along, across), and back for a rectangle.
     QPointF logicalOf(const QPointF &viewportPoint) const;
     QRectF shownRect(const QRectF &logical) const;
-    QTextOption optionFor(const QTextBlock &block) const;
+    QTextOption optionFor(const TextBlock &block) const;
     // A paragraph's lines at width: at the counted breaks where the cheap
     // rules apply (so that count and picture agree), else as Qt breaks them.
-    void layLinesOut(QTextLayout *layout, const QTextBlock &block, qreal width) const;
+    void layLinesOut(QTextLayout *layout, const TextBlock &block, qreal width) const;
     // The font cache for text in format when the cheap rules can count it.
     FontAdvances *simpleFont(const QTextCharFormat &format) const;
     // Display lines of a paragraph's text in one format (in the document or
@@ -292,33 +290,33 @@ private:
     ParagraphCounter::Measure measure(const QFont &font) const;
     // Whether a paragraph is in one character format (*format, its index
     // *formatIndex), with its text in *text.
-    bool oneFormatParagraph(const QTextBlock &block, QString *text, int *formatIndex, QTextCharFormat *format) const;
+    bool oneFormatParagraph(const TextBlock &block, QString *text, int *formatIndex, QTextCharFormat *format) const;
     // The font cache of a paragraph the cheap rules can count (one plain
     // font, left to right, no composition), with its text in *text (unless
     // text is null); or null. withComposition: a paragraph holding the
     // composition may be simple too.
-    FontAdvances *simpleParagraph(const QTextBlock &block, QString *text, bool withComposition = false) const;
+    FontAdvances *simpleParagraph(const TextBlock &block, QString *text, bool withComposition = false) const;
     // A paragraph's text as shown, with its composition text (if any, and
     // withPreedit), and its character formats by range.
     struct ShownText {
         QString text;
         QList<QTextLayout::FormatRange> formats;
     };
-    ShownText shownTextOf(const QTextBlock &block, bool withPreedit) const;
+    ShownText shownTextOf(const TextBlock &block, bool withPreedit) const;
     // A layout of the paragraph's text in its formats (not laid out), with
     // its composition when withPreedit.
-    std::unique_ptr<QTextLayout> textLayoutOf(const QTextBlock &block, bool withPreedit) const;
+    std::unique_ptr<QTextLayout> textLayoutOf(const TextBlock &block, bool withPreedit) const;
     // The paragraph's columns with its composition text, if any.
-    ColumnLayout columnsOf(const QTextBlock &block, bool withPreedit = true) const;
+    ColumnLayout columnsOf(const TextBlock &block, bool withPreedit = true) const;
     // A paragraph too long to be shaped whole at every change, in horizontal
     // writing, where the cheap rules can count it; otherwise none.
-    std::optional<LongParagraph> longParagraphOf(const QTextBlock &block) const;
+    std::optional<LongParagraph> longParagraphOf(const TextBlock &block) const;
     // Display lines of a paragraph at the current width, without keeping a
     // layout.
-    int countLines(const QTextBlock &block) const;
+    int countLines(const TextBlock &block) const;
     // The paragraph's layout, laid out at the current width and kept; its
     // line count goes into the index.
-    Lines layoutOf(const QTextBlock &block) const;
+    Lines layoutOf(const TextBlock &block) const;
     // The layout kept for paragraph number, if any; forgetting it makes the
     // paragraph be laid out again when next needed.
     LaidOut *laidOutOf(int number) const;
@@ -362,14 +360,14 @@ private:
     void setTopLine(std::int64_t line, bool repaint = true);
     // Calls f(block, layout, top) for each paragraph shown, top in viewport
     // coordinates; stops when f returns false.
-    using ShownParagraph = std::function<bool(const QTextBlock &, const Lines &, qreal)>;
+    using ShownParagraph = std::function<bool(const TextBlock &, const Lines &, qreal)>;
     void forEachShown(const ShownParagraph &f) const;
     int linesPerPage() const;
     int fullyShownLines() const;
 
     // ---- caret and editing
     struct LineRef {
-        QTextBlock block;
+        TextBlock block;
         int line = 0;
     };
     LineRef caretLineRef() const;
@@ -404,11 +402,10 @@ private:
     // text around it changed since it was last told.
     void tellInputMethod(const QRect &caret);
 
-    QPointer<QTextDocument> doc_;
-    QTextDocument *ownDoc_ = nullptr;
-    ViewDocumentLayout *docLayout_ = nullptr;
+    QPointer<TextDocument> doc_;
+    TextDocument *ownDoc_ = nullptr;
     // The caret; background work (finishing a load) may put it back in place.
-    mutable QTextCursor cursor_;
+    mutable TextCursor cursor_;
     bool overwrite_ = false;
     bool vertical_ = false;
     QColor textColor_;
@@ -443,7 +440,7 @@ private:
     mutable QString pending_;
     mutable qsizetype pendingAt_ = 0;
     QTextCharFormat pendingFormat_;
-    mutable QTextCursor loadAt_;
+    mutable TextCursor loadAt_;
     mutable bool undoBeforeLoad_ = true;
     // Counts of the whole paragraphs a slice brings, while it goes in; most
     // made ahead by ahead_ (paragraph pendingParagraph_ is next).
@@ -455,14 +452,14 @@ private:
     // An edit made while loading: range holds what it put in, other what it
     // took out; swapping the two undoes it, swapping again redoes it.
     struct LoadingEdit {
-        QTextCursor range;
+        TextCursor range;
         QTextDocumentFragment other;
     };
     mutable std::vector<LoadingEdit> editsDone_, editsUndone_;
     // Replaces what range selects with text, as the user's edit; range ends
     // after what went in.
-    void replace(QTextCursor &range, const QString &text);
-    void replace(QTextCursor &range, const TextInsertion &insertion);
+    void replace(TextCursor &range, const QString &text);
+    void replace(TextCursor &range, const TextInsertion &insertion);
     void swapEdit(LoadingEdit &edit, bool recorded) const;
     // Undoes (or redoes) the last edit made while loading, if any.
     void undoWhileLoading(bool redo);
@@ -518,7 +515,10 @@ private:
     // the paragraph's text with the composition in it).
     QString preedit_;
     int preeditCursor_ = 0;
-    QTextBlock preeditBlock_;
+    // At the start of the composition's paragraph, which it follows through
+    // edits elsewhere (a big file's rest going in above it).
+    TextCursor preeditStart_;
+    TextBlock preeditBlock() const { return preeditStart_.isNull() ? TextBlock() : preeditStart_.block(); }
     int preeditAt_ = 0;
     QList<QTextLayout::FormatRange> preeditFormats_;
     // What the input method was last told of the caret; changes_ counts the

@@ -9,7 +9,7 @@
 #include "documents/text_view_paragraphs.h"
 #include "platform/memory.h"
 
-#include <QTextDocument>
+#include "documents/text_document.h"
 #include <QTextDocumentFragment>
 
 #include <algorithm>
@@ -22,7 +22,7 @@ namespace {
 // and, unless it is recorded, outside its undo history.
 class QuietEdit {
 public:
-    QuietEdit(QTextDocument *doc, bool recorded)
+    QuietEdit(TextDocument *doc, bool recorded)
         : doc_(doc), modified_(doc->isModified()), undo_(doc->isUndoRedoEnabled())
     {
         if (!recorded)
@@ -37,7 +37,7 @@ public:
     QuietEdit &operator=(const QuietEdit &) = delete;
 
 private:
-    QTextDocument *doc_;
+    TextDocument *doc_;
     bool modified_, undo_;
 };
 
@@ -54,8 +54,8 @@ void KuvoTextView::appendInBackground(QString text, qsizetype from, const QTextC
     pendingFormat_ = format;
     // The rest goes in at the end of the text as it stands; what is typed
     // there meanwhile stays after it.
-    loadAt_ = QTextCursor(doc_);
-    loadAt_.movePosition(QTextCursor::End);
+    loadAt_ = TextCursor(doc_);
+    loadAt_.movePosition(TextCursor::End);
     loadAt_.setKeepPositionOnInsert(true);
     // Edits made meanwhile are kept in a log of the view's own (see
     // replace()): the document's history would be wiped by each slice.
@@ -102,7 +102,7 @@ void KuvoTextView::mergeFormatInBackground(const QTextCharFormat &format, bool u
     mergeFormat_ = format;
     mergeUndoable_ = undoable;
     // The shown paragraphs (and the caret's) now, as the start of the step.
-    forEachShown([](const QTextBlock &, const Lines &, qreal) { return true; });
+    forEachShown([](const TextBlock &, const Lines &, qreal) { return true; });
     const int last = doc_->blockCount() - 1;
     mergeDoneFirst_ = std::clamp(std::min(shownFirst_, cursor_.blockNumber()), 0, last);
     mergeDoneLast_ = std::clamp(std::max(shownLast_, cursor_.blockNumber()), mergeDoneFirst_, last);
@@ -124,20 +124,20 @@ void KuvoTextView::mergeFormatInBackground(const QTextCharFormat &format, bool u
 void KuvoTextView::mergeInto(int first, int last, bool joined) const
 {
     const QuietEdit quiet(doc_, mergeUndoable_);
-    QTextCursor range(doc_->findBlockByNumber(first));
+    TextCursor range(doc_->findBlockByNumber(first));
     if (joined && mergeUndoable_)
         range.joinPreviousEditBlock();
     else
         range.beginEditBlock();
-    const QTextBlock lastBlock = doc_->findBlockByNumber(last);
-    range.setPosition(lastBlock.position() + lastBlock.length() - 1, QTextCursor::KeepAnchor);
+    const TextBlock lastBlock = doc_->findBlockByNumber(last);
+    range.setPosition(lastBlock.position() + lastBlock.length() - 1, TextCursor::KeepAnchor);
     range.mergeCharFormat(mergeFormat_);
     // An empty paragraph shows and types in its own character format;
     // elsewhere the characters' formats rule.
-    for (QTextBlock block = doc_->findBlockByNumber(first); block.isValid() && block.blockNumber() <= last;
+    for (TextBlock block = doc_->findBlockByNumber(first); block.isValid() && block.blockNumber() <= last;
          block = block.next()) {
         if (block.length() == 1) {
-            QTextCursor empty(block);
+            TextCursor empty(block);
             empty.mergeBlockCharFormat(mergeFormat_);
         }
     }
@@ -230,7 +230,7 @@ void KuvoTextView::endLoading() const
     ahead_.reset();
     pending_ = QString();
     pendingAt_ = 0;
-    loadAt_ = QTextCursor();
+    loadAt_ = TextCursor();
     loadingBlocks_.reset();
     // The text's passing copies (slices, the decoded file) are gone.
     releaseFreedMemory();
@@ -257,17 +257,17 @@ void KuvoTextView::endLoading() const
     editsDone_.clear();
     editsUndone_.clear();
     cursor_.setPosition(anchor);
-    cursor_.setPosition(position, QTextCursor::KeepAnchor);
+    cursor_.setPosition(position, TextCursor::KeepAnchor);
 }
 
 // ---- edits while the text is still going in -------------------------------------
 
-void KuvoTextView::replace(QTextCursor &range, const QString &text)
+void KuvoTextView::replace(TextCursor &range, const QString &text)
 {
     replace(range, TextInsertion{{}, text});
 }
 
-void KuvoTextView::replace(QTextCursor &range, const TextInsertion &insertion)
+void KuvoTextView::replace(TextCursor &range, const TextInsertion &insertion)
 {
     const auto insert = [&] {
         if (!insertion.formatted.isEmpty())
@@ -293,9 +293,9 @@ void KuvoTextView::replace(QTextCursor &range, const TextInsertion &insertion)
     edit.other = range.selection();
     const int from = range.selectionStart();
     insert();
-    edit.range = QTextCursor(doc_);
+    edit.range = TextCursor(doc_);
     edit.range.setPosition(from);
-    edit.range.setPosition(range.position(), QTextCursor::KeepAnchor);
+    edit.range.setPosition(range.position(), TextCursor::KeepAnchor);
     editsDone_.push_back(std::move(edit));
     editsUndone_.clear();
     doc_->setModified(true);
@@ -315,7 +315,7 @@ void KuvoTextView::swapEdit(LoadingEdit &edit, bool recorded) const
     if (recorded)
         edit.range.endEditBlock();
     edit.range.setPosition(from);
-    edit.range.setPosition(from + length, QTextCursor::KeepAnchor);
+    edit.range.setPosition(from + length, TextCursor::KeepAnchor);
     edit.other = now;
 }
 

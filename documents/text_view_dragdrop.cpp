@@ -7,7 +7,7 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QPointer>
-#include <QTextDocument>
+#include "documents/text_document.h"
 
 namespace kuvo {
 
@@ -21,17 +21,17 @@ Qt::DropAction dropActionOf(const QDropEvent &event)
 }
 
 // The dragged range when data is a drag out of doc.
-QTextCursor draggedWithin(const QMimeData &data, const QTextDocument *doc)
+TextCursor draggedWithin(const QMimeData &data, const TextDocument *doc)
 {
     const auto *own = qobject_cast<const TextMimeData *>(&data);
-    return own && own->origin().document() == doc ? own->origin() : QTextCursor();
+    return own && own->origin().document() == doc ? own->origin() : TextCursor();
 }
 
 } // namespace
 
 TextMimeData *KuvoTextView::createMimeDataFromSelection() const
 {
-    return new TextMimeData(cursor_);
+    return new TextMimeData(cursor_, doc_->defaultFont());
 }
 
 bool KuvoTextView::onSelection(const QPoint &viewportPoint) const
@@ -54,7 +54,7 @@ void KuvoTextView::startDrag()
 
 void KuvoTextView::dragFinished(const TextMimeData &dragged, Qt::DropAction action)
 {
-    QTextCursor range = dragged.origin();
+    TextCursor range = dragged.origin();
     if (action != Qt::MoveAction || range.document() != doc_ || !range.hasSelection())
         return;
     finishMerge();
@@ -102,7 +102,7 @@ void KuvoTextView::dropEvent(QDropEvent *event)
     finishBackgroundWork();
     const Qt::DropAction action = dropActionOf(*event);
     const int position = positionAt(event->position().toPoint());
-    QTextCursor dragged = draggedWithin(*event->mimeData(), doc_);
+    TextCursor dragged = draggedWithin(*event->mimeData(), doc_);
     if (dragged.hasSelection()) {
         // Onto the dragged text itself: nothing to do (a copy may still go
         // right beside it).
@@ -118,9 +118,9 @@ void KuvoTextView::dropEvent(QDropEvent *event)
         event->ignore();
         return;
     }
-    QTextCursor at(doc_);
+    TextCursor at(doc_);
     at.setPosition(position);
-    QTextCursor start = at;
+    TextCursor start = at;
     start.setKeepPositionOnInsert(true);
     // A move within the document is one undo step.
     at.beginEditBlock();
@@ -130,7 +130,7 @@ void KuvoTextView::dropEvent(QDropEvent *event)
     at.endEditBlock();
     // The dropped text stays selected.
     cursor_.setPosition(start.position());
-    cursor_.setPosition(at.position(), QTextCursor::KeepAnchor);
+    cursor_.setPosition(at.position(), TextCursor::KeepAnchor);
     editDone();
     event->setDropAction(action);
     event->accept();

@@ -15,7 +15,7 @@
 #include <QMimeData>
 #include <QStyle>
 #include <QTextBoundaryFinder>
-#include <QTextDocument>
+#include "documents/text_document.h"
 #include <QTextDocumentFragment>
 
 #include <algorithm>
@@ -35,7 +35,7 @@ void KuvoTextView::ensureCursorVisible()
     }
     // The topmost line from which the caret's line still fits.
     const qreal height = acrossRoom();
-    QTextBlock block = caret.block;
+    TextBlock block = caret.block;
     int line = caret.line;
     std::int64_t candidate = caretLineNumber;
     qreal used = 0;
@@ -84,7 +84,7 @@ void KuvoTextView::cursorChanged(bool keepX)
 void KuvoTextView::moveCursor(int position, bool select, bool keepX, bool atLineEnd)
 {
     position = std::clamp(position, 0, doc_->characterCount() - 1);
-    cursor_.setPosition(position, select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    cursor_.setPosition(position, select ? TextCursor::KeepAnchor : TextCursor::MoveAnchor);
     caretAtLineEnd_ = atLineEnd;
     cursorChanged(keepX);
     // Keys held with Shift move on before the selection is worth copying
@@ -152,7 +152,7 @@ std::vector<int> wordStops(const QString &text)
 
 int KuvoTextView::characterStep(int position, bool forward) const
 {
-    const QTextBlock block = doc_->findBlock(position);
+    const TextBlock block = doc_->findBlock(position);
     const int start = block.position(), end = start + block.length() - 1;
     if (forward ? position >= end : position <= start) // into the next or previous paragraph
         return std::clamp(position + (forward ? 1 : -1), 0, std::max(doc_->characterCount() - 1, 0));
@@ -169,7 +169,7 @@ int KuvoTextView::characterStep(int position, bool forward) const
 
 int KuvoTextView::nextWordStart(int position) const
 {
-    const QTextBlock block = doc_->findBlock(position);
+    const TextBlock block = doc_->findBlock(position);
     const QString text = block.text();
     const int relative = position - block.position();
     if (relative >= text.size())
@@ -183,7 +183,7 @@ int KuvoTextView::nextWordStart(int position) const
 
 int KuvoTextView::previousWordStart(int position) const
 {
-    const QTextBlock block = doc_->findBlock(position);
+    const TextBlock block = doc_->findBlock(position);
     const int relative = position - block.position();
     if (relative <= 0)
         return std::max(position - 1, 0); // the end of the paragraph before
@@ -197,7 +197,7 @@ int KuvoTextView::previousWordStart(int position) const
 
 void KuvoTextView::selectWordAt(int position)
 {
-    const QTextBlock block = doc_->findBlock(position);
+    const TextBlock block = doc_->findBlock(position);
     const QString text = block.text();
     if (text.isEmpty())
         return;
@@ -209,7 +209,7 @@ void KuvoTextView::selectWordAt(int position)
     const int end = next == stops.end() ? int(text.size()) : *next;
     const int start = *std::prev(next);
     cursor_.setPosition(block.position() + start);
-    cursor_.setPosition(block.position() + end, QTextCursor::KeepAnchor);
+    cursor_.setPosition(block.position() + end, TextCursor::KeepAnchor);
     caretAtLineEnd_ = false;
     cursorChanged(false);
     offerSelection();
@@ -217,9 +217,9 @@ void KuvoTextView::selectWordAt(int position)
 
 void KuvoTextView::selectParagraphAt(int position)
 {
-    const QTextBlock block = doc_->findBlock(position);
+    const TextBlock block = doc_->findBlock(position);
     cursor_.setPosition(block.position());
-    cursor_.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+    cursor_.setPosition(block.position() + block.length() - 1, TextCursor::KeepAnchor);
     caretAtLineEnd_ = false;
     cursorChanged(false);
     offerSelection();
@@ -230,7 +230,7 @@ void KuvoTextView::insertTyped(const QString &text)
     if (overwrite_ && !cursor_.hasSelection()) {
         // Overwriting stops at the paragraph's end.
         for (int i = 0; i < text.size() && !cursor_.atBlockEnd(); ++i)
-            cursor_.setPosition(characterStep(cursor_.position(), true), QTextCursor::KeepAnchor);
+            cursor_.setPosition(characterStep(cursor_.position(), true), TextCursor::KeepAnchor);
     }
     replace(cursor_, text);
 }
@@ -294,7 +294,7 @@ void KuvoTextView::selectAll()
 {
     // All of it: the rest of a text still going in too.
     finishBackgroundWork();
-    cursor_.select(QTextCursor::Document);
+    cursor_.select(TextCursor::Document);
     editDone();
     offerSelection();
 }
@@ -486,13 +486,13 @@ void KuvoTextView::handleKey(QKeyEvent *event)
             int from = position - 1;
             if (from > 0 && doc_->characterAt(from).isLowSurrogate() && doc_->characterAt(from - 1).isHighSurrogate())
                 --from;
-            cursor_.setPosition(from, QTextCursor::KeepAnchor);
+            cursor_.setPosition(from, TextCursor::KeepAnchor);
         }
         if (cursor_.hasSelection())
             replace(cursor_, QString());
     } else if (event->key() == Qt::Key_Delete && modifiers == Qt::NoModifier) {
         if (!hasSelection)
-            cursor_.setPosition(characterStep(position, true), QTextCursor::KeepAnchor);
+            cursor_.setPosition(characterStep(position, true), TextCursor::KeepAnchor);
         if (cursor_.hasSelection())
             replace(cursor_, QString());
     } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
@@ -616,11 +616,11 @@ void KuvoTextView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void KuvoTextView::clearPreedit()
 {
-    if (preeditBlock_.isValid())
-        forgetLayout(preeditBlock_.blockNumber());
+    if (!preeditStart_.isNull())
+        forgetLayout(preeditStart_.blockNumber());
     preedit_.clear();
     preeditCursor_ = 0;
-    preeditBlock_ = QTextBlock();
+    preeditStart_ = TextCursor();
     preeditFormats_.clear();
 }
 
@@ -649,7 +649,7 @@ void KuvoTextView::inputMethodEvent(QInputMethodEvent *event)
         if (event->replacementLength() > 0) {
             const int from = cursor_.position() + event->replacementStart();
             cursor_.setPosition(from);
-            cursor_.setPosition(from + event->replacementLength(), QTextCursor::KeepAnchor);
+            cursor_.setPosition(from + event->replacementLength(), TextCursor::KeepAnchor);
         }
         replace(cursor_, event->commitString());
     }
@@ -658,8 +658,9 @@ void KuvoTextView::inputMethodEvent(QInputMethodEvent *event)
     if (!preedit_.isEmpty()) {
         if (cursor_.hasSelection())
             replace(cursor_, QString());
-        preeditBlock_ = cursor_.block();
-        const int relative = cursor_.position() - preeditBlock_.position();
+        preeditStart_ = TextCursor(doc_);
+        preeditStart_.setPosition(cursor_.block().position());
+        const int relative = cursor_.position() - preeditStart_.position();
         QList<QTextLayout::FormatRange> formats;
         for (const QInputMethodEvent::Attribute &a : event->attributes()) {
             if (a.type == QInputMethodEvent::Cursor) {
@@ -672,8 +673,8 @@ void KuvoTextView::inputMethodEvent(QInputMethodEvent *event)
         }
         preeditAt_ = relative;
         preeditFormats_ = formats;
-        forgetLayout(preeditBlock_.blockNumber());
-        layoutOf(preeditBlock_);
+        forgetLayout(preeditStart_.blockNumber());
+        layoutOf(preeditBlock());
     }
     caretAtLineEnd_ = false;
     cursorChanged(false);
@@ -697,7 +698,7 @@ void KuvoTextView::tellInputMethod(const QRect &caret)
 
 QVariant KuvoTextView::inputMethodQuery(Qt::InputMethodQuery query) const
 {
-    const QTextBlock block = cursor_.block();
+    const TextBlock block = cursor_.block();
     switch (query) {
     case Qt::ImEnabled:
         return true;

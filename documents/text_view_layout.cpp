@@ -10,7 +10,7 @@
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QStyle>
-#include <QTextDocument>
+#include "documents/text_document.h"
 
 #include <algorithm>
 #include <climits>
@@ -130,7 +130,7 @@ QRectF KuvoTextView::shownRect(const QRectF &logical) const
     return logical.translated(margin, 0);
 }
 
-QTextOption KuvoTextView::optionFor(const QTextBlock &block) const
+QTextOption KuvoTextView::optionFor(const TextBlock &block) const
 {
     QTextOption option = doc_->defaultTextOption();
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -158,12 +158,12 @@ FontAdvances *KuvoTextView::simpleFont(const QTextCharFormat &format) const
     return &FontAdvances::of(format.font().resolve(doc_->defaultFont()));
 }
 
-bool KuvoTextView::oneFormatParagraph(const QTextBlock &block, QString *text, int *formatIndex,
+bool KuvoTextView::oneFormatParagraph(const TextBlock &block, QString *text, int *formatIndex,
                                       QTextCharFormat *format) const
 {
     // The text is gathered on the way (each look-up of a paragraph's place
     // in the document costs).
-    QTextBlock::iterator it = block.begin();
+    TextBlock::iterator it = block.begin();
     text->clear();
     *formatIndex = -1;
     if (it.atEnd()) {
@@ -171,7 +171,7 @@ bool KuvoTextView::oneFormatParagraph(const QTextBlock &block, QString *text, in
         *format = block.charFormat();
     }
     for (; !it.atEnd(); ++it) {
-        const QTextFragment fragment = it.fragment();
+        const TextFragment fragment = it.fragment();
         if (*formatIndex < 0) {
             *formatIndex = fragment.charFormatIndex();
             *format = fragment.charFormat();
@@ -183,7 +183,7 @@ bool KuvoTextView::oneFormatParagraph(const QTextBlock &block, QString *text, in
     return true;
 }
 
-FontAdvances *KuvoTextView::simpleParagraph(const QTextBlock &block, QString *text, bool withComposition) const
+FontAdvances *KuvoTextView::simpleParagraph(const TextBlock &block, QString *text, bool withComposition) const
 {
     // Right-to-left letters are not simple characters; a paragraph set right
     // to left is not simple either. (Asking a paragraph for its layout or
@@ -191,7 +191,7 @@ FontAdvances *KuvoTextView::simpleParagraph(const QTextBlock &block, QString *te
     const Qt::LayoutDirection direction = block.blockFormat().layoutDirection();
     if (direction == Qt::RightToLeft
         || (direction == Qt::LayoutDirectionAuto && doc_->defaultTextOption().textDirection() == Qt::RightToLeft)
-        || (!withComposition && block == preeditBlock_ && !preedit_.isEmpty()))
+        || (!withComposition && block == preeditBlock() && !preedit_.isEmpty()))
         return nullptr;
     if (doc_->defaultFont() != advancesFont_) {
         advancesFont_ = doc_->defaultFont();
@@ -211,12 +211,12 @@ FontAdvances *KuvoTextView::simpleParagraph(const QTextBlock &block, QString *te
     // look-up of a paragraph's place in the document costs).
     if (text)
         text->clear();
-    QTextBlock::iterator it = block.begin();
+    TextBlock::iterator it = block.begin();
     if (it.atEnd())
         return advancesOf(block.charFormatIndex(), block.charFormat());
     FontAdvances *common = nullptr;
     for (; !it.atEnd(); ++it) {
-        const QTextFragment fragment = it.fragment();
+        const TextFragment fragment = it.fragment();
         FontAdvances *advances = advancesOf(fragment.charFormatIndex(), fragment.charFormat());
         if (!advances || (common && advances != common))
             return nullptr;
@@ -263,7 +263,7 @@ std::int64_t KuvoTextView::estimateLines(std::int64_t bytes, qreal halfWidthPerW
     return std::max<std::int64_t>(1, std::int64_t(lines));
 }
 
-void KuvoTextView::layLinesOut(QTextLayout *layout, const QTextBlock &block, qreal width) const
+void KuvoTextView::layLinesOut(QTextLayout *layout, const TextBlock &block, qreal width) const
 {
     if (FontAdvances *advances = simpleParagraph(block, &text_)) {
         bool simple = false;
@@ -285,16 +285,16 @@ void KuvoTextView::layLinesOut(QTextLayout *layout, const QTextBlock &block, qre
     layout->endLayout();
 }
 
-KuvoTextView::ShownText KuvoTextView::shownTextOf(const QTextBlock &block, bool withPreedit) const
+KuvoTextView::ShownText KuvoTextView::shownTextOf(const TextBlock &block, bool withPreedit) const
 {
     QString text = block.text();
     QList<QTextLayout::FormatRange> formats;
     for (auto it = block.begin(); !it.atEnd(); ++it) {
-        const QTextFragment fragment = it.fragment();
+        const TextFragment fragment = it.fragment();
         if (fragment.isValid())
             formats.append({fragment.position() - block.position(), fragment.length(), fragment.charFormat()});
     }
-    if (withPreedit && !preedit_.isEmpty() && block == preeditBlock_) {
+    if (withPreedit && !preedit_.isEmpty() && block == preeditBlock()) {
         // The composition stands in the text at its place; what follows moves on.
         const int at = preeditAt_;
         const int size = int(preedit_.size());
@@ -317,9 +317,9 @@ KuvoTextView::ShownText KuvoTextView::shownTextOf(const QTextBlock &block, bool 
     return {std::move(text), std::move(formats)};
 }
 
-std::unique_ptr<QTextLayout> KuvoTextView::textLayoutOf(const QTextBlock &block, bool withPreedit) const
+std::unique_ptr<QTextLayout> KuvoTextView::textLayoutOf(const TextBlock &block, bool withPreedit) const
 {
-    const bool composing = withPreedit && !preedit_.isEmpty() && block == preeditBlock_;
+    const bool composing = withPreedit && !preedit_.isEmpty() && block == preeditBlock();
     ShownText shown = shownTextOf(block, composing);
     QList<QTextLayout::FormatRange> formats;
     if (composing) {
@@ -346,13 +346,13 @@ std::unique_ptr<QTextLayout> KuvoTextView::textLayoutOf(const QTextBlock &block,
     return layout;
 }
 
-ColumnLayout KuvoTextView::columnsOf(const QTextBlock &block, bool withPreedit) const
+ColumnLayout KuvoTextView::columnsOf(const TextBlock &block, bool withPreedit) const
 {
     ShownText shown = shownTextOf(block, withPreedit);
     return ColumnLayout(std::move(shown.text), std::move(shown.formats), doc_->defaultFont());
 }
 
-std::optional<LongParagraph> KuvoTextView::longParagraphOf(const QTextBlock &block) const
+std::optional<LongParagraph> KuvoTextView::longParagraphOf(const TextBlock &block) const
 {
     if (block.length() <= LongParagraph::kLongerThan)
         return std::nullopt;
@@ -371,7 +371,7 @@ std::optional<LongParagraph> KuvoTextView::longParagraphOf(const QTextBlock &blo
                          textWidth(), std::move(starts));
 }
 
-int KuvoTextView::countLines(const QTextBlock &block) const
+int KuvoTextView::countLines(const TextBlock &block) const
 {
     // A paragraph in one format (the most) counts as its text would, in
     // columns the same cells as columnsOf makes, for less.
@@ -379,7 +379,7 @@ int KuvoTextView::countLines(const QTextBlock &block) const
     if (vertical_) {
         int formatIndex = -1;
         QTextCharFormat format;
-        const bool composing = block == preeditBlock_ && !preedit_.isEmpty();
+        const bool composing = block == preeditBlock() && !preedit_.isEmpty();
         if (!composing && oneFormatParagraph(block, &text_, &formatIndex, &format))
             return countPlainLines(text_, format, nullptr, &exact);
         ColumnLayout columns = columnsOf(block);
@@ -399,7 +399,7 @@ int KuvoTextView::countLines(const QTextBlock &block) const
     return std::max(scratch->lineCount(), 1);
 }
 
-KuvoTextView::Lines KuvoTextView::layoutOf(const QTextBlock &block) const
+KuvoTextView::Lines KuvoTextView::layoutOf(const TextBlock &block) const
 {
     const int number = block.blockNumber();
     LaidOut *data = laidOutOf(number);
@@ -500,7 +500,7 @@ void KuvoTextView::trimLayouts() const
         return;
     const std::size_t drop = kept_.size() - kKeptLayouts;
     const int caretBlock = cursor_.blockNumber();
-    const int composing = preedit_.isEmpty() ? -1 : preeditBlock_.blockNumber();
+    const int composing = preedit_.isEmpty() ? -1 : preeditBlock().blockNumber();
     std::vector<int> still;
     for (std::size_t i = 0; i < drop; ++i) {
         const int number = kept_[i];
@@ -528,11 +528,11 @@ std::vector<BlockCounts> KuvoTextView::estimatesOf(int first, int last) const
     counts.reserve(std::size_t(last - first + 1));
     const qreal perByte = halfWidthPerWidth(); // (measuring a font costs)
     auto estimate = [perByte](std::int64_t bytes) { return BlockCounts{bytes, estimateLines(bytes, perByte)}; };
-    const QTextBlock firstBlock = doc_->findBlockByNumber(first);
+    const TextBlock firstBlock = doc_->findBlockByNumber(first);
     // The raw text below is the whole document's: worth it only for a range
     // that is most of it (a document opened), not for a slice appended.
     if (last - first < kEagerBlocks || 2 * (last - first + 1) < doc_->blockCount()) {
-        QTextBlock b = firstBlock;
+        TextBlock b = firstBlock;
         for (int n = first; b.isValid() && n <= last; b = b.next(), ++n)
             counts.push_back(estimate(blockBytes(b)));
         return counts;
@@ -540,7 +540,7 @@ std::vector<BlockCounts> KuvoTextView::estimatesOf(int first, int last) const
     // Many paragraphs (a document opened, a long paste): the document's raw
     // text, paragraph separators included, cut into paragraphs costs far
     // less than asking every block for its text (or a cursor for a range).
-    const QTextBlock lastBlock = doc_->findBlockByNumber(last);
+    const TextBlock lastBlock = doc_->findBlockByNumber(last);
     const QString raw = doc_->toRawText();
     const qsizetype from = firstBlock.position();
     const qsizetype to = std::min<qsizetype>(lastBlock.position() + lastBlock.length() - 1, raw.size());
@@ -551,7 +551,7 @@ std::vector<BlockCounts> KuvoTextView::estimatesOf(int first, int last) const
     if (int(counts.size()) != last - first + 1) {
         // Not what the blocks hold (a frame or table marker): ask each one.
         counts.clear();
-        QTextBlock b = firstBlock;
+        TextBlock b = firstBlock;
         for (int n = first; b.isValid() && n <= last; b = b.next(), ++n)
             counts.push_back(estimate(blockBytes(b)));
     }
@@ -569,7 +569,7 @@ void KuvoTextView::onDocumentChanged(int position, int removed, int added)
     ++changes_;
     const int blockCount = doc_->blockCount();
     const int first = doc_->findBlock(position).blockNumber();
-    const QTextBlock lastBlock = doc_->findBlock(position + added);
+    const TextBlock lastBlock = doc_->findBlock(position + added);
     const int last = lastBlock.isValid() ? lastBlock.blockNumber() : blockCount - 1;
     const int inserted = last - first + 1;
     const int grown = blockCount - index_.size();
@@ -606,7 +606,7 @@ void KuvoTextView::onDocumentChanged(int position, int removed, int added)
         std::vector<BlockCounts> counts;
         if (counted) {
             counts = incoming_;
-            const QTextBlock joined = doc_->findBlockByNumber(last);
+            const TextBlock joined = doc_->findBlockByNumber(last);
             counts.push_back({blockBytes(joined), countLines(joined)});
         } else {
             counts = estimatesOf(first, last);
@@ -625,7 +625,7 @@ void KuvoTextView::onDocumentChanged(int position, int removed, int added)
         }
 
         if (inserted <= kEagerBlocks && !counted) {
-            QTextBlock changed = doc_->findBlockByNumber(first);
+            TextBlock changed = doc_->findBlockByNumber(first);
             for (int n = first; changed.isValid() && n <= last; changed = changed.next(), ++n)
                 layoutOf(changed);
         } else if (!counted || !incomingExact_) {
@@ -693,8 +693,8 @@ void KuvoTextView::startHelpers()
         return;
     const int first = idleNext_;
     const int last = std::min(idleEnd_, doc_->blockCount()) - 1;
-    const QTextBlock firstBlock = doc_->findBlockByNumber(first);
-    const QTextBlock lastBlock = doc_->findBlockByNumber(last);
+    const TextBlock firstBlock = doc_->findBlockByNumber(first);
+    const TextBlock lastBlock = doc_->findBlockByNumber(last);
     const QString raw = doc_->toRawText();
     const qsizetype from = firstBlock.position();
     const qsizetype to = std::min<qsizetype>(lastBlock.position() + lastBlock.length() - 1, raw.size());
@@ -759,9 +759,9 @@ void KuvoTextView::idleSlice(int count, bool mayWait)
     // Only the paragraphs counted here need their block: those the helpers
     // counted are taken by number alone. (The number is kept by hand: asking
     // a block for it costs a walk of the document's tree.)
-    QTextBlock block;
+    TextBlock block;
     int blockNumber = -1;
-    const int composing = preedit_.isEmpty() ? -1 : preeditBlock_.blockNumber();
+    const int composing = preedit_.isEmpty() ? -1 : preeditBlock().blockNumber();
     const ParagraphCounter::Measure now = measure({});
     bool waiting = false;
     batching_ = true;

@@ -6,8 +6,7 @@
 #include "documents/long_paragraph.h"
 #include "documents/text_model.h"
 
-#include <QTextBlock>
-#include <QTextDocument>
+#include "documents/text_document.h"
 #include <QTextLayout>
 
 #include <algorithm>
@@ -25,7 +24,7 @@ inline std::int64_t paragraphBytes(QStringView text)
     return textByteLength(text) + text.count(QChar::LineSeparator) + 2;
 }
 
-inline std::int64_t blockBytes(const QTextBlock &block)
+inline std::int64_t blockBytes(const TextBlock &block)
 {
     return paragraphBytes(block.text());
 }
@@ -33,7 +32,7 @@ inline std::int64_t blockBytes(const QTextBlock &block)
 // The document's characters from..to, read one by one: in a paragraph of
 // millions of characters, far less than the paragraph's text when only a
 // few are wanted.
-inline QString documentText(const QTextDocument &doc, int from, int to)
+inline QString documentText(const TextDocument &doc, int from, int to)
 {
     QString text(std::max(to - from, 0), Qt::Uninitialized);
     for (int i = from; i < to; ++i)

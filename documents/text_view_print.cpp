@@ -7,7 +7,7 @@
 
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QTextDocument>
+#include "documents/text_document.h"
 
 namespace kuvo {
 
@@ -32,7 +32,7 @@ int KuvoTextView::print(QPainter &painter, QPagedPaintDevice &device) const
     }
     int pages = 1;
     qreal y = 0;
-    for (QTextBlock block = doc_->begin(); block.isValid(); block = block.next()) {
+    for (TextBlock block = doc_->begin(); block.isValid(); block = block.next()) {
         const std::unique_ptr<QTextLayout> layout = textLayoutOf(block, false);
         layout->setCacheEnabled(true);
         layLinesOut(layout.get(), block, width);
@@ -60,7 +60,7 @@ int KuvoTextView::printColumns(QPainter &painter, QPagedPaintDevice &device, qre
     // across pages.
     int pages = 1;
     qreal x = 0;
-    for (QTextBlock block = doc_->begin(); block.isValid(); block = block.next()) {
+    for (TextBlock block = doc_->begin(); block.isValid(); block = block.next()) {
         ColumnLayout columns = columnsOf(block, false);
         columns.layOut(height, optionFor(block).alignment());
         for (int i = 0; i < columns.columnCount(); ++i) {

@@ -13,7 +13,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QTextBlock>
+#include "documents/text_document.h"
 #include <QTextLayout>
 #include <QMdiArea>
 #include <QTreeWidget>
@@ -141,7 +141,7 @@ TEST_F(CountersTest, CaretLineIsExactRightAfterAResize)
     e->setFixedWidth(500);
     e->completeLayout();
     e->setFixedWidth(300); // lines wrap anew
-    QTextCursor c = e->textCursor();
+    TextCursor c = e->textCursor();
     c.setPosition(e->document()->findBlockByNumber(1200).position() + 5);
     e->setTextCursor(c);
     ASSERT_FALSE(e->isLayoutComplete());
@@ -162,11 +162,11 @@ TEST_F(CountersTest, CountsStayExactThroughRandomEdits)
                                 u"\n\n"_qs, u"😀"_qs, u"x\ny\nz"_qs};
     std::mt19937 random(11);
     for (int step = 0; step < 300; ++step) {
-        QTextCursor c = e->textCursor();
+        TextCursor c = e->textCursor();
         const int size = e->document()->characterCount() - 1;
         c.setPosition(int(random() % (size + 1)));
         if (random() % 3 == 0)
-            c.setPosition(int(random() % (size + 1)), QTextCursor::KeepAnchor);
+            c.setPosition(int(random() % (size + 1)), TextCursor::KeepAnchor);
         if (random() % 4 == 0 && c.hasSelection())
             c.removeSelectedText();
         else
@@ -182,7 +182,7 @@ TEST_F(CountersTest, CountsStayExactThroughRandomEdits)
     // Display lines, counted from the layout directly.
     int lines = 0;
     const int caret = e->textCursor().selectionEnd();
-    for (QTextBlock b = e->document()->begin(); b.isValid(); b = b.next()) {
+    for (TextBlock b = e->document()->begin(); b.isValid(); b = b.next()) {
         const QTextLayout *layout = e->paragraphLayout(b.blockNumber());
         ASSERT_NE(layout, nullptr) << "paragraph " << b.blockNumber();
         if (b.contains(caret) || (b.position() + b.length() - 1 == caret && !b.next().isValid())) {

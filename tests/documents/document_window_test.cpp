@@ -799,7 +799,7 @@ TEST_F(DocumentTest, AFileInAnyEncodingIsSavedBackInItsEncodingAndLineEnds)
         w->Editor->SetModified(true);
         Form2->Save1->trigger();
         EXPECT_EQ(readBytes(path), golden);
-        w->Editor->moveCursor(QTextCursor::End);
+        w->Editor->moveCursor(TextCursor::End);
         type(w, u"x"_qs);
         Form2->Save1->trigger();
         EXPECT_EQ(readBytes(path), golden + c.typedX);
@@ -842,7 +842,7 @@ TEST_F(DocumentTest, SaveAsChoosesTheEncodingAndLineEnds)
     Form2->N1->trigger();
     EXPECT_EQ(questions_.asked().last().file.format, TextFormat());
     EXPECT_EQ(readBytes(pathIn(u"new.txt"_qs)), u"あ\nい"_qs.toUtf8());
-    w->Editor->moveCursor(QTextCursor::Start);
+    w->Editor->moveCursor(TextCursor::Start);
     type(w, u"x"_qs);
     Form2->Save1->trigger();
     EXPECT_EQ(readBytes(pathIn(u"new.txt"_qs)), u"xあ\nい"_qs.toUtf8());
@@ -859,7 +859,7 @@ TEST_F(DocumentTest, SaveAsChoosesTheEncodingAndLineEnds)
 
     // Declined at the question about what EUC-JP cannot hold: the document
     // stays UTF-8 under its name.
-    w->Editor->moveCursor(QTextCursor::Start);
+    w->Editor->moveCursor(TextCursor::Start);
     type(w, u"😀"_qs);
     questions_.answerFile(pathIn(u"utf8"_qs), 1, TextFormat{TextEncoding::Utf8Bom, LineEnd::Cr});
     Form2->N1->trigger();

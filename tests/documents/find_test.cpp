@@ -16,7 +16,7 @@
 #include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTextCursor>
+#include "documents/text_cursor.h"
 
 #include <utility>
 #include <vector>

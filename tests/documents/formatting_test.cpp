@@ -21,9 +21,7 @@
 #include <QFontDialog>
 #include <QMdiArea>
 #include <QPushButton>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextFragment>
+#include "documents/text_document.h"
 #include <QToolButton>
 
 #include <functional>
@@ -58,9 +56,9 @@ Styles stylesOf(const QTextCharFormat &f)
 }
 
 // Every stretch of text with one format.
-void forEachFragment(const QTextDocument &doc, const std::function<void(const QTextFragment &)> &f)
+void forEachFragment(const TextDocument &doc, const std::function<void(const TextFragment &)> &f)
 {
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+    for (TextBlock b = doc.begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it)
             if (it.fragment().isValid())
                 f(it.fragment());
@@ -80,7 +78,7 @@ protected:
     {
         const Styles font = stylesOf(editor.Font());
         int fragments = 0;
-        forEachFragment(*editor.document(), [&](const QTextFragment &f) {
+        forEachFragment(*editor.document(), [&](const TextFragment &f) {
             ++fragments;
             EXPECT_EQ(stylesOf(f.charFormat()), font) << "fragment " << f.text().toStdString();
         });
@@ -177,7 +175,7 @@ TEST_F(FormattingTest, AlignmentButtonsSetTheCaretsParagraphAndReleaseEachOther)
     KuvoEdit *e = w->Editor;
     auto alignments = [&] {
         QString out;
-        for (QTextBlock b = e->document()->begin(); b.isValid(); b = b.next()) {
+        for (TextBlock b = e->document()->begin(); b.isValid(); b = b.next()) {
             const Qt::Alignment a = b.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
             out += a == Qt::AlignHCenter ? u'C' : a == Qt::AlignRight ? u'R' : a == Qt::AlignLeft ? u'L' : u'?';
         }
@@ -258,7 +256,7 @@ TEST_F(FormattingTest, FontDialogSetsTheFontAndOpensOnTheFontLastChosenInIt)
     EXPECT_EQ(a->Editor->Font().family(), chosen.family());
     EXPECT_EQ(a->Editor->Font().pointSize(), 20);
     EXPECT_EQ(a->Editor->FontColor(), red);
-    forEachFragment(*a->Editor->document(), [&](const QTextFragment &f) {
+    forEachFragment(*a->Editor->document(), [&](const TextFragment &f) {
         EXPECT_EQ(f.charFormat().font().family(), chosen.family()) << f.text().toStdString();
     });
     a->Editor->clearFocus(); // no caret

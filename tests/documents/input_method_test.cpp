@@ -11,7 +11,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QScrollBar>
-#include <QTextBlock>
+#include "documents/text_document.h"
 
 #include <gtest/gtest.h>
 
@@ -126,8 +126,8 @@ TEST_F(InputMethodTest, TheCaretIsToldAfterWhateverMovesIt)
             const Qt::InputMethodQueries caret =
                 Qt::ImCursorRectangle | Qt::ImCursorPosition | Qt::ImAnchorPosition | Qt::ImSurroundingText;
             EXPECT_EQ(told.queries & caret, caret);
-            const QTextCursor cursor = view_.textCursor();
-            const QTextBlock block = cursor.block();
+            const TextCursor cursor = view_.textCursor();
+            const TextBlock block = cursor.block();
             EXPECT_EQ(told.surroundingText, block.text());
             EXPECT_EQ(told.cursorPosition, cursor.position() - block.position());
             EXPECT_EQ(told.anchorPosition, cursor.anchor() - block.position());

@@ -1,4 +1,4 @@
-// The editor control, headless: its byte model over a real QTextDocument,
+// The editor control, headless: its byte model over a real TextDocument,
 // loading and saving, formatting, keys and input-method composition.
 
 #include "support/drawn_colours.h"
@@ -15,10 +15,8 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QTemporaryDir>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextFragment>
+#include "documents/text_document.h"
+#include "documents/text_cursor.h"
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
@@ -62,9 +60,9 @@ QString fixture(const char *relative)
 }
 
 // Every stretch of text with one format, over the whole document.
-void forEachFragment(const QTextDocument &doc, const std::function<void(const QTextFragment &)> &f)
+void forEachFragment(const TextDocument &doc, const std::function<void(const TextFragment &)> &f)
 {
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+    for (TextBlock b = doc.begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it)
             if (it.fragment().isValid())
                 f(it.fragment());
@@ -128,9 +126,9 @@ protected:
     }
     void place(int position, int anchor = -1)
     {
-        QTextCursor c = edit_.textCursor();
+        TextCursor c = edit_.textCursor();
         c.setPosition(anchor < 0 ? position : anchor);
-        c.setPosition(position, QTextCursor::KeepAnchor);
+        c.setPosition(position, TextCursor::KeepAnchor);
         edit_.setTextCursor(c);
     }
 
@@ -538,7 +536,7 @@ TEST_F(KuvoEditTest, FontReachesEveryCharacterOfFormattedText)
 {
     edit_.Lines()->LoadFromFile(fixture("rtf/japanese.rtf"));
     std::set<std::tuple<QString, qreal, bool>> before;
-    forEachFragment(*edit_.document(), [&](const QTextFragment &f) {
+    forEachFragment(*edit_.document(), [&](const TextFragment &f) {
         const QFont font = f.charFormat().font();
         before.emplace(font.family(), font.pointSizeF(), font.bold());
     });
@@ -552,7 +550,7 @@ TEST_F(KuvoEditTest, FontReachesEveryCharacterOfFormattedText)
     EXPECT_EQ(edit_.Font().pointSize(), 20);
     int fragments = 0;
     bool redKept = false;
-    forEachFragment(*edit_.document(), [&](const QTextFragment &f) {
+    forEachFragment(*edit_.document(), [&](const TextFragment &f) {
         ++fragments;
         const QTextCharFormat cf = f.charFormat();
         EXPECT_EQ(cf.font().family(), u"DejaVu Serif"_s) << f.text().toStdString();
@@ -573,7 +571,7 @@ TEST_F(KuvoEditTest, FontReachesEveryCharacterOfFormattedText)
     const int at = int(edit_.toPlainText().indexOf(u"太字"_s)) + 1;
     place(at);
     typeKey(edit_, Qt::Key_Z, u"z"_s);
-    QTextCursor c(edit_.document());
+    TextCursor c(edit_.document());
     c.setPosition(at + 1);
     EXPECT_EQ(c.charFormat().font().family(), u"DejaVu Serif"_s);
     EXPECT_EQ(c.charFormat().font().pointSizeF(), 20);
@@ -588,7 +586,7 @@ TEST_F(KuvoEditTest, FontChangeWhileEditingIsOneUndoStepAndKeepsModified)
     edit_.SetFont(QFont(u"DejaVu Sans Mono"_s, 15));
     EXPECT_FALSE(edit_.Modified());
     auto familyAt = [&](int position) {
-        QTextCursor c(edit_.document());
+        TextCursor c(edit_.document());
         c.setPosition(position);
         return c.charFormat().font().family();
     };
@@ -606,7 +604,7 @@ TEST_F(KuvoEditTest, FontReachesWhatIsTypedInEmptyParagraphsAndAtParagraphStarts
     auto typedFamily = [&](int at) {
         place(at);
         typeKey(edit_, Qt::Key_Z, u"z"_s);
-        QTextCursor c(edit_.document());
+        TextCursor c(edit_.document());
         c.setPosition(at + 1);
         return std::make_pair(c.charFormat().font().family(), c.charFormat().font().pointSize());
     };
@@ -623,7 +621,7 @@ TEST_F(KuvoEditTest, FontOnABigPlainTextReachesAllOfItAtOnceAsOneUndoStep)
     QCoreApplication::processEvents();
     typeKey(edit_, Qt::Key_X, u"x"_s);
     edit_.SetModified(false);
-    QTextDocument *doc = edit_.document();
+    TextDocument *doc = edit_.document();
     const int lineHeightBefore = edit_.rectAt(-1).height();
     int changes = 0;
     QObject::connect(&edit_, &KuvoEdit::Change, [&] { ++changes; });
@@ -633,7 +631,7 @@ TEST_F(KuvoEditTest, FontOnABigPlainTextReachesAllOfItAtOnceAsOneUndoStep)
     EXPECT_EQ(changes, 1);
     // Every character and empty paragraph is drawn in it, as is what is typed next.
     auto familiesAre = [&](const QString &family) {
-        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        for (TextBlock block = doc->begin(); block.isValid(); block = block.next()) {
             const QTextCharFormat format = block.length() == 1 ? block.charFormat() : block.begin().fragment().charFormat();
             if (format.font().family() != family)
                 return false;
@@ -669,13 +667,13 @@ TEST_F(KuvoEditTest, FontOnABigTextReachesTheShownTextAtOnceAndTheRestBeforeAnyt
     const QString text = setBigTextInSerif();
     // Text with a font of its own (as RTF brings): the new font must be
     // merged into every character.
-    QTextCursor all(edit_.document());
-    all.select(QTextCursor::Document);
+    TextCursor all(edit_.document());
+    all.select(TextCursor::Document);
     QTextCharFormat serif;
     serif.setFontFamilies({u"DejaVu Serif"_s});
     all.mergeCharFormat(serif);
-    for (QTextBlock block = edit_.document()->begin(); block.isValid(); block = block.next())
-        QTextCursor(block).mergeBlockCharFormat(serif);
+    for (TextBlock block = edit_.document()->begin(); block.isValid(); block = block.next())
+        TextCursor(block).mergeBlockCharFormat(serif);
     QCoreApplication::processEvents(); // painted: the start is shown
     typeKey(edit_, Qt::Key_X, u"x"_s);
     edit_.SetModified(false);
@@ -687,12 +685,12 @@ TEST_F(KuvoEditTest, FontOnABigTextReachesTheShownTextAtOnceAndTheRestBeforeAnyt
 
     edit_.SetFont(QFont(u"DejaVu Sans Mono"_s, 15));
     ASSERT_TRUE(edit_.hasBackgroundWork());
-    auto familyAt = [](QTextDocument *doc, int position) {
-        QTextCursor c(doc);
+    auto familyAt = [](TextDocument *doc, int position) {
+        TextCursor c(doc);
         c.setPosition(position);
         return c.charFormat().font().family();
     };
-    QTextDocument *soFar = edit_.documentSoFar();
+    TextDocument *soFar = edit_.documentSoFar();
     EXPECT_EQ(familyAt(soFar, middle + 1), u"DejaVu Sans Mono"_s) << "the shown text at once";
     EXPECT_EQ(familyAt(soFar, 2), u"DejaVu Serif"_s) << "the start still to come";
     EXPECT_EQ(familyAt(soFar, soFar->characterCount() - 2), u"DejaVu Serif"_s) << "the end still to come";
@@ -707,10 +705,10 @@ TEST_F(KuvoEditTest, FontOnABigTextReachesTheShownTextAtOnceAndTheRestBeforeAnyt
 
     // Reading the document finishes it: every character, every empty
     // paragraph's own format, one undo step, Modified kept, one change.
-    QTextDocument *doc = edit_.document();
+    TextDocument *doc = edit_.document();
     EXPECT_FALSE(edit_.hasBackgroundWork());
     EXPECT_EQ(changes, 1);
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+    for (TextBlock block = doc->begin(); block.isValid(); block = block.next()) {
         const QString family = block.length() == 1 ? block.charFormat().font().family()
                                                    : familyAt(doc, block.position() + 1);
         ASSERT_EQ(family, u"DejaVu Sans Mono"_s) << "paragraph " << block.blockNumber();
@@ -728,14 +726,14 @@ TEST_F(KuvoEditTest, FontColourForTheWholeTextAndTheNextTyped)
     const QColor blue(0, 0, 255);
     edit_.SetFontColor(blue);
     EXPECT_EQ(edit_.FontColor(), blue);
-    forEachFragment(*edit_.document(), [&](const QTextFragment &f) {
+    forEachFragment(*edit_.document(), [&](const TextFragment &f) {
         EXPECT_EQ(f.charFormat().foreground().color(), blue) << f.text().toStdString();
     });
-    edit_.moveCursor(QTextCursor::End);
+    edit_.moveCursor(TextCursor::End);
     typeKey(edit_, Qt::Key_Return, u"\r"_s);
     typeKey(edit_, Qt::Key_Q, u"q"_s);
-    QTextCursor c(edit_.document());
-    c.movePosition(QTextCursor::End);
+    TextCursor c(edit_.document());
+    c.movePosition(TextCursor::End);
     EXPECT_EQ(c.charFormat().foreground().color(), blue);
 }
 
@@ -746,7 +744,7 @@ TEST_F(KuvoEditTest, FontAndColourOnAnEmptyControlReachTypedText)
     EXPECT_FALSE(edit_.Modified());
     EXPECT_FALSE(edit_.document()->isUndoAvailable());
     typeKey(edit_, Qt::Key_K, u"k"_s);
-    QTextCursor c(edit_.document());
+    TextCursor c(edit_.document());
     c.setPosition(1);
     EXPECT_EQ(c.charFormat().font().family(), u"DejaVu Sans Mono"_s);
     EXPECT_EQ(c.charFormat().font().pointSizeF(), 17);
@@ -772,7 +770,7 @@ TEST_F(KuvoEditTest, ParagraphAlignmentOfEveryParagraphTheSelectionTouches)
     place(5, 1); // from "one" into "two"
     edit_.SetParagraphAlignment(Qt::AlignHCenter);
     std::vector<Qt::Alignment> got;
-    for (QTextBlock b = edit_.document()->begin(); b.isValid(); b = b.next())
+    for (TextBlock b = edit_.document()->begin(); b.isValid(); b = b.next())
         got.push_back(b.blockFormat().alignment() & Qt::AlignHorizontal_Mask);
     EXPECT_EQ(got, (std::vector<Qt::Alignment>{Qt::AlignHCenter, Qt::AlignHCenter, Qt::AlignLeft}));
     place(6);
@@ -871,7 +869,7 @@ TEST_F(KuvoEditTest, LoadsRtfWithItsFormattingUnlessPlainText)
     EXPECT_EQ(edit_.document()->findBlockByNumber(2).blockFormat().alignment() & Qt::AlignHorizontal_Mask,
               Qt::AlignHCenter);
     bool bold = false;
-    forEachFragment(*edit_.document(), [&](const QTextFragment &f) {
+    forEachFragment(*edit_.document(), [&](const TextFragment &f) {
         if (f.text() == u"太字"_s)
             bold = f.charFormat().font().bold();
     });
@@ -1093,7 +1091,7 @@ TEST_F(KuvoEditTest, SetIntValue)
         EXPECT_EQ(edit_.Font().bold(), c.bold) << c.before.toStdString() << " " << c.value;
         EXPECT_EQ(edit_.Font().family(), u"DejaVu Sans"_s);
         if (c.bold) {
-            QTextCursor first(edit_.document());
+            TextCursor first(edit_.document());
             first.setPosition(1);
             EXPECT_TRUE(first.charFormat().font().bold()) << "the new text is drawn bold";
         }
@@ -1179,7 +1177,7 @@ QTextCharFormat highlighted()
 // the control laid the block out with.
 std::vector<std::pair<QColor, QColor>> compositionColours(const KuvoEdit &edit, int from, int length)
 {
-    const QTextBlock block = edit.document()->findBlock(from);
+    const TextBlock block = edit.document()->findBlock(from);
     const QTextLayout *layout = edit.paragraphLayout(block.blockNumber());
     const QList<QTextLayout::FormatRange> formats = layout ? layout->formats() : QList<QTextLayout::FormatRange>();
     std::vector<std::pair<QColor, QColor>> colours;
@@ -1241,7 +1239,7 @@ TEST_F(KuvoEditTest, ImeColoursPaintTheComposition)
     EXPECT_EQ(compositionColours(edit_, 2, 3),
               (Colours{{target, targetBack}, {target, targetBack}, {converted, convertedBack}}));
     // The effects word applies too, and the input method's underline stays.
-    const QTextBlock block = edit_.document()->findBlock(2);
+    const TextBlock block = edit_.document()->findBlock(2);
     bool sawBold = false;
     ASSERT_NE(edit_.paragraphLayout(block.blockNumber()), nullptr);
     for (const QTextLayout::FormatRange &r : edit_.paragraphLayout(block.blockNumber())->formats()) {
@@ -1294,7 +1292,7 @@ TEST_F(KuvoEditTest, VerticalWritingCountsColumnsAndKeepsTheDocument)
     EXPECT_EQ(edit_.toPlainText(), QString(paragraph, QChar(u'あ')) + u"\nXyz"_s);
     EXPECT_EQ(edit_.textCursor().anchor(), paragraph + 2);
     EXPECT_EQ(edit_.textCursor().position(), paragraph + 3);
-    QTextCursor probe(edit_.document());
+    TextCursor probe(edit_.document());
     probe.setPosition(2);
     EXPECT_EQ(probe.charFormat().fontWeight(), QFont::Bold);
     EXPECT_TRUE(edit_.Modified());

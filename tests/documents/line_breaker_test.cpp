@@ -9,7 +9,7 @@
 #include "documents/vertical_text.h"
 #include "view_fixture.h"
 
-#include <QTextBlock>
+#include "documents/text_document.h"
 #include <QTextLayout>
 
 #include <chrono>
@@ -64,7 +64,7 @@ protected:
         for (int i = 0; i < blocks; ++i)
             counted[std::size_t(i)] = view_.blockIndex().at(i).lines;
         const int total = view_.lineCount();
-        for (QTextBlock block = view_.document()->begin(); block.isValid(); block = block.next()) {
+        for (TextBlock block = view_.document()->begin(); block.isValid(); block = block.next()) {
             view_.displayLineOf(block.position()); // lays the paragraph out as it is painted
             EXPECT_EQ(view_.blockIndex().at(block.blockNumber()).lines, counted[std::size_t(block.blockNumber())])
                 << "paragraph " << block.blockNumber() << ": " << block.text().left(40).toStdString();
@@ -83,19 +83,19 @@ TEST_F(LineBreakerTest, CountedLinesAreThePaintedLinesAtEveryWidthAndAlignment)
     // Mixed fonts: a larger run inside one paragraph, a bold run in another.
     QTextCharFormat big;
     big.setFontPointSize(20);
-    QTextCursor cursor(view_.document()->findBlockByNumber(1));
-    cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, 5);
-    cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor, 6);
+    TextCursor cursor(view_.document()->findBlockByNumber(1));
+    cursor.movePosition(TextCursor::NextCharacter, TextCursor::MoveAnchor, 5);
+    cursor.movePosition(TextCursor::NextCharacter, TextCursor::KeepAnchor, 6);
     cursor.mergeCharFormat(big);
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
-    cursor = QTextCursor(view_.document()->findBlockByNumber(9));
-    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    cursor = TextCursor(view_.document()->findBlockByNumber(9));
+    cursor.movePosition(TextCursor::EndOfBlock, TextCursor::KeepAnchor);
     cursor.mergeCharFormat(bold);
 
     for (const Qt::Alignment alignment : {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight}) {
-        QTextCursor all(view_.document());
-        all.select(QTextCursor::Document);
+        TextCursor all(view_.document());
+        all.select(TextCursor::Document);
         QTextBlockFormat format;
         format.setAlignment(alignment);
         all.mergeBlockFormat(format);
@@ -162,7 +162,7 @@ TEST_F(LineBreakerTest, ALongTextCountedAgainByHelpersIsCountedAsPainted)
         ASSERT_FALSE(view_.isLayoutComplete());
         // Time for the helpers to count the paragraph from their copy.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        QTextCursor cursor(view_.documentSoFar()->findBlockByNumber(edited));
+        TextCursor cursor(view_.documentSoFar()->findBlockByNumber(edited));
         cursor.insertText(newParagraph ? QStringLiteral("長い段落の頭\n") : QStringLiteral("増えた文字").repeated(20));
         // The pass goes on as the event loop runs (it waits for the helpers
         // on a timer).
@@ -176,7 +176,8 @@ TEST_F(LineBreakerTest, ALongTextCountedAgainByHelpersIsCountedAsPainted)
         fresh.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         fresh.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         fresh.setVertical(vertical);
-        std::unique_ptr<QTextDocument> copy(view_.document()->clone());
+        auto copy = std::make_unique<TextDocument>();
+        copy->setPlainText(view_.document()->store().wholeText());
         copy->setDefaultFont(view_.document()->defaultFont());
         fresh.setDocument(copy.get());
         fresh.resize(view_.size());
@@ -310,7 +311,7 @@ TEST_F(LineBreakerTest, AFormatFromAWholeFontIsCountedCheaply)
     spaced.setFontLetterSpacing(3);
     for (const auto &[format, cheap] : {std::pair{whole, true}, std::pair{spaced, false}}) {
         setText(QString());
-        QTextCursor(view_.document()).insertText(cases().first().text, format);
+        TextCursor(view_.document()).insertText(cases().first().text, format);
         view_.displayLineOf(0);
         const QTextLayout *layout = view_.paragraphLayout(0);
             ASSERT_NE(layout, nullptr);
@@ -349,8 +350,8 @@ TEST_F(LineBreakerTest, CaretLineIsTheDrawnLineAtTheEnd)
     setText(paragraphs.join(u'\n'));
     view_.completeLayout();
     const int counted = view_.lineCount();
-    QTextCursor end(view_.document());
-    end.movePosition(QTextCursor::End);
+    TextCursor end(view_.document());
+    end.movePosition(TextCursor::End);
     view_.setTextCursor(end);
     QApplication::processEvents();
     EXPECT_EQ(view_.caretLine(), counted - 1);

@@ -12,7 +12,7 @@
 #include <QInputMethodEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTextBlock>
+#include "documents/text_document.h"
 #include <QTextLayout>
 
 #include <cmath>
@@ -43,7 +43,7 @@ protected:
         view_.clearFocus(); // no caret in the pictures
     }
 
-    QTextBlock paragraph() const { return view_.document()->findBlockByNumber(1); }
+    TextBlock paragraph() const { return view_.document()->findBlockByNumber(1); }
 
     // The whole paragraph laid out in one QTextLayout at the line breaker's
     // breaks, as the view lays out a paragraph of ordinary length; its
@@ -72,8 +72,8 @@ protected:
 
     void align(Qt::Alignment alignment)
     {
-        QTextCursor all(view_.document());
-        all.select(QTextCursor::Document);
+        TextCursor all(view_.document());
+        all.select(TextCursor::Document);
         QTextBlockFormat format;
         format.setAlignment(alignment);
         all.mergeBlockFormat(format);

@@ -68,6 +68,32 @@ std::vector<Look> looksOf(const Block &block, bool joined)
     return looks;
 }
 
+// The same text, paragraphs, formats and places in both.
+void expectSameText(const TextDocument &ours, const QTextDocument &theirs)
+{
+    EXPECT_EQ(shown(ours.toPlainText()), shown(theirs.toPlainText()));
+    EXPECT_EQ(ours.toRawText(), theirs.toRawText());
+    EXPECT_EQ(ours.blockCount(), theirs.blockCount());
+    TextBlock ob = ours.begin();
+    for (QTextBlock tb = theirs.begin(); tb.isValid(); tb = tb.next(), ob = ob.next()) {
+        EXPECT_TRUE(ob.isValid());
+        EXPECT_EQ(ob.blockNumber(), tb.blockNumber());
+        EXPECT_EQ(ob.position(), tb.position());
+        EXPECT_EQ(ob.length(), tb.length());
+        EXPECT_EQ(ob.text(), tb.text());
+        EXPECT_EQ(ob.blockFormat().alignment(), tb.blockFormat().alignment());
+        EXPECT_EQ(lookOf(ob.charFormat()), lookOf(tb.charFormat()));
+        EXPECT_EQ(looksOf(ob, true), looksOf(tb, false)) << "paragraph " << tb.blockNumber();
+    }
+    EXPECT_FALSE(ob.isValid());
+    for (int p = -1; p <= theirs.characterCount(); ++p) {
+        EXPECT_EQ(ours.findBlock(p).isValid(), theirs.findBlock(p).isValid()) << "at " << p;
+        if (theirs.findBlock(p).isValid()) {
+            EXPECT_EQ(ours.findBlock(p).blockNumber(), theirs.findBlock(p).blockNumber()) << "at " << p;
+        }
+    }
+}
+
 TEST(TextDocumentTest, ReadsAndTellsOfChangesAsQTextDocumentDoes)
 {
     for (std::uint64_t seed : {21u, 22u, 23u}) {
@@ -145,27 +171,9 @@ TEST(TextDocumentTest, ReadsAndTellsOfChangesAsQTextDocumentDoes)
             }
             }
             SCOPED_TRACE("seed " + std::to_string(seed) + ", step " + std::to_string(step) + ": " + what);
-            ASSERT_EQ(shown(ours.toPlainText()), shown(theirs.toPlainText()));
-            ASSERT_EQ(ours.toRawText(), theirs.toRawText());
-            ASSERT_EQ(ours.blockCount(), theirs.blockCount());
-            TextBlock ob = ours.begin();
-            for (QTextBlock tb = theirs.begin(); tb.isValid(); tb = tb.next(), ob = ob.next()) {
-                ASSERT_TRUE(ob.isValid());
-                ASSERT_EQ(ob.blockNumber(), tb.blockNumber());
-                ASSERT_EQ(ob.position(), tb.position());
-                ASSERT_EQ(ob.length(), tb.length());
-                ASSERT_EQ(ob.text(), tb.text());
-                ASSERT_EQ(ob.blockFormat().alignment(), tb.blockFormat().alignment());
-                ASSERT_EQ(lookOf(ob.charFormat()), lookOf(tb.charFormat()));
-                ASSERT_EQ(looksOf(ob, true), looksOf(tb, false)) << "paragraph " << tb.blockNumber();
-            }
-            ASSERT_FALSE(ob.isValid());
-            for (int p = -1; p <= theirs.characterCount(); ++p) {
-                ASSERT_EQ(ours.findBlock(p).isValid(), theirs.findBlock(p).isValid()) << "at " << p;
-                if (theirs.findBlock(p).isValid()) {
-                    ASSERT_EQ(ours.findBlock(p).blockNumber(), theirs.findBlock(p).blockNumber()) << "at " << p;
-                }
-            }
+            expectSameText(ours, theirs);
+            if (testing::Test::HasFatalFailure())
+                return;
             ASSERT_EQ(ours.isModified(), theirs.isModified());
             ASSERT_EQ(ours.isUndoAvailable(), theirs.isUndoAvailable());
             ASSERT_EQ(ours.isRedoAvailable(), theirs.isRedoAvailable());
@@ -174,6 +182,33 @@ TEST(TextDocumentTest, ReadsAndTellsOfChangesAsQTextDocumentDoes)
             ASSERT_EQ(heardOurs.undo, heardTheirs.undo);
             ASSERT_EQ(heardOurs.redo, heardTheirs.redo);
         }
+    }
+}
+
+// A formatted document of Qt's (a file read as RTF) taken over whole.
+TEST(TextDocumentTest, TakesOverAQTextDocument)
+{
+    for (std::uint64_t seed : {31u, 32u, 33u}) {
+        Choices choose(seed);
+        QTextDocument theirs;
+        QTextCursor t(&theirs);
+        for (int step = 0; step < 60; ++step) {
+            const int end = theirs.characterCount() - 1;
+            t.setPosition(choose.below(end + 1));
+            t.setPosition(std::min(end, t.position() + choose.below(6)), QTextCursor::KeepAnchor);
+            QTextBlockFormat alignment;
+            alignment.setAlignment(std::array{Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter}[choose.below(3)]);
+            if (choose.below(4) == 0)
+                t.setBlockFormat(alignment);
+            t.insertText(someText(choose, 6), formatOf(choose.below(3)));
+        }
+        QTextCursor(&theirs).mergeBlockCharFormat(formatOf(1 + choose.below(2)));
+        TextDocument ours;
+        ours.setPlainText(u"to be replaced"_s);
+        ours.setDocument(theirs);
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        expectSameText(ours, theirs);
+        EXPECT_FALSE(ours.isUndoAvailable());
     }
 }
 

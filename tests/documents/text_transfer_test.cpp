@@ -13,7 +13,10 @@
 #include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
+#include "documents/text_document.h"
+
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
 
@@ -27,42 +30,42 @@ using namespace Qt::StringLiterals;
 namespace kuvo {
 namespace {
 
-QTextCharFormat formatAt(const QTextDocument *doc, int position)
+QTextCharFormat formatAt(const TextDocument *doc, int position)
 {
     // A cursor reports the format of the character before it.
-    QTextCursor cursor(const_cast<QTextDocument *>(doc));
+    TextCursor cursor(const_cast<TextDocument *>(doc));
     cursor.setPosition(position + 1);
     return cursor.charFormat();
 }
 
 void select(KuvoTextView &view, int from, int to)
 {
-    QTextCursor cursor(view.document());
+    TextCursor cursor(view.document());
     cursor.setPosition(from);
-    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    cursor.setPosition(to, TextCursor::KeepAnchor);
     view.setTextCursor(cursor);
 }
 
 const QColor kRed(255, 0, 0);
 
 // "一二三四" with 二 bold and 三 red.
-void fillFormatted(QTextDocument *doc)
+void fillFormatted(TextDocument *doc)
 {
     doc->setPlainText(u"一二三四"_s);
-    QTextCursor cursor(doc);
+    TextCursor cursor(doc);
     QTextCharFormat bold, red;
     bold.setFontWeight(QFont::Bold);
     red.setForeground(kRed);
     cursor.setPosition(1);
-    cursor.setPosition(2, QTextCursor::KeepAnchor);
+    cursor.setPosition(2, TextCursor::KeepAnchor);
     cursor.mergeCharFormat(bold);
     cursor.setPosition(2);
-    cursor.setPosition(3, QTextCursor::KeepAnchor);
+    cursor.setPosition(3, TextCursor::KeepAnchor);
     cursor.mergeCharFormat(red);
 }
 
 // Whether 二 and 三 in doc keep their bold and red.
-bool keepsFormats(const QTextDocument *doc)
+bool keepsFormats(const TextDocument *doc)
 {
     const QString text = doc->toPlainText();
     const int two = int(text.indexOf(u'二')), three = int(text.indexOf(u'三'));
@@ -70,9 +73,9 @@ bool keepsFormats(const QTextDocument *doc)
         && formatAt(doc, three).foreground().color() == kRed;
 }
 
-bool anyFormatOf(const QTextDocument *doc)
+bool anyFormatOf(const TextDocument *doc)
 {
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+    for (TextBlock block = doc->begin(); block.isValid(); block = block.next())
         for (auto it = block.begin(); !it.atEnd(); ++it)
             if (it.fragment().charFormat().fontWeight() == QFont::Bold
                 || it.fragment().charFormat().hasProperty(QTextFormat::ForegroundBrush))
@@ -97,8 +100,8 @@ TEST(TextTransferTest, CopyOffersPlainTextAndHtmlWithTheFormatsShown)
 
     // What another program reads from the HTML: the formats, and the
     // document's font for text without one of its own.
-    QTextDocument read;
-    QTextCursor(&read).insertFragment(fragmentFromHtml(offered->html()));
+    TextDocument read;
+    TextCursor(&read).insertFragment(fragmentFromHtml(offered->html()));
     EXPECT_EQ(read.toPlainText(), u"一二三"_s);
     EXPECT_TRUE(keepsFormats(&read));
     EXPECT_EQ(formatAt(&read, 0).font().family(), u"DejaVu Serif"_s);
@@ -190,8 +193,8 @@ TEST(TextTransferTest, HtmlComesInAsTheEditorHoldsText)
 
 TEST(TextTransferTest, HtmlKeepsFontStyleColourAndAlignmentOnly)
 {
-    QTextDocument doc;
-    QTextCursor(&doc).insertFragment(fragmentFromHtml(
+    TextDocument doc;
+    TextCursor(&doc).insertFragment(fragmentFromHtml(
         u"<p align=\"center\"><a href=\"http://example.com/\">"
         "<span style=\"font-family:'DejaVu Serif'; font-style:italic; text-decoration:underline; color:#0000ff; "
         "background-color:#ffff00\">x</span></a></p>"_s));
@@ -453,12 +456,12 @@ TEST(DragDropPlainTextTest, PlainTextModeTakesDropsPlainButTextMovedWithinKeepsI
     QApplication::processEvents();
 
     select(edit, 1, 3);
-    TextMimeData toOther(edit.textCursor());
+    TextMimeData toOther(edit.textCursor(), edit.document()->defaultFont());
     dropOn(other.viewport(), other.rectAt(1).center(), &toOther, Qt::ControlModifier);
     EXPECT_EQ(other.toPlainText(), u"[二三]"_s);
     EXPECT_FALSE(anyFormatOf(other.document()));
 
-    TextMimeData within(edit.textCursor());
+    TextMimeData within(edit.textCursor(), edit.document()->defaultFont());
     dropOn(edit.viewport(), edit.rectAt(4).center(), &within);
     EXPECT_EQ(edit.toPlainText(), u"一四二三"_s);
     EXPECT_TRUE(keepsFormats(edit.document()));

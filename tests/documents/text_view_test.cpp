@@ -18,9 +18,8 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
+#include "documents/text_document.h"
+#include "documents/text_cursor.h"
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
@@ -48,7 +47,7 @@ protected:
 
     // Positions of the paragraph where a new display line starts, told by
     // where the caret is drawn.
-    std::vector<int> lineStarts(const QTextBlock &block)
+    std::vector<int> lineStarts(const TextBlock &block)
     {
         std::vector<int> starts{block.position()};
         for (int p = block.position() + 1; p < block.position() + block.length(); ++p)
@@ -67,11 +66,11 @@ TEST(TextViewTestStatic, AlignmentPlacesTheFirstLineOfEachParagraph)
     view.resize(320, 240);
     view.show();
     QApplication::processEvents();
-    QTextDocument *doc = view.document();
+    TextDocument *doc = view.document();
     doc->setPlainText(u"abc\nabc\nabc\nabc"_s);
     const Qt::Alignment alignments[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignLeft};
     for (int i = 0; i < 4; ++i) {
-        QTextCursor cursor(doc->findBlockByNumber(i));
+        TextCursor cursor(doc->findBlockByNumber(i));
         QTextBlockFormat format;
         format.setAlignment(alignments[i]);
         cursor.mergeBlockFormat(format);
@@ -90,7 +89,7 @@ TEST(TextViewTestStatic, AlignmentPlacesTheFirstLineOfEachParagraph)
         {3, margin},
     };
     for (const Case &c : cases) {
-        const QTextBlock block = doc->findBlockByNumber(c.block);
+        const TextBlock block = doc->findBlockByNumber(c.block);
         SCOPED_TRACE(c.block);
         EXPECT_NEAR(view.rectAt(block.position()).x(), c.expectedX, 1.5);
         // The line ends where its text ends.
@@ -101,7 +100,7 @@ TEST(TextViewTestStatic, AlignmentPlacesTheFirstLineOfEachParagraph)
 TEST_F(TextViewTest, LongParagraphWrapsAtTheViewportWidth)
 {
     setText(kLong);
-    const QTextBlock block = view_.document()->firstBlock();
+    const TextBlock block = view_.document()->firstBlock();
     const QTextLayout *layout = view_.paragraphLayout(0);
     ASSERT_NE(layout, nullptr);
     ASSERT_GT(layout->lineCount(), 2);
@@ -114,7 +113,7 @@ TEST_F(TextViewTest, LongParagraphWrapsAtTheViewportWidth)
 TEST_F(TextViewTest, EveryPositionOfAWrappedParagraphHitsBack)
 {
     setText(u"前の段落\n"_s + kLong + u"\n後"_s);
-    const QTextBlock block = view_.document()->findBlockByNumber(1);
+    const TextBlock block = view_.document()->findBlockByNumber(1);
     ASSERT_NE(view_.paragraphLayout(1), nullptr);
     ASSERT_GT(view_.paragraphLayout(1)->lineCount(), 2);
     for (int p = block.position(); p < block.position() + block.length(); ++p) {
@@ -233,7 +232,7 @@ TEST_F(TextViewTest, UpAndDownKeepTheColumn)
 TEST_F(TextViewTest, HomeAndEndStayOnTheWrappedLine)
 {
     setText(kLong);
-    const QTextBlock block = view_.document()->firstBlock();
+    const TextBlock block = view_.document()->firstBlock();
     const std::vector<int> starts = lineStarts(block);
     ASSERT_GE(starts.size(), 3u);
     // In the middle of the second line.
@@ -435,7 +434,7 @@ TEST_F(TextViewTest, CompositionTakesTheFormatOfTheTextAroundIt)
     setText(QString());
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
-    QTextCursor(view_.document()).insertText(u"abc"_s, bold);
+    TextCursor(view_.document()).insertText(u"abc"_s, bold);
     for (const int at : {0, 2}) {
         SCOPED_TRACE("composing at " + std::to_string(at));
         setPosition(at);
@@ -472,16 +471,16 @@ TEST_F(TextViewTest, KeptLayoutsFollowTheirParagraphsThroughEdits)
         return int((state >> 33) % std::uint64_t(n));
     };
     for (int step = 0; step < 300; ++step) {
-        QTextCursor c(view_.document());
+        TextCursor c(view_.document());
         const int end = view_.document()->characterCount() - 1;
         c.setPosition(below(end + 1));
-        c.setPosition(std::min(end, c.position() + below(8)), QTextCursor::KeepAnchor);
+        c.setPosition(std::min(end, c.position() + below(8)), TextCursor::KeepAnchor);
         c.insertText(std::array{u"\n"_s, u"新\n段\n"_s, QString(), u"字"_s}[below(4)]);
         if (step % 7 == 0)
             view_.document()->undo();
         view_.repaint();
         int kept = 0;
-        for (QTextBlock b = view_.document()->begin(); b.isValid(); b = b.next()) {
+        for (TextBlock b = view_.document()->begin(); b.isValid(); b = b.next()) {
             if (const QTextLayout *layout = view_.paragraphLayout(b.blockNumber())) {
                 ++kept;
                 ASSERT_EQ(layout->text(), b.text()) << "step " << step << ", paragraph " << b.blockNumber();
@@ -544,7 +543,7 @@ TEST_F(TextViewTest, TypingOverwriteUndoAndClipboard)
 TEST_F(TextViewTest, LineOfAPositionFollowsAResize)
 {
     setText(u"一行目\n"_s + kLong);
-    const QTextBlock block = view_.document()->findBlockByNumber(1);
+    const TextBlock block = view_.document()->findBlockByNumber(1);
     const int position = block.position() + 70;
     const int wide = view_.displayLineOf(position);
 
@@ -577,7 +576,7 @@ TEST_F(TextViewTest, ANewDefaultFontLaysOutAgain)
     EXPECT_GT(view_.lineCount(), lines);
     // Every count is the real one: the last paragraph's last line is where
     // the caret is drawn at the document's end.
-    const QTextBlock last = view_.document()->lastBlock();
+    const TextBlock last = view_.document()->lastBlock();
     EXPECT_EQ(view_.lineCount(), view_.displayLineOf(last.position() + last.length() - 1) + 1);
     EXPECT_EQ(view_.lineCount(), 1 + 2 * int(lineStarts(last).size()));
 }
@@ -590,9 +589,9 @@ TEST_F(TextViewTest, CharacterFormatsAreMeasuredAndDrawn)
     const int plainHeight = view_.rectAt(0).height();
 
     // The first paragraph's middle two letters big and red.
-    QTextCursor cursor(view_.document());
+    TextCursor cursor(view_.document());
     cursor.setPosition(1);
-    cursor.setPosition(3, QTextCursor::KeepAnchor);
+    cursor.setPosition(3, TextCursor::KeepAnchor);
     QTextCharFormat big;
     big.setFontPointSize(view_.document()->defaultFont().pixelSize() * 3);
     big.setForeground(QColor(255, 0, 0));
@@ -622,7 +621,7 @@ TEST_F(TextViewTest, CharacterFormatsAreMeasuredAndDrawn)
     bold.setFontWeight(QFont::Bold);
     view_.mergeCurrentCharFormat(bold);
     press(Qt::Key_B, Qt::NoModifier, u"b"_s);
-    QTextCursor typed(view_.document());
+    TextCursor typed(view_.document());
     typed.setPosition(10);
     EXPECT_EQ(typed.charFormat().fontWeight(), QFont::Bold);
 }
@@ -630,7 +629,7 @@ TEST_F(TextViewTest, CharacterFormatsAreMeasuredAndDrawn)
 TEST(TextViewTestStatic, ADocumentSetOnTheViewMayDieBeforeOrAfterIt)
 {
     {
-        auto doc = std::make_unique<QTextDocument>();
+        auto doc = std::make_unique<TextDocument>();
         doc->setPlainText(u"abc"_s);
         KuvoTextView view;
         view.setDocument(doc.get());
@@ -641,19 +640,19 @@ TEST(TextViewTestStatic, ADocumentSetOnTheViewMayDieBeforeOrAfterIt)
         view.document()->setPlainText(u"x\ny"_s);
         EXPECT_EQ(view.lineCount(), 2);
     }
-    QTextDocument doc;
+    TextDocument doc;
     {
         KuvoTextView view;
         view.setDocument(&doc);
     }
     doc.setPlainText(u"still usable\nafter the view"_s);
-    QTextCursor cursor(&doc);
-    EXPECT_TRUE(cursor.movePosition(QTextCursor::Down));
+    TextCursor cursor(&doc);
+    EXPECT_TRUE(cursor.movePosition(TextCursor::NextBlock));
 }
 
 TEST(TextViewTestStatic, ADocumentSwappedWhileTextGoesInKeepsItsHistorySetting)
 {
-    QTextDocument first, second;
+    TextDocument first, second;
     first.setPlainText(u"head\n"_s);
     KuvoTextView view;
     view.setDocument(&first);
@@ -735,6 +734,35 @@ TEST_F(TextViewTest, TextGoingInBelowTheScreenIsNotPaintedAgain)
     EXPECT_LE(counter.paints, 1) << "of " << slices << " slices";
 }
 
+// A composition at the very end stays in its paragraph while the rest of a
+// big text goes in above it, and commits there.
+TEST_F(TextViewTest, ACompositionAtTheEndStaysThereWhileTextGoesIn)
+{
+    QString text;
+    for (int i = 0; i < 100000; ++i)
+        text += u"段落の%1行目\n"_s.arg(i);
+    const qsizetype cut = text.indexOf(u'\n', 2000) + 1;
+    setText(text.first(cut));
+    view_.appendInBackground(text, cut, QTextCharFormat());
+    ASSERT_TRUE(view_.isLoading());
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+    QApplication::sendEvent(&view_, &end);
+    QInputMethodEvent compose(u"にほん"_s, {});
+    QApplication::sendEvent(&view_, &compose);
+    for (int i = 0; i < 5 && view_.isLoading(); ++i)
+        QApplication::processEvents();
+    ASSERT_TRUE(view_.isLoading()) << "the composition is checked while text still goes in";
+    const int last = view_.documentSoFar()->blockCount() - 1;
+    const QTextLayout *layout = view_.paragraphLayout(last);
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(layout->preeditAreaText(), u"にほん"_s);
+    EXPECT_EQ(layout->text(), QString()) << "the composition's paragraph is the empty one at the end";
+    QInputMethodEvent commit;
+    commit.setCommitString(u"日本"_s);
+    QApplication::sendEvent(&view_, &commit);
+    EXPECT_EQ(view_.document()->toPlainText(), text + u"日本"_s);
+}
+
 TEST_F(TextViewTest, IdleTimeMakesEveryLineCountExact)
 {
     // More paragraphs than are laid out at once, most of them wrapping; narrow
@@ -750,7 +778,7 @@ TEST_F(TextViewTest, IdleTimeMakesEveryLineCountExact)
     // Read before measuring: measuring lays every paragraph out.
     const int counted = view_.lineCount();
     int lines = 0;
-    for (QTextBlock b = view_.document()->begin(); b.isValid(); b = b.next())
+    for (TextBlock b = view_.document()->begin(); b.isValid(); b = b.next())
         lines += int(lineStarts(b).size());
     EXPECT_EQ(counted, lines);
     EXPECT_GT(lines, 120 + 60);
@@ -787,10 +815,10 @@ TEST_F(TextViewTest, CountsStayRightThroughRandomEdits)
     std::mt19937 random(20261215);
     const QString pieces[] = {u"あ"_s, u"x"_s, u"\n"_s, u"改行\nを含む\n"_s, kLong};
     for (int step = 0; step < 300; ++step) {
-        QTextDocument *doc = view_.document();
+        TextDocument *doc = view_.document();
         const int length = doc->characterCount() - 1;
         const int at = int(random() % std::uint32_t(length + 1));
-        QTextCursor cursor(doc);
+        TextCursor cursor(doc);
         switch (random() % 6) {
         case 0:
         case 1:
@@ -799,7 +827,7 @@ TEST_F(TextViewTest, CountsStayRightThroughRandomEdits)
             break;
         case 2:
             cursor.setPosition(at);
-            cursor.setPosition(std::min(length, at + int(random() % 200)), QTextCursor::KeepAnchor);
+            cursor.setPosition(std::min(length, at + int(random() % 200)), TextCursor::KeepAnchor);
             cursor.removeSelectedText();
             break;
         case 3:
@@ -819,7 +847,7 @@ TEST_F(TextViewTest, CountsStayRightThroughRandomEdits)
     view_.completeLayout();
     const BlockIndex &index = view_.blockIndex();
     int number = 0;
-    for (QTextBlock b = view_.document()->begin(); b.isValid(); b = b.next(), ++number) {
+    for (TextBlock b = view_.document()->begin(); b.isValid(); b = b.next(), ++number) {
         const std::int64_t counted = index.at(number).lines;
         EXPECT_EQ(counted, std::int64_t(lineStarts(b).size())) << "paragraph " << number;
     }
@@ -862,7 +890,7 @@ TEST_F(TextViewTest, PrintsAsManyPagesAsTheLinesNeed)
     probe.setResolution(300);
     probe.setPageSize(QPageSize(QPageSize::A6));
     const qreal pageHeight = probe.pageLayout().paintRectPixels(300).height() * view_.logicalDpiY() / 300.0;
-    QTextLayout one(view_.document()->firstBlock());
+    QTextLayout one(view_.document()->firstBlock().text(), view_.document()->defaultFont());
     one.beginLayout();
     QTextLine line = one.createLine();
     line.setLineWidth(1000);
@@ -880,7 +908,7 @@ TEST_F(TextViewTest, LargeDocumentLaysOutOnlyWhatIsShown)
     while (text.size() * 2 < 2'000'000)
         text += line;
     setText(text);
-    QTextCursor middle(view_.document());
+    TextCursor middle(view_.document());
     middle.setPosition(view_.document()->characterCount() / 2);
     view_.setTextCursor(middle);
     view_.repaint();

@@ -19,9 +19,8 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
+#include "documents/text_document.h"
+#include "documents/text_cursor.h"
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -69,7 +68,7 @@ protected:
 
     // Positions of the paragraph where a new column starts, told by where
     // the caret is drawn: further left than the position before.
-    std::vector<int> columnStarts(const QTextBlock &block)
+    std::vector<int> columnStarts(const TextBlock &block)
     {
         std::vector<int> starts{block.position()};
         for (int p = block.position() + 1; p < block.position() + block.length(); ++p)
@@ -117,7 +116,7 @@ TEST_F(VerticalViewTest, FirstCharacterAtTheTopRightTheNextBelowIt)
 TEST_F(VerticalViewTest, LongParagraphContinuesInTheNextColumnToTheLeft)
 {
     setText(kLong);
-    const QTextBlock block = view_.document()->firstBlock();
+    const TextBlock block = view_.document()->firstBlock();
     const std::vector<int> starts = columnStarts(block);
     ASSERT_GE(starts.size(), 3u);
     EXPECT_EQ(view_.lineCount(), int(starts.size()));
@@ -139,7 +138,7 @@ TEST_F(VerticalViewTest, LongParagraphContinuesInTheNextColumnToTheLeft)
 TEST_F(VerticalViewTest, EveryPositionOfAWrappedParagraphHitsBack)
 {
     setText(u"前の段落\n"_s + kLong + u"\n後"_s);
-    const QTextBlock block = view_.document()->findBlockByNumber(1);
+    const TextBlock block = view_.document()->findBlockByNumber(1);
     ASSERT_GE(columnStarts(block).size(), 3u);
     for (int p = block.position(); p < block.position() + block.length(); ++p) {
         const QRect rect = view_.rectAt(p);
@@ -196,7 +195,7 @@ TEST_F(VerticalViewTest, HomeEndAndPageKeysOnWrappedColumns)
     for (int i = 0; i < 12; ++i)
         text += kLong;
     setText(text);
-    const QTextBlock block = view_.document()->firstBlock();
+    const TextBlock block = view_.document()->firstBlock();
     const std::vector<int> starts = columnStarts(block);
     ASSERT_GE(starts.size(), 3u);
     setPosition((starts[1] + starts[2]) / 2);
@@ -421,8 +420,8 @@ TEST_F(VerticalViewTest, UnderlineAndStrikeOutAreLinesAlongTheColumnOnly)
         view_.document()->setDefaultFont(font);
         setText(text);
         if (!c.ofTheDocumentFont) {
-            QTextCursor all(view_.document());
-            all.select(QTextCursor::Document);
+            TextCursor all(view_.document());
+            all.select(TextCursor::Document);
             QTextCharFormat format;
             format.setFontUnderline(!c.strikeOut);
             format.setFontStrikeOut(c.strikeOut);
@@ -457,7 +456,7 @@ TEST_F(VerticalViewTest, AlignmentAppliesAlongTheColumn)
     setText(u"上\n中\n下"_s);
     const Qt::Alignment alignments[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
     for (int i = 0; i < 3; ++i) {
-        QTextCursor cursor(view_.document()->findBlockByNumber(i));
+        TextCursor cursor(view_.document()->findBlockByNumber(i));
         QTextBlockFormat format;
         format.setAlignment(alignments[i]);
         cursor.mergeBlockFormat(format);
@@ -514,7 +513,7 @@ TEST_F(VerticalViewTest, SwitchingKeepsTheDocumentAndShowsTheCaret)
     for (int i = 0; i < 40; ++i)
         text += u"段落 %1 の文\n"_s.arg(i);
     setText(text);
-    QTextCursor cursor(view_.document());
+    TextCursor cursor(view_.document());
     cursor.setPosition(300);
     cursor.insertText(u"追加"_s);
     setPosition(310, 305);

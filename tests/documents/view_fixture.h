@@ -7,8 +7,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QTextCursor>
-#include <QTextDocument>
+#include "documents/text_cursor.h"
+#include "documents/text_document.h"
 
 #include <gtest/gtest.h>
 
@@ -41,9 +41,9 @@ protected:
 
     void setPosition(int position, int anchor = -1)
     {
-        QTextCursor cursor(view_.document());
+        TextCursor cursor(view_.document());
         cursor.setPosition(anchor < 0 ? position : anchor);
-        cursor.setPosition(position, QTextCursor::KeepAnchor);
+        cursor.setPosition(position, TextCursor::KeepAnchor);
         view_.setTextCursor(cursor);
     }
 
