@@ -53,6 +53,11 @@
 //                               "detect_to_decode", the longest time deciding
 //                               a form's encoding takes as a multiple of
 //                               decoding it
+//   BM_LargeFile_KeyDuringMerge a font chosen for the idle document made
+//                               formatted (one bold character), and a key
+//                               typed right after it while the font is
+//                               still merged into the rest: the key until
+//                               painted ("merging_at_key" 1: the merge ran)
 //   BM_LargeFile_TextGoesIn     the decoded text taken in, slice by slice as
 //                               the view appends it, by a bare QTextDocument
 //                               (/0) and by a TextStore (/1): time from the
@@ -71,6 +76,7 @@
 #include "app/main_window.h"
 #include "documents/document_window.h"
 #include "documents/kuvo_edit.h"
+#include "documents/text_cursor.h"
 #include "documents/text_model.h"
 #include "documents/text_store.h"
 #include "platform/memory.h"
@@ -905,6 +911,57 @@ void BM_LargeFile_TextGoesIn(benchmark::State &state)
     state.counters["rss_added_per_file_size"] = added / fileMB;
 }
 
+// A font chosen for a formatted document (one character with a font of its
+// own is enough: the font is then merged into every character, the shown
+// ones at once, the rest in the background), and a key typed right after
+// it while the merge still runs: the key until it is painted, which has to
+// finish the merge first. set_font_s: the longest the font command took.
+void BM_LargeFile_KeyDuringMerge(benchmark::State &state)
+{
+    QString path;
+    Yardstick decode;
+    if (!prepare(state, path, decode))
+        return;
+    TForm1 *window = idleDocumentFor(state, path);
+    if (!window)
+        return;
+    KuvoEdit &editor = *window->Editor;
+    {
+        kuvo::TextCursor start(editor.document());
+        QTextCharFormat bold;
+        bold.setFont(editor.Font(), QTextCharFormat::FontPropertiesAll);
+        bold.setFontWeight(QFont::Bold);
+        start.insertText(QStringLiteral("x"), bold);
+    }
+    QFont fonts[2] = {editor.Font(), editor.Font()};
+    fonts[1].setPointSizeF(fonts[0].pointSizeF() + 2);
+    Totals totals;
+    double setFontSeconds = 0;
+    bool merging = true;
+    int turn = 0;
+    for (auto _ : state) {
+        Stopwatch watch;
+        editor.SetFont(fonts[++turn % 2]);
+        setFontSeconds = std::max(setFontSeconds, watch.seconds());
+        merging = merging && editor.hasBackgroundWork();
+        watch.start();
+        sendKey(&editor, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        paint(editor);
+        state.SetIterationTime(watch.seconds());
+        totals.add(watch.seconds(), watch.cpuSeconds());
+        if (!pumpUntilIdle(editor)) {
+            state.SkipWithError("never idle");
+            return;
+        }
+    }
+    // The document was typed in: the next benchmark opens its own.
+    dropIdleDocument();
+    report(state, totals, decode);
+    state.counters["set_font_s"] = setFontSeconds;
+    // 1: the merge still ran when the key came, every time.
+    state.counters["merging_at_key"] = merging ? 1 : 0;
+}
+
 void BM_LargeFile_OpenInEncoding(benchmark::State &state)
 {
     QString shiftJis;
@@ -1000,6 +1057,7 @@ void registerSize(qsizetype size, int light, int heavy)
     add("BM_LargeFile_FontChange", BM_LargeFile_FontChange, heavy);
     add("BM_LargeFile_DirectionChange", BM_LargeFile_DirectionChange, heavy);
     add("BM_LargeFile_VerticalPaint", BM_LargeFile_VerticalPaint, light);
+    add("BM_LargeFile_KeyDuringMerge", BM_LargeFile_KeyDuringMerge, light);
     add("BM_LargeFile_UntilIdle", BM_LargeFile_UntilIdle, heavy);
     add("BM_LargeFile_LongestStall", BM_LargeFile_LongestStall, 1);
     add("BM_LargeFile_KeyAfterOpen", BM_LargeFile_KeyAfterOpen, heavy);

@@ -91,11 +91,14 @@ TextFragment TextBlock::iterator::fragment() const
 
 TextDocument::TextDocument(QObject *parent) : QObject(parent)
 {
-    store_.setChangeListener([this](int position, int removed, int added) {
+    store_.setChangeListener([this](int position, int removed, int added, bool formatsOnly) {
         changed_ = true;
         emit contentsChange(position, removed, added);
+        // The layout hears a change of formats as QTextDocument tells its
+        // layout of a new default font: nothing removed, so that it keeps
+        // what it counted of the text.
         if (layoutHook_)
-            layoutHook_(position, removed, added);
+            layoutHook_(position, formatsOnly ? 0 : removed, added);
     });
     store_.setRestListener([this] { settle(); });
     told_ = state();

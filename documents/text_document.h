@@ -156,7 +156,8 @@ public:
     // Every character and block format the document has held.
     QList<QTextFormat> allFormats() const;
     // Called right after contentsChange, as Qt calls a document's layout:
-    // contentsChange's receivers see what was before the change.
+    // contentsChange's receivers see what was before the change. A change of
+    // formats only comes as nothing removed and its range added.
     void setLayoutHook(std::function<void(int position, int removed, int added)> hook) { layoutHook_ = std::move(hook); }
 
     // ---- how it is shown

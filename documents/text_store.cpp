@@ -406,7 +406,7 @@ void TextStore::swap(Change &change)
         if (change.firstCharFormat >= 0)
             std::swap(firstCharFormat_, change.firstCharFormat);
         if (listener_)
-            listener_(change.position, change.length, change.length);
+            listener_(change.position, change.length, change.length, true);
         return;
     }
     const int removed = change.length;
@@ -418,7 +418,7 @@ void TextStore::swap(Change &change)
     change.joined = joined;
     moved(change.position, removed, change.length, change.behindPlaces);
     if (listener_)
-        listener_(change.position, removed, change.length);
+        listener_(change.position, removed, change.length, false);
 }
 
 void TextStore::insert(int position, QStringView text, int format)
@@ -558,7 +558,7 @@ void TextStore::appendUnrecorded(QStringView text, int format)
     put(end, asIs ? text : QStringView(normalized), {{0, format}}, {paragraphFormats_.back()});
     moved(end, 0, characters_ - 1 - end);
     if (listener_)
-        listener_(end, 0, characters_ - 1 - end);
+        listener_(end, 0, characters_ - 1 - end, false);
     atRest();
 }
 
@@ -578,7 +578,7 @@ void TextStore::reset()
     for (Place *place : places_)
         *place = {0, 0, place->keepOnInsert, -1, this};
     if (listener_)
-        listener_(0, removed, 0);
+        listener_(0, removed, 0, false);
     atRest();
 }
 

@@ -168,8 +168,9 @@ public:
 
     // Called after every change, its undoing and redoing, as
     // QTextDocument::contentsChange is: from position, `removed` characters
-    // gave way to `added` (a change of formats only: as many as it covers).
-    using ChangeListener = std::function<void(int position, int removed, int added)>;
+    // gave way to `added` (a change of formats only: as many as it covers,
+    // and formatsOnly).
+    using ChangeListener = std::function<void(int position, int removed, int added, bool formatsOnly)>;
     void setChangeListener(ChangeListener listener) { listener_ = std::move(listener); }
     // Called when the store comes to rest: after an edit made outside an
     // edit block, at the end of the outermost edit block, after an undo, a

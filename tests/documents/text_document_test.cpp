@@ -185,6 +185,31 @@ TEST(TextDocumentTest, ReadsAndTellsOfChangesAsQTextDocumentDoes)
     }
 }
 
+// The layout hears each change right after contentsChange; a change of
+// formats only as nothing removed, so that it keeps what it counted.
+TEST(TextDocumentTest, TheLayoutHearsEachChangeAfterContentsChange)
+{
+    TextDocument doc;
+    std::vector<std::string> heard;
+    QObject::connect(&doc, &TextDocument::contentsChange, [&](int p, int r, int a) {
+        heard.push_back("change " + std::to_string(p) + " -" + std::to_string(r) + " +" + std::to_string(a));
+    });
+    doc.setLayoutHook([&](int p, int r, int a) {
+        heard.push_back("layout " + std::to_string(p) + " -" + std::to_string(r) + " +" + std::to_string(a));
+    });
+    TextCursor c(&doc);
+    c.insertText(u"ab\ncd"_s);
+    c.setPosition(1);
+    c.setPosition(4, TextCursor::KeepAnchor);
+    c.mergeCharFormat(formatOf(1));
+    c.removeSelectedText();
+    const std::vector<std::string> expected{
+        "change 0 -0 +5", "layout 0 -0 +5", "change 1 -3 +3", "layout 1 -0 +3",
+        "change 1 -3 +0", "layout 1 -3 +0",
+    };
+    EXPECT_EQ(heard, expected);
+}
+
 // A formatted document of Qt's (a file read as RTF) taken over whole.
 TEST(TextDocumentTest, TakesOverAQTextDocument)
 {
