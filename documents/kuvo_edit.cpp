@@ -483,7 +483,7 @@ QPoint KuvoEdit::CaretPos() const
     const int y = position == cursor.position() ? caretLine() : displayLineOf(position);
     // The bytes from the start of that line, read from the line alone: a
     // paragraph may hold millions of characters.
-    QString line = documentText(*block.document(), std::max(lineStartPosition(y), block.position()), position);
+    QString line = block.document()->store().text(std::max(lineStartPosition(y), block.position()), position);
     line.replace(QChar::LineSeparator, u'\n');
     return {clampToInt(textByteLength(line)), y};
 }

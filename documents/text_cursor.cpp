@@ -3,7 +3,6 @@
 #include "documents/text_document.h"
 
 #include <QTextBlock>
-#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -78,23 +77,6 @@ void TextCursor::setPosition(int position, MoveMode mode)
         place_->anchor = position;
 }
 
-// The next (previous) place for the caret: past a whole grapheme cluster,
-// or across a paragraph break.
-int TextCursor::clusterStep(int position, bool forward) const
-{
-    const TextStore &text = *store();
-    const int paragraph = text.paragraphAt(position);
-    const int start = text.paragraphStart(paragraph);
-    const int length = text.paragraphLength(paragraph);
-    if (forward ? position >= start + length : position <= start)
-        return forward ? std::min(position + 1, text.characterCount() - 1) : std::max(position - 1, 0);
-    const QString line = text.paragraphText(paragraph);
-    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, line);
-    clusters.setPosition(position - start);
-    const qsizetype next = forward ? clusters.toNextBoundary() : clusters.toPreviousBoundary();
-    return next < 0 ? (forward ? start + length : start) : start + int(next);
-}
-
 // Each step as QTextCursor takes it: it fails when the caret stays where it
 // is, but collapses a selection all the same unless it keeps the anchor, and
 // a character step over a selection goes to its end (start). Any move, even
@@ -136,10 +118,10 @@ bool TextCursor::movePosition(MoveOperation operation, MoveMode mode, int n)
             to = text.paragraphStart(paragraph - 1);
             break;
         case NextCharacter:
-            to = collapsing ? selectionEnd() : clusterStep(at, true);
+            to = collapsing ? selectionEnd() : store()->clusterStep(at, true);
             break;
         case PreviousCharacter:
-            to = collapsing ? selectionStart() : clusterStep(at, false);
+            to = collapsing ? selectionStart() : store()->clusterStep(at, false);
             break;
         }
         setPosition(to, mode);
@@ -185,6 +167,32 @@ QString TextCursor::selectedText() const
     QString text = store()->text(selectionStart(), selectionEnd());
     text.replace(u'\n', QChar::ParagraphSeparator);
     return text;
+}
+
+void insertFrom(TextStore &store, int position, const QTextDocument &from, int begin, int end)
+{
+    QString text(end - begin, Qt::Uninitialized);
+    std::vector<TextStore::FormatRun> runs;
+    std::vector<int> blockFormats;
+    for (QTextBlock block = from.findBlock(begin); block.isValid() && block.position() <= end; block = block.next()) {
+        blockFormats.push_back(store.blockFormatIndex(block.blockFormat()));
+        if (block.position() > begin) { // the break before it
+            text[block.position() - 1 - begin] = u'\n';
+            runs.push_back({block.position() - 1 - begin, store.charFormatIndex(block.charFormat())});
+        }
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment piece = it.fragment();
+            const int from = std::max(piece.position(), begin);
+            const int to = std::min(piece.position() + piece.length(), end);
+            if (from >= to)
+                continue;
+            const QString chars = piece.text();
+            std::copy(chars.begin() + (from - piece.position()), chars.begin() + (to - piece.position()),
+                      text.begin() + (from - begin));
+            runs.push_back({from - begin, store.charFormatIndex(piece.charFormat())});
+        }
+    }
+    store.insertFormatted(position, text, runs, blockFormats);
 }
 
 // Formatted text goes through QTextDocument, which reads and writes it (for
@@ -248,31 +256,7 @@ void TextCursor::insertFragment(const QTextDocumentFragment &fragment)
     into.setPosition(at - start);
     into.insertFragment(fragment);
     const int added = copy.characterCount() - 1 - text.paragraphLength(paragraph);
-    QString inserted(added, Qt::Uninitialized);
-    std::vector<TextStore::FormatRun> runs;
-    std::vector<int> blockFormats;
-    const int from = at - start;
-    for (QTextBlock block = copy.begin(); block.isValid(); block = block.next()) {
-        blockFormats.push_back(text.blockFormatIndex(block.blockFormat()));
-        // The break before the block, and the block's characters, in what went in.
-        if (block.position() > from && block.position() - 1 < from + added) {
-            inserted[block.position() - 1 - from] = u'\n';
-            runs.push_back({block.position() - 1 - from, text.charFormatIndex(block.charFormat())});
-        }
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment piece = it.fragment();
-            const int begin = std::max(piece.position(), from);
-            const int end = std::min(piece.position() + piece.length(), from + added);
-            if (begin >= end)
-                continue;
-            const QString chars = piece.text();
-            std::copy(chars.begin() + (begin - piece.position()), chars.begin() + (end - piece.position()),
-                      inserted.begin() + (begin - from));
-            runs.push_back({begin - from, text.charFormatIndex(piece.charFormat())});
-        }
-    }
-    std::sort(runs.begin(), runs.end(), [](const auto &a, const auto &b) { return a.start < b.start; });
-    text.insertFormatted(at, inserted, runs, blockFormats);
+    insertFrom(text, at, copy, at - start, at - start + added);
     text.endEditBlock();
 }
 
@@ -451,7 +435,7 @@ void TextCursor::deleteChar()
         removeSelectedText();
         return;
     }
-    const int next = clusterStep(position(), true);
+    const int next = store()->clusterStep(position(), true);
     if (next > position()) {
         place_->charFormat = -1;
         store()->remove(position(), next, true);

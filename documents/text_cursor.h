@@ -22,6 +22,12 @@ namespace kuvo {
 class TextDocument;
 class TextBlock;
 
+// Puts the characters begin..end of a QTextDocument into store at position,
+// in one edit, with their formats: each character's, each break's (the own
+// format of the paragraph it opens) and the block formats of the paragraphs
+// they span (the first for the paragraph they go into).
+void insertFrom(TextStore &store, int position, const QTextDocument &from, int begin, int end);
+
 class TextCursor {
 public:
     enum MoveMode { MoveAnchor, KeepAnchor };
@@ -118,7 +124,6 @@ public:
     void endEditBlock();
 
 private:
-    int clusterStep(int position, bool forward) const;
     // The paragraphs first..last as a QTextDocument of their own.
     void copyParagraphs(int first, int last, QTextDocument &into) const;
     int formatIndexForTyping() const;

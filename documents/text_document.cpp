@@ -2,7 +2,6 @@
 
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTextFragment>
 
 #include <memory>
 #include <utility>
@@ -175,26 +174,10 @@ void TextDocument::setPlainText(const QString &text)
 
 void TextDocument::setDocument(const QTextDocument &from)
 {
-    QString text;
-    std::vector<TextStore::FormatRun> runs;
-    std::vector<int> blocks;
-    for (QTextBlock block = from.begin(); block.isValid(); block = block.next()) {
-        if (block != from.begin()) {
-            runs.push_back({int(text.size()), store_.charFormatIndex(block.charFormat())});
-            text += u'\n';
-        }
-        blocks.push_back(store_.blockFormatIndex(block.blockFormat()));
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            runs.push_back({int(text.size()), store_.charFormatIndex(fragment.charFormat())});
-            text += fragment.text();
-        }
-    }
     store_.beginEditBlock();
     store_.reset();
-    if (runs.empty())
-        runs.push_back({0, 0});
-    store_.insertFormatted(0, text, runs, blocks);
+    insertFrom(store_, 0, from, 0, from.characterCount() - 1);
+    // (An empty text puts nothing in: its paragraph's formats are set here.)
     store_.setBlockFormat(0, 0, from.begin().blockFormat());
     store_.mergeBlockCharFormat(0, from.begin().charFormat());
     store_.clearHistory();

@@ -1,5 +1,9 @@
 #include "documents/text_store.h"
 
+#include "documents/text_model.h"
+
+#include <QTextBoundaryFinder>
+
 #include <algorithm>
 #include <cstring>
 
@@ -84,24 +88,12 @@ int indexIn(std::vector<Format> &table, const Format &format)
     return int(table.size() - 1);
 }
 
-bool isBreak(QChar c)
-{
-    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator;
-}
-
 // The text with every break as '\n', read as QTextCursor::insertText reads
-// it: CR LF is one break. Copied only when it has another kind than '\n'.
+// it: CR LF is one break, and so is U+2029.
 QString breaksAsLineFeeds(QStringView text)
 {
-    if (!text.contains(u'\r') && !text.contains(QChar::ParagraphSeparator))
-        return text.toString();
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            continue;
-        out += isBreak(text[i]) ? QChar(u'\n') : text[i];
-    }
+    QString out = normalizeLineBreaks(text);
+    out.replace(QChar::ParagraphSeparator, u'\n');
     return out;
 }
 
@@ -204,6 +196,21 @@ QString TextStore::text(int from, int to) const
     QString out(to - from, Qt::Uninitialized);
     buffer_->copy(from, to, reinterpret_cast<char16_t *>(out.data()));
     return out;
+}
+
+int TextStore::clusterStep(int position, bool forward) const
+{
+    const int paragraph = paragraphAt(position);
+    const int start = paragraphStart(paragraph), end = start + paragraphLength(paragraph);
+    if (forward ? position >= end : position <= start) // into the next or previous paragraph
+        return std::clamp(position + (forward ? 1 : -1), 0, characters_ - 1);
+    // Reading the whole paragraph would cost in one of millions of characters.
+    constexpr int kAround = 32;
+    const int from = std::max(start, position - kAround), to = std::min(end, position + kAround);
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text(from, to));
+    clusters.setPosition(position - from);
+    const qsizetype next = forward ? clusters.toNextBoundary() : clusters.toPreviousBoundary();
+    return next < 0 ? (forward ? to : from) : from + int(next);
 }
 
 // ---- formats ----------------------------------------------------------------------
@@ -553,9 +560,7 @@ void TextStore::appendUnrecorded(QStringView text, int format)
 {
     // The history's positions all lie before the end, so it stays true.
     const int end = characters_ - 1;
-    const bool asIs = !text.contains(u'\r') && !text.contains(QChar::ParagraphSeparator);
-    const QString normalized = asIs ? QString() : breaksAsLineFeeds(text);
-    put(end, asIs ? text : QStringView(normalized), {{0, format}}, {paragraphFormats_.back()});
+    put(end, breaksAsLineFeeds(text), {{0, format}}, {paragraphFormats_.back()});
     moved(end, 0, characters_ - 1 - end);
     if (listener_)
         listener_(end, 0, characters_ - 1 - end, false);
@@ -611,14 +616,14 @@ bool TextStore::joinsTyping(const Change &change) const
     return sameFormat && (backspace || forward);
 }
 
-// typing: the change puts in or takes out characters without a break, in
-// one format.
 void TextStore::atRest() const
 {
     if (restListener_ && editBlocks_ == 0)
         restListener_();
 }
 
+// typing: the change puts in or takes out characters without a break, in
+// one format.
 void TextStore::record(Change change, bool typing)
 {
     recordInHistory(std::move(change), typing);

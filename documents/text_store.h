@@ -66,6 +66,10 @@ public:
     // QTextDocument::toPlainText(), a line separator (U+2028) stays one.
     QString text(int from, int to) const;
     QString wholeText() const { return text(0, characterCount() - 1); }
+    // The next (previous) place for a caret: past a whole grapheme cluster
+    // (a base and its marks, a surrogate pair), or across a break; the
+    // characters around position are enough to tell.
+    int clusterStep(int position, bool forward) const;
 
     // ---- formats ---------------------------------------------------------------
 

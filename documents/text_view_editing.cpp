@@ -152,19 +152,7 @@ std::vector<int> wordStops(const QString &text)
 
 int KuvoTextView::characterStep(int position, bool forward) const
 {
-    const TextBlock block = doc_->findBlock(position);
-    const int start = block.position(), end = start + block.length() - 1;
-    if (forward ? position >= end : position <= start) // into the next or previous paragraph
-        return std::clamp(position + (forward ? 1 : -1), 0, std::max(doc_->characterCount() - 1, 0));
-    // The characters around are enough to find a whole character (a base
-    // and its marks, a surrogate pair); asking the paragraph's layout would
-    // analyse all of its text, which in a long paragraph costs.
-    constexpr int kAround = 32;
-    const int from = std::max(start, position - kAround), to = std::min(end, position + kAround);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, documentText(*doc_, from, to));
-    finder.setPosition(position - from);
-    const qsizetype next = forward ? finder.toNextBoundary() : finder.toPreviousBoundary();
-    return next < 0 ? (forward ? to : from) : from + int(next);
+    return doc_->store().clusterStep(position, forward);
 }
 
 int KuvoTextView::nextWordStart(int position) const

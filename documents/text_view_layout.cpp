@@ -453,7 +453,13 @@ void KuvoTextView::forgetLayout(int number) const
 
 void KuvoTextView::moveLayouts(int first, int count, int from, int by) const
 {
-    std::erase_if(laidOut_, [&](const auto &entry) { return entry.first >= first && entry.first < first + count; });
+    // (A few, as typing changes, by number; many, by a look at what is kept.)
+    if (std::size_t(count) < laidOut_.size()) {
+        for (int number = first; number < first + count; ++number)
+            laidOut_.erase(number);
+    } else {
+        std::erase_if(laidOut_, [&](const auto &entry) { return entry.first >= first && entry.first < first + count; });
+    }
     std::erase_if(kept_, [&](int number) { return number >= first && number < first + count; });
     if (by == 0)
         return;

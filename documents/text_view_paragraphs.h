@@ -29,17 +29,6 @@ inline std::int64_t blockBytes(const TextBlock &block)
     return paragraphBytes(block.text());
 }
 
-// The document's characters from..to, read one by one: in a paragraph of
-// millions of characters, far less than the paragraph's text when only a
-// few are wanted.
-inline QString documentText(const TextDocument &doc, int from, int to)
-{
-    QString text(std::max(to - from, 0), Qt::Uninitialized);
-    for (int i = from; i < to; ++i)
-        text[i - from] = doc.characterAt(i);
-    return text;
-}
-
 // What the view keeps with a laid-out paragraph: its lines as a QTextLayout
 // of the view's own and the width they were laid out at; in vertical
 // writing, its columns instead; a long paragraph in horizontal writing, its
