@@ -89,10 +89,11 @@ int indexIn(std::vector<Format> &table, const Format &format)
 }
 
 // The text with every break as '\n', read as QTextCursor::insertText reads
-// it: CR LF is one break, and so is U+2029.
+// it: CR LF is one break, and so is U+2029. (A text of only '\n' breaks,
+// as a file's slices are, is copied once and scanned, not rewritten.)
 QString breaksAsLineFeeds(QStringView text)
 {
-    QString out = normalizeLineBreaks(text);
+    QString out = normalizeLineBreaks(text.toString());
     out.replace(QChar::ParagraphSeparator, u'\n');
     return out;
 }
