@@ -1,5 +1,6 @@
 #include "documents/column_layout.h"
 
+#include "documents/glyph_bands.h"
 #include "documents/line_breaker.h"
 #include "documents/text_model.h"
 #include "documents/vertical_text.h"
@@ -463,8 +464,8 @@ void ColumnLayout::drawCell(QPainter *painter, int index, const Style &style, qr
     }
 }
 
-bool ColumnLayout::batchCell(GlyphBatch &batch, int index, const Style &style, qreal right, qreal thickness,
-                             qreal top) const
+bool ColumnLayout::placeCell(GlyphBands &bands, RunChoice &choice, const QPen &pen, int index, const Style &style,
+                            qreal right, qreal thickness, qreal top) const
 {
     const Cell &cell = cells_[std::size_t(index)];
     // Latin letters lie on their side down the column; a turned mark (ー)
@@ -480,65 +481,43 @@ bool ColumnLayout::batchCell(GlyphBatch &batch, int index, const Style &style, q
     const FontAdvances::Glyph glyph = style.advances->glyph(cell.kind == Kind::Form ? vertical::verticalForm(c) : c);
     if (glyph.font < 0)
         return false;
-    if (batch.style && (batch.turned != turned || batch.font != glyph.font))
-        return false;
+    if (choice.run < 0 || choice.font != glyph.font || choice.turned != turned)
+        choice = {bands.runFor(style.advances->drawingFont(glyph.font), pen, turned), glyph.font, turned};
     // Where drawCell would put the cell's baseline.
     const qreal middle = (style.ascent - style.descent) / 2;
     QPointF at;
     if (turned) {
-        if (!batch.style)
-            batch.origin = QPointF(right - thickness / 2 - middle, top);
-        at = QPointF(top - batch.origin.y() + (cell.advance - cell.width) / 2, 0);
+        at = QPointF(right - thickness / 2 - middle, top + (cell.advance - cell.width) / 2);
     } else {
         at = QPointF(right - thickness / 2 - cell.width / 2, top + cell.advance / 2 + middle);
         if (cell.kind == Kind::SmallKana)
             at += QPointF(style.em / 8, -style.em / 8);
     }
-    batch.style = &style;
-    batch.font = glyph.font;
-    batch.turned = turned;
-    batch.glyphs.append(glyph.index);
-    batch.positions.append(at);
+    bands.add(choice.run, glyph.index, at);
     return true;
 }
 
-void ColumnLayout::GlyphBatch::flush(QPainter *painter)
-{
-    if (glyphs.isEmpty())
-        return;
-    QGlyphRun run;
-    run.setRawFont(style->advances->drawingFont(font));
-    run.setGlyphIndexes(glyphs);
-    run.setPositions(positions);
-    if (turned) {
-        painter->save();
-        painter->translate(origin);
-        painter->rotate(90);
-        painter->drawGlyphRun(QPointF(), run);
-        painter->restore();
-    } else {
-        painter->drawGlyphRun(QPointF(), run);
-    }
-    glyphs.clear();
-    positions.clear();
-    style = nullptr;
-}
-
 void ColumnLayout::draw(QPainter *painter, const QPointF &topRight, const QList<QTextLayout::FormatRange> &overlays,
-                        const QRectF &clip) const
+                        const QRectF &clip, GlyphBands *bands) const
 {
+    GlyphBands own(styles_.front().lineSpacing);
     for (int index = 0; index < columnCount(); ++index) {
         const Column &column = columns_[std::size_t(index)];
         const qreal right = topRight.x() - column.across;
         if (clip.isValid() && (right - column.thickness > clip.right() || right < clip.left()))
             continue;
-        drawColumn(painter, index, QPointF(right, topRight.y()), overlays, clip);
+        drawColumn(painter, index, QPointF(right, topRight.y()), overlays, clip, bands ? bands : &own);
     }
+    own.draw(painter);
 }
 
 void ColumnLayout::drawColumn(QPainter *painter, int index, const QPointF &topRight,
-                              const QList<QTextLayout::FormatRange> &overlays, const QRectF &clip) const
+                              const QList<QTextLayout::FormatRange> &overlays, const QRectF &clip,
+                              GlyphBands *bands) const
 {
+    GlyphBands own(styles_.front().lineSpacing);
+    if (!bands)
+        bands = &own;
     const QPen textPen = painter->pen();
     const Column &column = columns_[std::size_t(index)];
     const qreal right = topRight.x();
@@ -546,7 +525,7 @@ void ColumnLayout::drawColumn(QPainter *painter, int index, const QPointF &topRi
     const int from = columnCells_[std::size_t(index)];
     const int to = columnEndCell(index);
     const qreal top = topRight.y() + column.shift;
-    GlyphBatch batch;
+    RunChoice choice;
     // What a cell is drawn with follows from its style and the overlays over
     // it; worked out again only when those change from one cell to the next.
     int lastStyle = -1;
@@ -569,6 +548,7 @@ void ColumnLayout::drawColumn(QPainter *painter, int index, const QPointF &topRi
                 if (cover & (quint64(1) << k))
                     format.merge(overlays[k].format);
             pen = format.hasProperty(QTextFormat::ForegroundBrush) ? QPen(format.foreground(), 0) : textPen;
+            choice = {};
             filled = format.hasProperty(QTextFormat::BackgroundBrush);
             underlined = style.underline || format.underlineStyle() != QTextCharFormat::NoUnderline;
             struck = style.strikeOut || format.fontStrikeOut();
@@ -576,32 +556,23 @@ void ColumnLayout::drawColumn(QPainter *painter, int index, const QPointF &topRi
         const QRectF box(left, top + cell.offset, column.thickness, cell.advance);
         if (cell.kind == Kind::Break || (clip.isValid() && !box.intersects(clip)))
             continue;
-        if (batch.style && (batch.style != &style || painter->pen() != pen))
-            batch.flush(painter);
-        if (filled) {
-            batch.flush(painter);
+        if (filled)
             painter->fillRect(box, format.background());
-        }
-        if (painter->pen() != pen)
+        if (!placeCell(*bands, choice, pen, i, style, right, column.thickness, top + cell.offset)) {
             painter->setPen(pen);
-        if (!batchCell(batch, i, style, right, column.thickness, top + cell.offset)) {
-            batch.flush(painter);
-            if (!batchCell(batch, i, style, right, column.thickness, top + cell.offset))
-                drawCell(painter, i, style, right, column.thickness, top + cell.offset);
+            drawCell(painter, i, style, right, column.thickness, top + cell.offset);
         }
+        // Over the glyphs, as lines across a horizontal text are.
         if (underlined) {
             // Under the turned baseline: the column's left side.
-            batch.flush(painter);
-            const QColor line = format.underlineColor().isValid() ? format.underlineColor() : painter->pen().color();
-            painter->fillRect(QRectF(left + 1, box.top(), 1, box.height()), line);
+            bands->addBar(QRectF(left + 1, box.top(), 1, box.height()),
+                          format.underlineColor().isValid() ? format.underlineColor() : pen.color());
         }
         if (struck) {
             // Through the middle of the column, where the glyphs stand.
-            batch.flush(painter);
-            painter->fillRect(QRectF(right - column.thickness / 2, box.top(), 1, box.height()), painter->pen().color());
+            bands->addBar(QRectF(right - column.thickness / 2, box.top(), 1, box.height()), pen.color());
         }
     }
-    batch.flush(painter);
     // A selected paragraph end fills the rest of its last column.
     if (index == columnCount() - 1) {
         const qreal end = to > from ? cells_[std::size_t(to) - 1].offset + cells_[std::size_t(to) - 1].advance : 0;
@@ -613,6 +584,7 @@ void ColumnLayout::drawColumn(QPainter *painter, int index, const QPointF &topRi
         }
     }
     painter->setPen(textPen);
+    own.draw(painter);
 }
 
 } // namespace kuvo

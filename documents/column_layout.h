@@ -20,6 +20,7 @@ class QPainter;
 namespace kuvo {
 
 class FontAdvances;
+class GlyphBands;
 
 class ColumnLayout {
 public:
@@ -63,12 +64,15 @@ public:
     // the columns' top at topRight.y(). overlays (the selection) are laid
     // over the formats; one with FullWidthSelection set fills its last
     // column to the end. The painter's pen gives the text colour where no
-    // format does.
+    // format does. With bands, the glyphs and lines over them go there, to
+    // be drawn with those of other paragraphs; backgrounds and cells that
+    // need shaping are drawn at once.
     void draw(QPainter *painter, const QPointF &topRight, const QList<QTextLayout::FormatRange> &overlays,
-              const QRectF &clip) const;
+              const QRectF &clip, GlyphBands *bands = nullptr) const;
     // One column, its right edge at topRight.x().
     void drawColumn(QPainter *painter, int column, const QPointF &topRight,
-                    const QList<QTextLayout::FormatRange> &overlays, const QRectF &clip) const;
+                    const QList<QTextLayout::FormatRange> &overlays, const QRectF &clip,
+                    GlyphBands *bands = nullptr) const;
 
 private:
     enum class Kind { Upright, Form, SmallKana, Turned, Rotated, Digits, Break };
@@ -89,21 +93,17 @@ private:
         // The column draws these as lines along itself; font has neither.
         bool underline = false, strikeOut = false;
     };
-    // Cells in a row of one style, pen and font, drawn as one glyph run:
-    // upright ones, or turned ones (positions then along the turned baseline
-    // from origin).
-    struct GlyphBatch {
-        const Style *style = nullptr;
-        int font = -1; // of style's fonts
+    // The run of bands a cell's glyph goes in, worked out again only when
+    // its font or stand differ from the cell before (or run is -1).
+    struct RunChoice {
+        int run = -1;
+        int font = -1;
         bool turned = false;
-        QPointF origin;
-        QList<quint32> glyphs;
-        QList<QPointF> positions;
-        void flush(QPainter *painter);
     };
-    // Adds an upright or turned cell to the batch when its glyph is the
-    // font's own; false when it must be drawn on its own.
-    bool batchCell(GlyphBatch &batch, int index, const Style &style, qreal right, qreal thickness, qreal top) const;
+    // Adds an upright or turned cell's glyph to bands when it is the font's
+    // own; false when the cell must be drawn on its own.
+    bool placeCell(GlyphBands &bands, RunChoice &choice, const QPen &pen, int index, const Style &style,
+                   qreal right, qreal thickness, qreal top) const;
 
     static Style styleOf(const QTextCharFormat &format, const QFont &font, FontAdvances &advances);
     void buildCells(const QList<QTextLayout::FormatRange> &formats, const QFont &base);

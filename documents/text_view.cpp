@@ -1,5 +1,6 @@
 #include "documents/text_view.h"
 
+#include "documents/glyph_bands.h"
 #include "documents/paragraph_counter.h"
 #include "documents/text_view_paragraphs.h"
 
@@ -300,6 +301,8 @@ void KuvoTextView::paintEvent(QPaintEvent *event)
     selectionFormat.setBackground(palette().brush(QPalette::Active, QPalette::Highlight));
     selectionFormat.setForeground(palette().brush(QPalette::Active, QPalette::HighlightedText));
     const QRectF clip = event->rect();
+    // Columns' glyphs are drawn together, across the columns.
+    GlyphBands bands(QFontMetricsF(doc_->defaultFont()).lineSpacing());
 
     forEachShown([&](const TextBlock &block, const Lines &layout, qreal top) {
         const int blockStart = block.position();
@@ -319,9 +322,10 @@ void KuvoTextView::paintEvent(QPaintEvent *event)
         else if (layout.longRows)
             layout.longRows->draw(&painter, QPointF(margin, top), selections, clip);
         else
-            layout.columns->draw(&painter, QPointF(viewport()->width() - top, margin), selections, clip);
+            layout.columns->draw(&painter, QPointF(viewport()->width() - top, margin), selections, clip, &bands);
         return true;
     });
+    bands.draw(&painter);
 
     if (hasFocus()) {
         const QRect caret = rectAt(-1);
