@@ -50,6 +50,9 @@ void KuvoTextView::appendInBackground(QString text, qsizetype from, const QTextC
         return;
     pending_ = std::move(text);
     pendingAt_ = std::max<qsizetype>(from, 0);
+    // Room for all of it now: a text that grew slice by slice would be
+    // copied whole each time it outgrew its room, a pause growing with it.
+    doc_->store().reserve(doc_->characterCount() + (pending_.size() - pendingAt_));
     loadingBlocks_.emplace();
     pendingFormat_ = format;
     // The rest goes in at the end of the text as it stands; what is typed
