@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -493,6 +494,10 @@ bool ColumnLayout::placeCell(GlyphBands &bands, RunChoice &choice, const QPen &p
         if (cell.kind == Kind::SmallKana)
             at += QPointF(style.em / 8, -style.em / 8);
     }
+    // On a whole pixel across the column, as a hinted font's glyphs stand
+    // in horizontal text: between two, a glyph is drawn blurred over one
+    // more column of pixels, which also costs a tenth more to draw.
+    at.setX(std::round(at.x()));
     bands.add(choice.run, glyph.index, at);
     return true;
 }

@@ -2,6 +2,7 @@
 // columns land, how each character stands, where columns break, the keys,
 // the mouse, the selection, composition and printing.
 
+#include "documents/column_layout.h"
 #include "documents/text_view.h"
 #include "view_fixture.h"
 #include "platform/sjis.h"
@@ -85,6 +86,45 @@ protected:
         return image;
     }
 };
+
+// Glyphs stand on whole pixels across their column, as a hinted font's do
+// along a line: a column drawn a fraction of a pixel further over shows
+// each glyph as it was, whole pixels over, not blurred across one more
+// column of pixels.
+TEST(ColumnLayoutTest, GlyphsStandOnWholePixelsAcrossTheColumn)
+{
+    QFont font(u"Noto Sans CJK JP"_s);
+    font.setPixelSize(20);
+    ColumnLayout columns(u"吾輩は猫である。The cat ーっ"_s, {}, font);
+    columns.layOut(400, Qt::AlignLeft);
+    auto drawnAt = [&columns](qreal right) {
+        QImage image(80, 420, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setPen(Qt::black);
+        columns.draw(&painter, QPointF(right, 10), {}, QRectF());
+        return image;
+    };
+    const QImage whole = drawnAt(50);
+    ASSERT_FALSE(inkBox(whole, whole.rect(), isDark).isEmpty());
+    // Row by row (the glyphs lie one below the other), the same pixels,
+    // moved by none or one.
+    auto sameRowMoved = [&whole](const QImage &moved, int y) {
+        for (int dx : {0, 1}) {
+            bool same = true;
+            for (int x = 0; x + 1 < whole.width() && same; ++x)
+                same = whole.pixel(x, y) == moved.pixel(x + dx, y);
+            if (same)
+                return true;
+        }
+        return false;
+    };
+    for (qreal fraction : {0.25, 0.5, 0.75}) {
+        const QImage moved = drawnAt(50 + fraction);
+        for (int y = 0; y < whole.height(); ++y)
+            ASSERT_TRUE(sameRowMoved(moved, y)) << "a fraction of " << fraction << ", row " << y;
+    }
+}
 
 const QString kLong = u"吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗いじめじめした所でニャー"
                       "ニャー泣いていた事だけは記憶している。吾輩はここで始めて人間というものを見た。"_s;
