@@ -50,9 +50,11 @@ void KuvoTextView::appendInBackground(QString text, qsizetype from, const QTextC
         return;
     pending_ = std::move(text);
     pendingAt_ = std::max<qsizetype>(from, 0);
-    // Room for all of it now: a text that grew slice by slice would be
-    // copied whole each time it outgrew its room, a pause growing with it.
-    doc_->store().reserve(doc_->characterCount() + (pending_.size() - pendingAt_));
+    // Room for all of it now, and some to type in: a text that grew slice
+    // by slice would be copied whole each time it outgrew its room, a pause
+    // growing with it (and so would the first key after, were it full).
+    const qsizetype rest = pending_.size() - pendingAt_;
+    doc_->store().reserve(doc_->characterCount() + rest + rest / 16 + 4096);
     loadingBlocks_.emplace();
     pendingFormat_ = format;
     // The rest goes in at the end of the text as it stands; what is typed
