@@ -138,13 +138,12 @@ void KuvoTextView::mergeInto(int first, int last, bool joined) const
     range.setPosition(lastBlock.position() + lastBlock.length() - 1, TextCursor::KeepAnchor);
     range.mergeCharFormat(mergeFormat_);
     // An empty paragraph shows and types in its own character format;
-    // elsewhere the characters' formats rule.
-    for (TextBlock block = doc_->findBlockByNumber(first); block.isValid() && block.blockNumber() <= last;
-         block = block.next()) {
-        if (block.length() == 1) {
-            TextCursor empty(block);
-            empty.mergeBlockCharFormat(mergeFormat_);
-        }
+    // elsewhere the characters' formats rule. That format is the one of the
+    // break before it, merged above for all but the range's first.
+    const TextBlock firstBlock = doc_->findBlockByNumber(first);
+    if (firstBlock.length() == 1) {
+        TextCursor empty(firstBlock);
+        empty.mergeBlockCharFormat(mergeFormat_);
     }
     range.endEditBlock();
 }
