@@ -11,6 +11,7 @@
 #include <QRawFont>
 #include <QRectF>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -30,7 +31,8 @@ public:
     // A glyph with its baseline's origin at `origin`, in the painter's frame.
     void add(int run, quint32 glyph, const QPointF &origin)
     {
-        runs_[std::size_t(run)].glyphs.push_back({glyph, int(std::floor(origin.y() / bandHeight_)), origin});
+        const qreal band = std::clamp(std::floor(origin.y() / bandHeight_), qreal(-kFarthestBand), qreal(kFarthestBand));
+        runs_[std::size_t(run)].glyphs.push_back({glyph, int(band), origin});
     }
     // A line drawn over the glyphs (underlines, strike-through).
     void addBar(const QRectF &bar, const QColor &color) { bars_.push_back({bar, color}); }
@@ -39,6 +41,9 @@ public:
     void draw(QPainter *painter);
 
 private:
+    // Bands further out (no screen or page reaches them) are counted as
+    // this one, to stay within an int.
+    static constexpr int kFarthestBand = 1 << 30;
     struct Glyph {
         quint32 index;
         int band;
