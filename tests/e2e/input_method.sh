@@ -106,7 +106,12 @@ if [ "${E2E_INSIDE:-}" = 2 ]; then
     use_engine xkb:us::eng || true
     # Closing asks whether to save. Under load the session has now and then
     # ended here without a word (set -e): a question that never shows is a
-    # failure that says so, with a picture of the screen.
+    # failure that says so, with a picture of the screen. Its picture showed
+    # the editor untouched by the key: switching engines may leave the focus
+    # elsewhere, so the editor is made the active window first, as a user
+    # clicks a window before closing it.
+    xdotool windowactivate --sync "$WID" >/dev/null 2>&1 || true
+    sleep 0.3
     xdotool key --clearmodifiers alt+F4
     if ! timeout 20 xdotool search --sync --onlyvisible --name '^ファイル保存の確認$' >/dev/null; then
         import -window root "$WORK/e2e-input-method-closing.png"
