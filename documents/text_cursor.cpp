@@ -242,10 +242,7 @@ void TextCursor::insertFragment(const QTextDocumentFragment &fragment)
         return;
     TextStore &text = *store();
     text.beginEditBlock();
-    if (hasSelection()) {
-        place_->charFormat = -1;
-        text.remove(selectionStart(), selectionEnd(), position() < anchor());
-    }
+    removeSelection();
     // What Qt puts in the caret's paragraph, from the caret on, goes in here.
     const int at = position();
     const int paragraph = text.paragraphAt(at);
@@ -379,13 +376,12 @@ void TextCursor::insertText(const QString &text, const QTextCharFormat &format)
     if (isNull())
         return;
     TextStore &store = *this->store();
-    // A selection replaced goes in the same step as what replaces it.
+    // A selection replaced goes in the same step as what replaces it; a
+    // character typed alone may join the step before.
     const bool replacing = hasSelection();
-    if (replacing) {
-        place_->charFormat = -1; // what a removal leaves is typed in its own format
+    if (replacing)
         store.beginEditBlock();
-        store.remove(selectionStart(), selectionEnd(), position() < anchor());
-    }
+    removeSelection();
     store.insert(position(), text, store.charFormatIndex(format));
     if (replacing)
         store.endEditBlock();
@@ -407,10 +403,7 @@ void TextCursor::insertBlock(const QTextBlockFormat &format, const QTextCharForm
         return;
     TextStore &text = *store();
     text.beginEditBlock();
-    if (hasSelection()) {
-        place_->charFormat = -1;
-        text.remove(selectionStart(), selectionEnd(), position() < anchor());
-    }
+    removeSelection();
     const int paragraph = text.paragraphAt(position());
     text.insertFormatted(position(), u"\n", {{0, text.charFormatIndex(charFormat)}},
                          {text.blockFormatIndexOf(paragraph), text.blockFormatIndex(format)});
@@ -421,10 +414,17 @@ void TextCursor::removeSelectedText()
 {
     if (isNull() || !hasSelection())
         return;
-    place_->charFormat = -1;
     store()->beginEditBlock();
-    store()->remove(selectionStart(), selectionEnd(), position() < anchor());
+    removeSelection();
     store()->endEditBlock();
+}
+
+void TextCursor::removeSelection()
+{
+    if (!hasSelection())
+        return;
+    place_->charFormat = -1; // what a removal leaves is typed in its own format
+    store()->remove(selectionStart(), selectionEnd(), position() < anchor());
 }
 
 void TextCursor::deleteChar()

@@ -127,6 +127,8 @@ private:
     // The paragraphs first..last as a QTextDocument of their own.
     void copyParagraphs(int first, int last, QTextDocument &into) const;
     int formatIndexForTyping() const;
+    // Takes the selection out, if any (inside the caller's edit block).
+    void removeSelection();
 
     std::unique_ptr<TextStore::Place> place_;
     TextDocument *document_ = nullptr;
