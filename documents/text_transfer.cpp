@@ -1,5 +1,6 @@
 #include "documents/text_transfer.h"
 
+#include "documents/text_document.h"
 #include "documents/text_model.h"
 
 #include <QTextBlock>
@@ -48,8 +49,9 @@ bool bordersFrame(const QTextBlock &block)
 
 } // namespace
 
-TextMimeData::TextMimeData(const TextCursor &selection, const QFont &defaultFont)
-    : fragment_(selection.selection()), origin_(selection), defaultFont_(defaultFont)
+TextMimeData::TextMimeData(const TextCursor &selection)
+    : fragment_(selection.selection()), origin_(selection),
+      defaultFont_(selection.document() ? selection.document()->defaultFont() : QFont())
 {
 }
 

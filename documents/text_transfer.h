@@ -4,11 +4,11 @@
 // itself) and what it takes in (formatted text the way the editor holds
 // text, or plain text).
 
+#include "documents/text_cursor.h"
+
 #include <QFont>
 #include <QMimeData>
 #include <QString>
-#include "documents/text_cursor.h"
-
 #include <QTextDocumentFragment>
 
 namespace kuvo {
@@ -19,7 +19,7 @@ namespace kuvo {
 class TextMimeData : public QMimeData {
     Q_OBJECT
 public:
-    TextMimeData(const TextCursor &selection, const QFont &defaultFont);
+    explicit TextMimeData(const TextCursor &selection);
 
     const QTextDocumentFragment &fragment() const { return fragment_; }
     // The selected range, following the edits made in its document since.

@@ -2,12 +2,12 @@
 
 #include "documents/text_view.h"
 
+#include "documents/text_document.h"
 #include "documents/text_transfer.h"
 
 #include <QDrag>
 #include <QDropEvent>
 #include <QPointer>
-#include "documents/text_document.h"
 
 namespace kuvo {
 
@@ -31,7 +31,7 @@ TextCursor draggedWithin(const QMimeData &data, const TextDocument *doc)
 
 TextMimeData *KuvoTextView::createMimeDataFromSelection() const
 {
-    return new TextMimeData(cursor_, doc_->defaultFont());
+    return new TextMimeData(cursor_);
 }
 
 bool KuvoTextView::onSelection(const QPoint &viewportPoint) const

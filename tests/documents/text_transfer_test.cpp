@@ -4,6 +4,7 @@
 // both writing directions.
 
 #include "documents/kuvo_edit.h"
+#include "documents/text_document.h"
 #include "documents/text_transfer.h"
 #include "documents/text_view.h"
 
@@ -13,7 +14,6 @@
 #include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
-#include "documents/text_document.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -456,12 +456,12 @@ TEST(DragDropPlainTextTest, PlainTextModeTakesDropsPlainButTextMovedWithinKeepsI
     QApplication::processEvents();
 
     select(edit, 1, 3);
-    TextMimeData toOther(edit.textCursor(), edit.document()->defaultFont());
+    TextMimeData toOther(edit.textCursor());
     dropOn(other.viewport(), other.rectAt(1).center(), &toOther, Qt::ControlModifier);
     EXPECT_EQ(other.toPlainText(), u"[二三]"_s);
     EXPECT_FALSE(anyFormatOf(other.document()));
 
-    TextMimeData within(edit.textCursor(), edit.document()->defaultFont());
+    TextMimeData within(edit.textCursor());
     dropOn(edit.viewport(), edit.rectAt(4).center(), &within);
     EXPECT_EQ(edit.toPlainText(), u"一四二三"_s);
     EXPECT_TRUE(keepsFormats(edit.document()));
