@@ -5,12 +5,12 @@
 #include "documents/text_view.h"
 
 #include "documents/line_breaker.h"
+#include "documents/text_document.h"
 #include "documents/text_view_paragraphs.h"
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QStyle>
-#include "documents/text_document.h"
 
 #include <algorithm>
 #include <climits>
@@ -534,33 +534,13 @@ std::vector<BlockCounts> KuvoTextView::estimatesOf(int first, int last) const
     counts.reserve(std::size_t(last - first + 1));
     const qreal perByte = halfWidthPerWidth(); // (measuring a font costs)
     auto estimate = [perByte](std::int64_t bytes) { return BlockCounts{bytes, estimateLines(bytes, perByte)}; };
+    // The range's text read at once and cut at its breaks costs less than
+    // a look-up of each paragraph's.
     const TextBlock firstBlock = doc_->findBlockByNumber(first);
-    // The raw text below is the whole document's: worth it only for a range
-    // that is most of it (a document opened), not for a slice appended.
-    if (last - first < kEagerBlocks || 2 * (last - first + 1) < doc_->blockCount()) {
-        TextBlock b = firstBlock;
-        for (int n = first; b.isValid() && n <= last; b = b.next(), ++n)
-            counts.push_back(estimate(blockBytes(b)));
-        return counts;
-    }
-    // Many paragraphs (a document opened, a long paste): the document's raw
-    // text, paragraph separators included, cut into paragraphs costs far
-    // less than asking every block for its text (or a cursor for a range).
     const TextBlock lastBlock = doc_->findBlockByNumber(last);
-    const QString raw = doc_->toRawText();
-    const qsizetype from = firstBlock.position();
-    const qsizetype to = std::min<qsizetype>(lastBlock.position() + lastBlock.length() - 1, raw.size());
-    const QStringView text = QStringView(raw).sliced(from, std::max<qsizetype>(to - from, 0));
-    for (const QStringView paragraph : text.tokenize(QChar(QChar::ParagraphSeparator))) {
+    const QString text = doc_->store().text(firstBlock.position(), lastBlock.position() + lastBlock.length() - 1);
+    for (const QStringView paragraph : QStringView(text).tokenize(u'\n'))
         counts.push_back(estimate(paragraphBytes(paragraph)));
-    }
-    if (int(counts.size()) != last - first + 1) {
-        // Not what the blocks hold (a frame or table marker): ask each one.
-        counts.clear();
-        TextBlock b = firstBlock;
-        for (int n = first; b.isValid() && n <= last; b = b.next(), ++n)
-            counts.push_back(estimate(blockBytes(b)));
-    }
     return counts;
 }
 
@@ -701,24 +681,22 @@ void KuvoTextView::startHelpers()
     const int last = std::min(idleEnd_, doc_->blockCount()) - 1;
     const TextBlock firstBlock = doc_->findBlockByNumber(first);
     const TextBlock lastBlock = doc_->findBlockByNumber(last);
-    const QString raw = doc_->toRawText();
-    const qsizetype from = firstBlock.position();
-    const qsizetype to = std::min<qsizetype>(lastBlock.position() + lastBlock.length() - 1, raw.size());
+    const int from = firstBlock.position();
+    // (A copy: the threads read it while the document changes.)
+    const QString text = doc_->store().text(from, lastBlock.position() + lastBlock.length() - 1);
+    const qsizetype to = text.size();
     // Two halves, a thread each (the event loop's thread only takes their
     // counts), cut at the paragraph break nearest the middle.
-    qsizetype middle = raw.indexOf(QChar(QChar::ParagraphSeparator), from + (to - from) / 2);
-    if (middle < 0 || middle >= to)
+    qsizetype middle = text.indexOf(u'\n', to / 2);
+    if (middle < 0)
         middle = to;
-    // Each counts the blocks its half holds; a half with paragraphs that are
-    // not the blocks' (a frame's marks in the text) is left to the view.
     auto helper = [&](int fromBlock, int toBlock, qsizetype start, qsizetype end) {
         const int count = toBlock - fromBlock + 1;
         helpers_.push_back({fromBlock, count,
-                            std::make_unique<ParagraphCounter>(raw, start, end, QChar(QChar::ParagraphSeparator),
-                                                               measure(*font), false, count)});
+                            std::make_unique<ParagraphCounter>(text, start, end, u'\n', measure(*font), false, count)});
     };
-    const int middleBlock = middle < to ? doc_->findBlock(int(middle)).blockNumber() : last;
-    helper(first, middleBlock, from, middle);
+    const int middleBlock = middle < to ? doc_->findBlock(from + int(middle)).blockNumber() : last;
+    helper(first, middleBlock, 0, middle);
     if (middle < to)
         helper(middleBlock + 1, last, middle + 1, to);
 }
