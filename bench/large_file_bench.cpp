@@ -444,9 +444,13 @@ void dropIdleDocument()
 }
 
 // The idle document of the benchmark's size, opened and waited for now
-// (outside the measurement) if it is not there.
-TForm1 *idleDocumentFor(benchmark::State &state, const QString &path)
+// (outside the measurement) if it is not there; decode: what its file takes
+// to decode. Null when the benchmark cannot run.
+TForm1 *idleDocumentFor(benchmark::State &state, Yardstick &decode)
 {
+    QString path;
+    if (!prepare(state, path, decode))
+        return nullptr;
     IdleDocument &idle = idleDocument();
     if (idle.window && idle.size == state.range(0))
         return idle.window;
@@ -714,11 +718,8 @@ void BM_LargeFile_KeyAfterOpen(benchmark::State &state)
 template <typename Change>
 bool timeUntilIdleAgain(benchmark::State &state, Change change)
 {
-    QString path;
     Yardstick decode;
-    if (!prepare(state, path, decode))
-        return false;
-    TForm1 *window = idleDocumentFor(state, path);
+    TForm1 *window = idleDocumentFor(state, decode);
     if (!window)
         return false;
     KuvoEdit &editor = *window->Editor;
@@ -788,11 +789,8 @@ void BM_LargeFile_DirectionChange(benchmark::State &state)
 
 void BM_LargeFile_VerticalPaint(benchmark::State &state)
 {
-    QString path;
     Yardstick decode;
-    if (!prepare(state, path, decode))
-        return;
-    TForm1 *window = idleDocumentFor(state, path);
+    TForm1 *window = idleDocumentFor(state, decode);
     if (!window)
         return;
     KuvoEdit &editor = *window->Editor;
@@ -918,11 +916,8 @@ void BM_LargeFile_TextGoesIn(benchmark::State &state)
 // finish the merge first. set_font_s: the longest the font command took.
 void BM_LargeFile_KeyDuringMerge(benchmark::State &state)
 {
-    QString path;
     Yardstick decode;
-    if (!prepare(state, path, decode))
-        return;
-    TForm1 *window = idleDocumentFor(state, path);
+    TForm1 *window = idleDocumentFor(state, decode);
     if (!window)
         return;
     KuvoEdit &editor = *window->Editor;
