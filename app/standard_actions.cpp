@@ -1,5 +1,6 @@
 #include "app/standard_actions.h"
 
+#include "documents/text_document.h"
 #include "documents/text_view.h"
 
 #include <QAction>
@@ -10,7 +11,6 @@
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include "documents/text_document.h"
 #include <QTextEdit>
 
 namespace kuvo {

@@ -2,6 +2,7 @@
 
 #include "documents/kuvo_edit.h"
 #include "documents/recovery_copies.h"
+#include "documents/text_document.h"
 #include "platform/atomic_file.h"
 #include "platform/colors.h"
 #include "platform/error_box.h"
@@ -22,7 +23,6 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QPushButton>
-#include "documents/text_document.h"
 #include <QTimer>
 #include <QVBoxLayout>
 

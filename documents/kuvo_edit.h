@@ -4,6 +4,7 @@
 // bytes of the Shift-JIS text with CR LF between lines, whatever encoding
 // the file is saved in.
 
+#include "documents/text_cursor.h"
 #include "documents/text_view.h"
 #include "platform/sjis.h"
 #include "platform/text_encoding.h"
@@ -12,7 +13,6 @@
 #include <QFont>
 #include <QPoint>
 #include <QTextCharFormat>
-#include "documents/text_cursor.h"
 #include <array>
 #include <memory>
 #include <optional>

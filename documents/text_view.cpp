@@ -2,6 +2,7 @@
 
 #include "documents/glyph_bands.h"
 #include "documents/paragraph_counter.h"
+#include "documents/text_document.h"
 #include "documents/text_view_paragraphs.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -10,7 +11,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
-#include "documents/text_document.h"
 #include <QWheelEvent>
 
 #include <algorithm>

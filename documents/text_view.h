@@ -16,6 +16,8 @@
 #include "documents/block_index.h"
 #include "documents/long_paragraph.h"
 #include "documents/paragraph_counter.h"
+#include "documents/text_cursor.h"
+#include "documents/text_document.h"
 #include "platform/memory.h"
 
 #include <QAbstractScrollArea>
@@ -24,8 +26,6 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
-#include "documents/text_document.h"
-#include "documents/text_cursor.h"
 #include <QTextDocumentFragment>
 #include <QTextLayout>
 
@@ -37,7 +37,6 @@
 #include <unordered_map>
 #include <vector>
 
-class TextDocument;
 class QMimeData;
 class QPagedPaintDevice;
 

@@ -5,11 +5,11 @@
 
 #include "documents/text_view.h"
 
+#include "documents/text_document.h"
 #include "documents/text_transfer.h"
 #include "documents/text_view_paragraphs.h"
 #include "platform/memory.h"
 
-#include "documents/text_document.h"
 #include <QTextDocumentFragment>
 
 #include <algorithm>

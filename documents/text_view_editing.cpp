@@ -3,6 +3,7 @@
 
 #include "documents/text_view.h"
 
+#include "documents/text_document.h"
 #include "documents/text_transfer.h"
 #include "documents/text_view_paragraphs.h"
 
@@ -15,7 +16,6 @@
 #include <QMimeData>
 #include <QStyle>
 #include <QTextBoundaryFinder>
-#include "documents/text_document.h"
 #include <QTextDocumentFragment>
 
 #include <algorithm>

@@ -4,9 +4,9 @@
 
 #include "documents/column_layout.h"
 #include "documents/long_paragraph.h"
+#include "documents/text_document.h"
 #include "documents/text_model.h"
 
-#include "documents/text_document.h"
 #include <QTextLayout>
 
 #include <algorithm>

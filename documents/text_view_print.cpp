@@ -3,11 +3,11 @@
 
 #include "documents/text_view.h"
 
+#include "documents/text_document.h"
 #include "documents/text_view_paragraphs.h"
 
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include "documents/text_document.h"
 
 namespace kuvo {
 

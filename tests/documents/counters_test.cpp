@@ -6,6 +6,7 @@
 #include "documents/document_commands.h"
 #include "documents/document_window.h"
 #include "documents/kuvo_edit.h"
+#include "documents/text_document.h"
 #include "documents/text_model.h"
 #include "platform/key_state.h"
 #include "platform/status_bar.h"
@@ -13,7 +14,6 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include "documents/text_document.h"
 #include <QTextLayout>
 #include <QMdiArea>
 #include <QTreeWidget>

@@ -8,6 +8,7 @@
 #include "documents/document_window.h"
 #include "documents/kuvo_edit.h"
 #include "documents/message_owners.h"
+#include "documents/text_cursor.h"
 #include "platform/find_dialog.h"
 #include "support/app_fixture.h"
 
@@ -16,7 +17,6 @@
 #include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
-#include "documents/text_cursor.h"
 
 #include <utility>
 #include <vector>

@@ -7,6 +7,7 @@
 #include "documents/document_commands.h"
 #include "documents/document_window.h"
 #include "documents/kuvo_edit.h"
+#include "documents/text_document.h"
 #include "platform/font_dialog.h"
 #include "platform/fonts.h"
 #include "support/app_fixture.h"
@@ -21,7 +22,6 @@
 #include <QFontDialog>
 #include <QMdiArea>
 #include <QPushButton>
-#include "documents/text_document.h"
 #include <QToolButton>
 
 #include <functional>

@@ -3,6 +3,7 @@
 // where the caret is after whatever moves it, and a click during composition
 // commits the composition before it moves the caret.
 
+#include "documents/text_document.h"
 #include "documents/text_view.h"
 #include "support/scripted_input_method.h"
 #include "view_fixture.h"
@@ -11,7 +12,6 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QScrollBar>
-#include "documents/text_document.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,12 @@
 // The editor control, headless: its byte model over a real TextDocument,
 // loading and saving, formatting, keys and input-method composition.
 
-#include "support/drawn_colours.h"
 #include "documents/kuvo_edit.h"
+#include "documents/text_cursor.h"
+#include "documents/text_document.h"
 #include "platform/errors.h"
 #include "platform/sjis.h"
+#include "support/drawn_colours.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
@@ -15,8 +17,6 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QTemporaryDir>
-#include "documents/text_document.h"
-#include "documents/text_cursor.h"
 #include <QTextLayout>
 
 #include <gtest/gtest.h>

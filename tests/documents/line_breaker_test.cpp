@@ -5,11 +5,11 @@
 
 #include "documents/line_breaker.h"
 #include "documents/paragraph_counter.h"
+#include "documents/text_document.h"
 #include "documents/text_view_paragraphs.h"
 #include "documents/vertical_text.h"
 #include "view_fixture.h"
 
-#include "documents/text_document.h"
 #include <QTextLayout>
 
 #include <chrono>

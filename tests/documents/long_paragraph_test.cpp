@@ -6,13 +6,13 @@
 
 #include "documents/line_breaker.h"
 #include "documents/long_paragraph.h"
+#include "documents/text_document.h"
 #include "view_fixture.h"
 
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include "documents/text_document.h"
 #include <QTextLayout>
 
 #include <cmath>

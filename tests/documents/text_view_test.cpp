@@ -2,9 +2,11 @@
 // caret's moves, selection by keys and mouse, composition, and that a large
 // document is laid out only where it is shown.
 
+#include "documents/text_cursor.h"
+#include "documents/text_document.h"
+#include "documents/text_model.h"
 #include "documents/text_view.h"
 #include "view_fixture.h"
-#include "documents/text_model.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -18,8 +20,6 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QImage>
-#include "documents/text_document.h"
-#include "documents/text_cursor.h"
 #include <QTextLayout>
 
 #include <gtest/gtest.h>

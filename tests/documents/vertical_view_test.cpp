@@ -3,9 +3,11 @@
 // the mouse, the selection, composition and printing.
 
 #include "documents/column_layout.h"
+#include "documents/text_cursor.h"
+#include "documents/text_document.h"
 #include "documents/text_view.h"
-#include "view_fixture.h"
 #include "platform/sjis.h"
+#include "view_fixture.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -20,8 +22,6 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include "documents/text_document.h"
-#include "documents/text_cursor.h"
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>

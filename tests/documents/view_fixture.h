@@ -2,12 +2,12 @@
 // A shown editor view driven as a user would: keys, the caret placed, mouse
 // events on its viewport.
 
+#include "documents/text_cursor.h"
 #include "documents/text_view.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include "documents/text_cursor.h"
 #include "documents/text_document.h"
 
 #include <gtest/gtest.h>
