@@ -212,8 +212,9 @@ bool KuvoTextView::appendSlice(bool whole) const
         // The load point moves on with what it inserts itself (inserting
         // line after line from where it stands), but not with what is typed
         // at it.
-        // (Qt keeps only the position on an insert, not the anchor: what was
-        // typed at the load point would be selected, and replaced.)
+        // (A cursor keeps only its position on an insert, as QTextCursor
+        // does, not its anchor: what was typed at the load point would be
+        // selected, and replaced.)
         loadAt_.clearSelection();
         loadAt_.setKeepPositionOnInsert(false);
         // (The slice is read in place: the document copies it anyway.)

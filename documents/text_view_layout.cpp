@@ -740,11 +740,6 @@ void KuvoTextView::idleSlice(int count, bool mayWait)
     clock.start();
     int number = idleNext_;
     const int end = std::min(idleEnd_, doc_->blockCount());
-    // Only the paragraphs counted here need their block: those the helpers
-    // counted are taken by number alone. (The number is kept by hand: asking
-    // a block for it costs a walk of the document's tree.)
-    TextBlock block;
-    int blockNumber = -1;
     const int composing = preedit_.isEmpty() ? -1 : preeditBlock().blockNumber();
     const ParagraphCounter::Measure now = measure({});
     bool waiting = false;
@@ -759,11 +754,8 @@ void KuvoTextView::idleSlice(int count, bool mayWait)
             waiting = true;
             break;
         }
-        if (helped != Helped::Counted) {
-            block = blockNumber >= 0 && blockNumber + 1 == number ? block.next() : doc_->findBlockByNumber(number);
-            blockNumber = number;
-            lines = countLines(block);
-        }
+        if (helped != Helped::Counted)
+            lines = countLines(doc_->findBlockByNumber(number));
         setLines(number, lines);
         if (count > 1 && (i & 63) == 63 && clock.elapsed() > 10) {
             ++number;
