@@ -1,6 +1,8 @@
 // Find in a document: downwards from the selection with the case of letters
 // significant; upwards by collecting every earlier occurrence once, without
-// regard to case, and stepping back through them.
+// regard to case, and stepping back through them. The dialog keeps clear of
+// the match it selects, and the keys go back where they were after the
+// not-found message, so that the next Return finds again rather than types.
 
 #include "documents/document_window.h"
 #include "documents/kuvo_edit.h"
@@ -9,13 +11,60 @@
 #include "platform/sjis.h"
 #include "platform/workspace.h"
 
+#include <QApplication>
+#include <QPointer>
+#include <QScreen>
+
 namespace kuvo {
 
 namespace {
+
 void notFound(Workspace &main)
 {
+    // The box belongs to the main window, which takes the focus back when it
+    // closes: without this the document would, and the next Return typed
+    // into it over the selected match.
+    const QPointer<QWidget> focus = QApplication::focusWidget();
     main.Message(QStringLiteral("文字列が見つかりませんでした"), QStringLiteral("検索結果"), MB_OK | MB_ICONERROR);
+    if (focus) {
+        focus->activateWindow();
+        focus->setFocus(Qt::OtherFocusReason);
+    }
 }
+
+// The match's extent on the screen: the caret rectangles of its two ends.
+QRect matchOnScreen(const KuvoEdit &editor)
+{
+    const TextCursor cursor = editor.textCursor();
+    const QRect area = editor.rectAt(cursor.selectionStart()).united(editor.rectAt(cursor.selectionEnd()));
+    return QRect(editor.viewport()->mapToGlobal(area.topLeft()), area.size());
+}
+
+// Moves the dialog off the match when it covers it: below it, above it, or
+// beside it, the first place that lies wholly on the screen.
+void keepClearOf(QWidget &dialog, const QRect &match)
+{
+    const QRect frame = dialog.frameGeometry();
+    if (!dialog.isVisible() || !frame.intersects(match))
+        return;
+    const QScreen *screen = dialog.screen();
+    const QRect room = screen ? screen->availableGeometry() : QRect();
+    constexpr int gap = 8;
+    const QPoint places[] = {
+        {frame.left(), match.bottom() + 1 + gap},
+        {frame.left(), match.top() - gap - frame.height()},
+        {match.right() + 1 + gap, frame.top()},
+        {match.left() - gap - frame.width(), frame.top()},
+    };
+    for (const QPoint &place : places) {
+        const QRect moved(place, frame.size());
+        if (!moved.intersects(match) && (room.isEmpty() || room.contains(moved))) {
+            dialog.move(place);
+            return;
+        }
+    }
+}
+
 } // namespace
 
 void TForm1::Button14Click()
@@ -51,6 +100,7 @@ void TForm1::FindDialog1Find()
         }
         Editor->SetSelStart(found);
         Editor->SetSelLength(length);
+        keepClearOf(*FindDialog1, matchOnScreen(*Editor));
         return;
     }
     if (!FindUpList) {
@@ -73,6 +123,7 @@ void TForm1::FindDialog1Find()
     const int position = FindUpList->takeLast();
     Editor->SetSelStart(position);
     Editor->SetSelLength(length);
+    keepClearOf(*FindDialog1, matchOnScreen(*Editor));
     if (FindUpList->isEmpty())
         FindUpList.reset();
 }

@@ -13,6 +13,8 @@
 #include "support/app_fixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
@@ -86,6 +88,53 @@ protected:
 
     MessageOwners owners_{questions_};
 };
+
+bool isInside(const QWidget *w, const QWidget *window)
+{
+    for (; w; w = w->parentWidget())
+        if (w == window)
+            return true;
+    return false;
+}
+
+// Return pressed where the keys go now.
+void pressReturn()
+{
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(focus, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(focus, &release);
+    processEvents();
+}
+
+// A message box that, as a real one does when it closes, gives the keys
+// back to its owner's window, which hands them to the widget it last had
+// focused: the document, for the main window.
+class BoxReturningFocusToOwner : public MessageOwners {
+public:
+    using MessageOwners::MessageOwners;
+    int messageBox(const MessageBoxRequest &r) override
+    {
+        const int answer = MessageOwners::messageBox(r);
+        if (r.owner) {
+            r.owner->activateWindow();
+            if (QWidget *last = r.owner->focusWidget())
+                last->setFocus(Qt::ActiveWindowFocusReason);
+            processEvents();
+        }
+        return answer;
+    }
+};
+
+// Where a selected match shows, on the screen.
+QRect matchOnScreen(const KuvoEdit &editor)
+{
+    const TextCursor cursor = editor.textCursor();
+    const QRect area = editor.rectAt(cursor.selectionStart()).united(editor.rectAt(cursor.selectionEnd()));
+    return QRect(editor.viewport()->mapToGlobal(area.topLeft()), area.size());
+}
 
 TEST_F(FindTest, DownwardsWithoutASelectionStartsAtTheBeginning)
 {
@@ -319,6 +368,103 @@ TEST_F(FindTest, FindAgainRepeatsTheLastFindEitherWayAndOpensTheDialogBeforeTheF
     }
     EXPECT_FALSE(w->FindDialog1->isVisible()); // found again without the dialog
     EXPECT_TRUE(questions_.asked().isEmpty());
+}
+
+TEST_F(FindTest, ReturnAfterTheNotFoundMessageFindsAgainRatherThanTypingIntoTheDocument)
+{
+    // Return finds the last match, Return again brings the message, Return
+    // closes it: the next Return must reach the dialog, never the document,
+    // where it would replace the selected match with a line break.
+    TForm1 *w = document(QStringLiteral("abc x abc"));
+    openFind();
+    TFindDialog *d = w->FindDialog1;
+    d->Edit->setText(QStringLiteral("abc"));
+    d->activateWindow();
+    d->Edit->setFocus();
+    processEvents();
+    ASSERT_TRUE(isInside(QApplication::focusWidget(), d));
+    BoxReturningFocusToOwner boxes(questions_);
+    select(w, {0, 3});
+    pressReturn();
+    EXPECT_EQ(selection(w), Selection(6, 3));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        questions_.answerMessage(IDOK);
+        const qsizetype asked = questions_.asked().size();
+        pressReturn();
+        ASSERT_EQ(questions_.asked().size(), asked + 1);
+        EXPECT_EQ(questions_.asked().last().text, kNotFound);
+        EXPECT_TRUE(isInside(QApplication::focusWidget(), d));
+    }
+    EXPECT_EQ(w->Editor->toPlainText(), QStringLiteral("abc x abc"));
+    EXPECT_EQ(selection(w), Selection(6, 3));
+    EXPECT_FALSE(w->Editor->Modified());
+}
+
+TEST_F(FindTest, FindAgainFromTheDocumentLeavesTheKeysInTheDocumentAfterTheMessage)
+{
+    TForm1 *w = document(QStringLiteral("abc"));
+    openFind();
+    w->FindDialog1->Edit->setText(QStringLiteral("abc"));
+    w->FindDialog1->hide();
+    backToMainWindow();
+    w->Editor->setFocus();
+    select(w, {0, 3});
+    processEvents();
+    BoxReturningFocusToOwner boxes(questions_);
+    questions_.answerMessage(IDOK);
+    Form2->FindNext1->trigger();
+    processEvents();
+    ASSERT_EQ(questions_.asked().size(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), w->Editor);
+    EXPECT_FALSE(w->FindDialog1->isVisible());
+}
+
+TEST_F(FindTest, TheDialogMovesOffTheMatchItSelects)
+{
+    struct Case {
+        bool vertical;
+        bool down;
+    };
+    const Case cases[] = {{false, true}, {false, false}, {true, true}, {true, false}};
+    QString text;
+    for (int i = 0; i < 12; ++i)
+        text += QStringLiteral("line %1 of some text\n").arg(i);
+    text += QStringLiteral("the target is here\nmore text after it\n");
+    // In bytes, each line break counting two.
+    const qsizetype at = text.indexOf(QStringLiteral("target"));
+    const int target = int(at + text.first(at).count(u'\n'));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.vertical ? "vertical" : "horizontal") << (c.down ? " down" : " up"));
+        TForm1 *w = document(text);
+        w->Editor->SetVertical(c.vertical);
+        processEvents();
+        openFind();
+        TFindDialog *d = w->FindDialog1;
+        const Selection start = c.down ? Selection(0, 0) : Selection(w->Editor->TextLength(), 0);
+        select(w, start);
+        EXPECT_EQ(press(w, QStringLiteral("target"), c.down, {target, 6}), Selection(target, 6));
+        // The dialog put right over the match, which is then found again.
+        const QRect match = matchOnScreen(*w->Editor);
+        ASSERT_FALSE(match.isEmpty());
+        d->move(match.center() - QPoint(d->frameGeometry().width() / 2, d->frameGeometry().height() / 2));
+        processEvents();
+        ASSERT_TRUE(d->frameGeometry().intersects(match));
+        select(w, start);
+        w->FindUpList.reset();
+        EXPECT_EQ(press(w, QStringLiteral("target"), c.down, {target, 6}), Selection(target, 6));
+        processEvents();
+        EXPECT_EQ(matchOnScreen(*w->Editor), match);
+        EXPECT_FALSE(d->frameGeometry().intersects(match));
+        // A dialog already clear of the match stays where it is.
+        const QPoint clear = d->pos();
+        select(w, start);
+        w->FindUpList.reset();
+        press(w, QStringLiteral("target"), c.down, {target, 6});
+        EXPECT_EQ(d->pos(), clear);
+        w->close();
+        processEvents();
+    }
 }
 
 } // namespace
