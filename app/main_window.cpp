@@ -96,6 +96,9 @@ TForm2::~TForm2()
     // document area while it is being torn down.
     delete ActionList1;
     ActionList1 = nullptr;
+    // Nor may the area's last activations, as its windows go, reach a
+    // window that is no longer a TForm2.
+    disconnect(MDIClient, nullptr, this, nullptr);
     FormDestroy();
     if (Form2 == this) {
         Form2 = nullptr;
@@ -406,6 +409,8 @@ void TForm2::FormCreate()
     root->setIcon(0, ImageList1(15));
     root->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     SetDocumentCommandsEnabled(false);
+    connect(MDIClient, &QMdiArea::subWindowActivated, this,
+            [this](QMdiSubWindow *window) { guarded([&] { ShowActiveDocument(window); }); });
     recovery_ = std::make_unique<RecoveryCopies>(RecoveryCopies::defaultFolder());
 }
 

@@ -171,6 +171,10 @@ public:
     void RemoveDocumentNode(const QString &caption) override;
     void RenameDocumentNode(const QString &oldText, const QString &newText) override;
     void RenameSelectedDocument(const QString &caption) override;
+    void ShowDocumentModified(QMdiSubWindow &window, bool modified) override;
+    // The tree's selection, the modified panel and the writing-direction
+    // commands follow the active document.
+    void ShowActiveDocument(QMdiSubWindow *window);
 
     // The dictionary's words.
     QStringList DictionaryWords() const override;
@@ -289,8 +293,12 @@ private:
     QString DictionaryPath() const;
     // Fills the list from a word list file. A file read short of its end
     // (damaged, or no text) is said so, once; when it is the file saved to,
-    // it is never written over.
-    void ReadDictionary(const QString &path);
+    // it is never written over. At the start it is said over the window once
+    // it shows (ReportDictionaryDamage).
+    void ReadDictionary(const QString &path, bool atStartUp = false);
+    // The start's word about a damaged list, unless it was said already
+    // about the file as it stands: not at every start, again once it changes.
+    void ReportDictionaryDamage();
     // Writes the list to DictionaryPath() unless that file holds it already.
     void SaveDictionary();
     void SaveWindowState();
@@ -305,6 +313,9 @@ private:
     QString dictionaryStoredPath_;
     QStringList dictionaryAsStored_;
     bool dictionaryKept_ = false;
+    // The start's word about a damaged list, and what marks the file as it
+    // stood when read.
+    QString dictionaryDamage_, dictionaryDamageMark_;
     // The stored outer bounds, until the frame is known.
     QSize pendingOuterSize_;
     QPoint pendingOuterPos_;

@@ -3,22 +3,72 @@
 // windows and the rename dialog ask for. A node belongs to every document
 // window whose caption equals its text.
 
+#include "app/image_list.h"
 #include "app/main_window.h"
+#include "app/status_panels.h"
+#include "documents/document_window.h"
+#include "documents/kuvo_edit.h"
 #include "explorer/rename_dialog.h"
 #include "explorer/tree_nodes.h"
 #include "platform/mdi_child.h"
 #include "platform/questions.h"
+#include "platform/status_bar.h"
 #include "platform/window_walk.h"
 
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace kuvo {
 
+namespace {
+// The mark of a node whose document has changes not saved: the picture of
+// 上書き保存, the command that clears it.
+constexpr int kModifiedImage = 3;
+} // namespace
+
 void TForm2::AddDocumentNode(const QString &text)
 {
-    kuvo::AddDocumentNode(*TreeView1, text);
+    // The node is asked for right after its window is made: the newest
+    // window of that caption.
+    const QList<QMdiSubWindow *> windows = MDIClient->subWindowList(QMdiArea::CreationOrder);
+    const auto newest = std::find_if(windows.rbegin(), windows.rend(),
+                                     [&](const QMdiSubWindow *w) { return w->windowTitle() == text; });
+    QMdiSubWindow *window = newest == windows.rend() ? nullptr : *newest;
+    kuvo::AddDocumentNode(*TreeView1, text, window);
+    // The window came forward before it had its node.
+    if (window && window == ActiveMDIChild())
+        ShowActiveDocument(window);
+}
+
+void TForm2::ShowDocumentModified(QMdiSubWindow &window, bool modified)
+{
+    if (QTreeWidgetItem *node = DocumentNode(*TreeView1, &window, window.windowTitle()))
+        node->setIcon(0, modified ? ImageList1(kModifiedImage) : QIcon());
+    if (&window == ActiveMDIChild())
+        kuvo::ShowModified(*Status, modified);
+}
+
+void TForm2::ShowActiveDocument(QMdiSubWindow *window)
+{
+    // However a document comes forward (a click, the tree, 開く, a window
+    // command), even without the focus, it is the one the commands act on,
+    // and the tree, the status bar and the menus follow it. None active
+    // only matters once none is open: the area also says so while the main
+    // window is behind a dialog.
+    if (!window) {
+        if (OpenDocumentCount() == 0)
+            kuvo::ShowModified(*Status, false);
+        return;
+    }
+    if (auto *document = qobject_cast<TForm1 *>(window); document && document->Editor && !document->isClosing())
+        document->FormActivate();
+    else
+        ShowWritingDirection();
+    if (QTreeWidgetItem *node = DocumentNode(*TreeView1, window, window->windowTitle()))
+        TreeView1->setCurrentItem(node);
 }
 
 void TForm2::RemoveDocumentNode(const QString &caption)

@@ -15,7 +15,7 @@ void AddStatusPanels(TStatusBar &status)
         {u"Byte", 30, Qt::AlignLeft},  {u"0", 50, Qt::AlignLeft},      {u"", 250, Qt::AlignLeft},
         {u"", 30, Qt::AlignHCenter},   {u"", 38, Qt::AlignHCenter},    {u"", 35, Qt::AlignHCenter},
         {u"", 50, Qt::AlignLeft},      {u"Files", 30, Qt::AlignLeft},  {u"0 Files", 55, Qt::AlignHCenter},
-        {u"KUVO TEXT EDITOR Ver. 1.3", 160, Qt::AlignLeft},            {u"", 50, Qt::AlignLeft},
+        {u"KUVO TEXT EDITOR Ver. " KUVO_VERSION, 160, Qt::AlignLeft},  {u"", 50, Qt::AlignLeft},
     };
     for (const Panel &p : panels)
         status.addPanel(QString::fromUtf16(p.text), p.width, p.alignment);
@@ -54,6 +54,11 @@ void ShowFileFormat(TStatusBar &hintBar, const TextFormat &format)
 void ShowTypingMode(TStatusBar &status, bool overwrite)
 {
     status.Panels(kPanelInsert)->setText(overwrite ? QStringLiteral("上書き") : QStringLiteral("挿入"));
+}
+
+void ShowModified(TStatusBar &status, bool modified)
+{
+    status.Panels(kPanelModified)->setText(modified ? QStringLiteral("変更あり") : QString());
 }
 
 } // namespace kuvo

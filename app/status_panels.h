@@ -16,6 +16,7 @@ enum StatusPanel {
     kPanelNum = 9,
     kPanelCaps = 10,
     kPanelInsert = 11,
+    kPanelModified = 12,
     kPanelFiles = 14,
     kStatusPanelCount = 17,
 };
@@ -37,5 +38,8 @@ void ShowFileFormat(TStatusBar &hintBar, const TextFormat &format);
 // overwrites, "挿入" while it inserts. The editor's own mode, not the Insert
 // key's toggle, which another program may have flipped.
 void ShowTypingMode(TStatusBar &status, bool overwrite);
+
+// Panel 12: "変更あり" while the active document has changes not saved.
+void ShowModified(TStatusBar &status, bool modified);
 
 } // namespace kuvo

@@ -23,6 +23,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -138,6 +139,7 @@ void TForm1::FormCreate()
     connect(Editor->document(), &TextDocument::modificationChanged, this, [this](bool modified) {
         if (!modified)
             owner_.Recovery().remove(RecoveryId);
+        owner_.ShowDocumentModified(*this, modified);
     });
     // Counts that wait for background work are cleared when it begins.
     connect(Editor, &KuvoTextView::backgroundWorkStarted, this, guardedSlot(this, &TForm1::EditorChange));
@@ -183,6 +185,11 @@ void TForm1::OfferReloadIfChanged()
     const DiskStamp now = stampOf(Stamp.file);
     if (now.size < 0 || now == Stamp || now == KeptChange)
         return; // gone (saving makes it again), unchanged, or a change the user kept
+    // The window is activated again while the question shows (its focus
+    // moves): one question is enough.
+    if (askingReload_)
+        return;
+    const QScopedValueRollback asking(askingReload_, true);
     QString message = QStringLiteral("ファイル %1 は他のプログラムで変更されています。読み込み直しますか？").arg(Stamp.file);
     if (Editor->Modified())
         message += QStringLiteral("\n読み込み直すと、この文書の保存していない変更は失われます。");
@@ -202,6 +209,7 @@ void TForm1::FormActivate()
     owner_.ShowFontInIndicators(Editor->Font());
     owner_.ShowTypingMode(Editor->overwriteMode());
     owner_.ShowWritingDirection();
+    owner_.ShowDocumentModified(*this, Editor->Modified());
 }
 
 void TForm1::EditorChange()

@@ -61,7 +61,8 @@ public:
         friend bool operator==(const DiskStamp &, const DiskStamp &) = default;
     };
     DiskStamp Stamp, KeptChange;
-    // Offers to read the file again when another program changed it.
+    // Offers to read the file again when another program changed it; once,
+    // however often the window is activated while it asks.
     void OfferReloadIfChanged();
 
     // Loads a file into the editor, in the given encoding or the one its
@@ -77,6 +78,7 @@ public:
     void FormCreate();
     void PlaceByDefault();
     void FormShow();
+    // The window became the active document, by the focus or by the area.
     void FormActivate();
     bool CloseQuery() override; // FormCloseQuery
     void Button4Click();        // Save As
@@ -108,6 +110,7 @@ protected:
 private:
     Workspace &owner_;
     bool shown_ = false;
+    bool askingReload_ = false;
     QTimer *recoveryTimer_ = nullptr;
 };
 

@@ -16,10 +16,30 @@ QList<QTreeWidgetItem *> NodesByIndex(const QTreeWidget &tree)
     return nodes;
 }
 
-void AddDocumentNode(QTreeWidget &tree, const QString &text)
+namespace {
+// The window a node was made for, as a number: only ever compared, never
+// followed, so a window gone since is harmless.
+constexpr int kWindowRole = Qt::UserRole;
+} // namespace
+
+void AddDocumentNode(QTreeWidget &tree, const QString &text, const void *window)
 {
-    new QTreeWidgetItem(tree.topLevelItem(0), {text});
+    auto *node = new QTreeWidgetItem(tree.topLevelItem(0), {text});
+    if (window)
+        node->setData(0, kWindowRole, QVariant::fromValue(quintptr(window)));
     tree.expandAll();
+}
+
+QTreeWidgetItem *DocumentNode(const QTreeWidget &tree, const void *window, const QString &caption)
+{
+    const QList<QTreeWidgetItem *> nodes = NodesByIndex(tree);
+    for (int i = 1; i < nodes.size(); ++i)
+        if (window && nodes.at(i)->data(0, kWindowRole).value<quintptr>() == quintptr(window))
+            return nodes.at(i);
+    for (int i = 1; i < nodes.size(); ++i)
+        if (nodes.at(i)->text(0) == caption)
+            return nodes.at(i);
+    return nullptr;
 }
 
 void RemoveDocumentNode(QTreeWidget &tree, const QString &caption)

@@ -16,8 +16,13 @@ inline const QString kExplorerRoot = QStringLiteral("File Explorer");
 // The nodes by display index: the root is 0, its children follow. Empty
 // while the tree has no root.
 QList<QTreeWidgetItem *> NodesByIndex(const QTreeWidget &tree);
-// Appends a node under the root and expands the tree.
-void AddDocumentNode(QTreeWidget &tree, const QString &text);
+// Appends a node under the root and expands the tree. The node remembers
+// the window it was made for, so that a document whose caption another one
+// shares still finds its own node.
+void AddDocumentNode(QTreeWidget &tree, const QString &text, const void *window = nullptr);
+// The node made for window; when there is none (it went with another
+// document of the same caption), the first whose text is the caption.
+QTreeWidgetItem *DocumentNode(const QTreeWidget &tree, const void *window, const QString &caption);
 // Removes one document node (never the root) whose text equals caption: the
 // closing document's. Another document of the same caption keeps its own.
 void RemoveDocumentNode(QTreeWidget &tree, const QString &caption);

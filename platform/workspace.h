@@ -62,6 +62,9 @@ public:
     // commands as the active document's direction asks.
     virtual void ShowFontInIndicators(const QFont &font) = 0;
     virtual void ShowWritingDirection() = 0;
+    // A mark on the window's node, and in the status bar while it is the
+    // active one, for as long as the document has changes not saved.
+    virtual void ShowDocumentModified(QMdiSubWindow &window, bool modified) = 0;
 
     // The file explorer's document nodes; a node belongs to every document
     // window whose caption equals its text.

@@ -4,6 +4,7 @@
 
 #include "documents/document_commands.h"
 #include "documents/document_window.h"
+#include "documents/kuvo_edit.h"
 #include "documents/recovery_copies.h"
 #include "platform/handles.h"
 #include "platform/questions.h"
@@ -72,6 +73,10 @@ public:
     }
     void ShowFontInIndicators(const QFont &) override {}
     void ShowWritingDirection() override {}
+    void ShowDocumentModified(QMdiSubWindow &window, bool modified) override
+    {
+        report(u"modified %1 %2"_qs.arg(window.windowTitle(), modified ? "on" : "off"));
+    }
     void AddDocumentNode(const QString &text) override { report(u"node added "_qs + text); }
     void RemoveDocumentNode(const QString &caption) override { report(u"node removed "_qs + caption); }
     void RenameDocumentNode(const QString &oldText, const QString &newText) override
@@ -146,6 +151,13 @@ TEST_F(WorkspaceTest, ADocumentReportsItsLifeToTheMainWindowAlone)
     // Save As, Save and Find reach the document through its hidden buttons.
     EXPECT_EQ(main_->buttons,
               (QList<HWND>{Handle(document->Button4), Handle(document->Button13), Handle(document->Button14)}));
+
+    // A change marks the document, undoing it takes the mark away.
+    main_->reports.clear();
+    document->Editor->insertPlainText(u"x"_qs);
+    document->Editor->document()->undo();
+    EXPECT_EQ(main_->reports.filter(u"modified"_qs), (QStringList{u"modified memo.txt on"_qs, u"modified memo.txt off"_qs}))
+        << main_->seen();
 
     // The same file dropped again is refused, said over the main window.
     main_->reports.clear();

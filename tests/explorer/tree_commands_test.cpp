@@ -3,14 +3,18 @@
 
 #include "app/forms.h"
 #include "app/main_window.h"
+#include "app/status_panels.h"
 #include "documents/document_commands.h"
 #include "documents/document_window.h"
 #include "documents/kuvo_edit.h"
 #include "explorer/rename_dialog.h"
+#include "platform/status_bar.h"
 #include "support/app_fixture.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -46,6 +50,90 @@ protected:
         processEvents();
     }
 };
+
+TEST_F(TreeTest, TheSelectedNodeIsTheActiveDocumentsHoweverItCameForward)
+{
+    // Two files of one name in two folders, opened as 開く opens them.
+    QStringList paths;
+    for (const QString folder : {u"one"_qs, u"two"_qs}) {
+        ASSERT_TRUE(QDir(programFolder()).mkpath(folder));
+        QFile file(pathIn(folder + u"/c.txt"_qs));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(folder.toLatin1());
+        paths << file.fileName();
+    }
+    OpenDocument(paths.at(0));
+    TForm1 *one = active();
+    EXPECT_EQ(Form2->TreeView1->currentItem(), node(1));
+    OpenDocument(paths.at(1));
+    TForm1 *two = active();
+    ASSERT_NE(one, two);
+    EXPECT_EQ(Form2->TreeView1->currentItem(), node(2));
+    TForm1 *untitled = NewDocument();
+    EXPECT_EQ(Form2->TreeView1->currentItem(), node(3));
+    const std::pair<TForm1 *, int> steps[] = {{one, 1}, {two, 2}, {untitled, 3}, {two, 2}};
+    for (const auto &[window, index] : steps) {
+        Form2->MDIClient->setActiveSubWindow(window);
+        processEvents();
+        EXPECT_EQ(Form2->TreeView1->currentItem(), node(index)) << index;
+    }
+}
+
+TEST_F(TreeTest, ADocumentBroughtForwardFromTheTreeIsTheOneTheCommandsActOn)
+{
+    NewDocument();
+    Form2->SetWritingDirection(true);
+    NewDocument();
+    ASSERT_TRUE(Form2->V1->isEnabled());
+    struct Step {
+        int node;
+        bool vertical;
+    };
+    // The tree's click comes while the focus is elsewhere (here another
+    // window of the program): the document comes forward without the focus.
+    QWidget elsewhere;
+    elsewhere.show();
+    for (const Step &step : {Step{1, true}, Step{2, false}, Step{1, true}}) {
+        elsewhere.activateWindow();
+        processEvents();
+        select(step.node);
+        Form2->TreeView1Click();
+        processEvents();
+        ASSERT_EQ(active()->Caption(), node(step.node)->text(0));
+        EXPECT_EQ(Form2->V1->isEnabled(), !step.vertical) << step.node;
+        EXPECT_EQ(Form2->H1->isEnabled(), step.vertical) << step.node;
+        // Save and Find act on it too.
+        EXPECT_EQ(Form2->SaveHandle, Handle(active()->Button13)) << step.node;
+    }
+}
+
+TEST_F(TreeTest, ADocumentWithChangesNotSavedIsMarkedOnItsNodeAndInTheStatusBar)
+{
+    TForm1 *a = NewDocument();
+    TForm1 *b = NewDocument();
+    const auto marked = [&](int index) { return !node(index)->icon(0).isNull(); };
+    const auto panel = [] { return Form2->Status->Panels(kPanelModified)->Text(); };
+    EXPECT_FALSE(marked(1) || marked(2));
+    EXPECT_EQ(panel(), QString());
+
+    b->Editor->insertPlainText(u"x"_qs);
+    EXPECT_TRUE(marked(2));
+    EXPECT_FALSE(marked(1));
+    EXPECT_EQ(panel(), u"変更あり"_qs);
+    EXPECT_EQ(b->Caption(), node(2)->text(0)) << "the caption stays the file's name";
+
+    Form2->MDIClient->setActiveSubWindow(a);
+    processEvents();
+    EXPECT_EQ(panel(), QString()) << "the panel is the active document's";
+    EXPECT_TRUE(marked(2));
+
+    Form2->MDIClient->setActiveSubWindow(b);
+    processEvents();
+    EXPECT_EQ(panel(), u"変更あり"_qs);
+    b->Editor->document()->undo();
+    EXPECT_FALSE(marked(2));
+    EXPECT_EQ(panel(), QString());
+}
 
 TEST_F(TreeTest, ClickBringsTheNodesDocumentForwardAndKeepsTheFocusInTheTree)
 {
