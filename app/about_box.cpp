@@ -35,7 +35,7 @@ TAboutBox::TAboutBox(QWidget *parent)
         return l;
     };
     label(QStringLiteral("KUVO TEXT EDITOR"), 48, 8, 250, 16)->setStyleSheet(QStringLiteral("font-weight: bold"));
-    label(QStringLiteral("Version 1.5.0"), 48, 26, 250, 14);
+    label(QStringLiteral("Version " KUVO_VERSION), 48, 26, 250, 14);
     label(QStringLiteral("Copyright (C) KUVO TEXT EDITOR の開発者"), 48, 42, 250, 14);
     label(QStringLiteral("作成日 2026年12月"), 48, 58, 250, 14);
     auto *notice = label(QStringLiteral("Shift-JIS のテキストを編集するためのエディタです。"

@@ -16,6 +16,7 @@
 #include "platform/control_bar.h"
 #include "platform/cool_bar.h"
 #include "platform/error_box.h"
+#include "platform/file_stamp.h"
 #include "platform/fonts.h"
 #include "platform/key_state.h"
 #include "platform/mdi_child.h"
@@ -26,6 +27,7 @@
 #include "settings/settings_dialog.h"
 
 #include <QCloseEvent>
+#include <QCryptographicHash>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -40,11 +42,13 @@
 #include <QPrinter>
 #include <QPainter>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace kuvo {
 
@@ -53,14 +57,15 @@ TForm2 *Form2 = nullptr;
 namespace {
 
 const QString kNotSet = QStringLiteral("100");
+const QString kDictionarySection = QStringLiteral("JISHO FILE");
+// Marks the damaged word list last said so at a start (a hash of its path,
+// size, time and inode).
+const QString kDamageSaidKey = QStringLiteral("DAMAGE SAID");
 
 bool isSet(const QString &value)
 {
     return value != kNotSet && !value.isEmpty();
 }
-
-// Designed client size, in effect until the stored bounds apply.
-constexpr QSize kDesignedClientSize(980, 683);
 
 } // namespace
 
@@ -77,7 +82,7 @@ TForm2::TForm2()
     // The stored bounds may be smaller than the panes would like; they win.
     setMinimumSize(1, 1);
     FontDialogFont = pixelFont(kPGothic, 12);
-    resize(kDesignedClientSize);
+    resize(kDesignedSize);
 
     BuildLayout();
     ActionList1 = new StandardActions(MDIClient, this);
@@ -164,7 +169,7 @@ void TForm2::BuildLayout()
     SideSplitter->setStretchFactor(0, 0);
     SideSplitter->setStretchFactor(1, 1);
     SideSplitter->setStretchFactor(2, 0);
-    SideSplitter->setSizes({129, kDesignedClientSize.width() - 129 - 109, 109});
+    SideSplitter->setSizes({129, kDesignedSize.width() - 129 - 109, 109});
     Splitter1 = SideSplitter->handle(1);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Splitter2 = SideSplitter->handle(2);
@@ -229,6 +234,8 @@ void TForm2::ShowAtStartUp()
     case ShownState::Normal: show(); break;
     }
     FitOuterSize();
+    // Said over the window, once it is there.
+    QTimer::singleShot(0, this, [this] { guarded([this] { ReportDictionaryDamage(); }); });
 }
 
 void TForm2::BringForward()
@@ -497,18 +504,18 @@ void TForm2::LoadDictionaryAtStartUp()
     const QString path = DictionaryPath();
     // With none configured, the list beside the program, when there is one
     // (it is where the list is saved).
-    if (!isSet(ReadSettingText(QStringLiteral("JISHO FILE"), QStringLiteral("URL"))) && !QFileInfo::exists(path))
+    if (!isSet(ReadSettingText(kDictionarySection, QStringLiteral("URL"))) && !QFileInfo::exists(path))
         return;
-    ReadDictionary(path);
+    ReadDictionary(path, true);
 }
 
 QString TForm2::DictionaryPath() const
 {
-    const QString path = ReadSettingText(QStringLiteral("JISHO FILE"), QStringLiteral("URL"));
+    const QString path = ReadSettingText(kDictionarySection, QStringLiteral("URL"));
     return isSet(path) ? path : DefaultDictionaryPath();
 }
 
-void TForm2::ReadDictionary(const QString &path)
+void TForm2::ReadDictionary(const QString &path, bool atStartUp)
 {
     const bool was = settingDictionaryIndex_;
     settingDictionaryIndex_ = true;
@@ -524,14 +531,32 @@ void TForm2::ReadDictionary(const QString &path)
     }
     if (read.damagedAt < 0)
         return;
-    QString message = QStringLiteral("辞書ファイル %1 は %2 バイト目から先が読めません (壊れているか、テキストではありません). "
-                                     "読めた %3 語だけを表示します.")
+    QString message = QStringLiteral("辞書ファイル %1 は %2 バイト目から先が読めません (壊れているか、テキストではありません)。"
+                                     "読めた %3 語だけを表示します。")
                           .arg(path)
                           .arg(read.damagedAt)
                           .arg(read.entries.size());
     if (savedTo)
-        message += QStringLiteral(" このファイルは書き換えません.");
+        message += QStringLiteral("このファイルは書き換えません。");
+    if (!atStartUp) {
+        MessageBoxA(this, message, QStringLiteral("辞書ファイル"), MB_OK | MB_ICONWARNING);
+        return;
+    }
+    dictionaryDamage_ = message;
+    const FileStamp stamp = fileStamp(path);
+    dictionaryDamageMark_ = QString::fromLatin1(
+        QCryptographicHash::hash(QStringLiteral("%1\n%2 %3 %4").arg(path).arg(stamp.size).arg(stamp.modified).arg(stamp.inode).toUtf8(),
+                                 QCryptographicHash::Sha1)
+            .toHex());
+}
+
+void TForm2::ReportDictionaryDamage()
+{
+    const QString message = std::exchange(dictionaryDamage_, QString());
+    if (message.isEmpty() || ReadSettingText(kDictionarySection, kDamageSaidKey) == dictionaryDamageMark_)
+        return;
     MessageBoxA(this, message, QStringLiteral("辞書ファイル"), MB_OK | MB_ICONWARNING);
+    WriteSetting(kDictionarySection, kDamageSaidKey, dictionaryDamageMark_);
 }
 
 void TForm2::ApplyPaneColours()

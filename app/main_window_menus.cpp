@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -39,6 +40,19 @@ QAction *standard(QMenu *menu, QAction *action, const QString &caption, const QK
     return action;
 }
 
+// A tool tip names the command and, where it has one, its key.
+QString tipFor(const QString &name, const QKeySequence &keys = {})
+{
+    return keys.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, keys.toString(QKeySequence::NativeText));
+}
+
+// A menu caption as a tool tip names its command: without its access key.
+QString commandName(QString caption)
+{
+    caption.remove(QRegularExpression(QStringLiteral("\\(&.\\)")));
+    return caption.remove(u'&');
+}
+
 QToolButton *button(QToolBar *bar, const char *name, int image, const QString &tip, bool checkable = false)
 {
     auto *b = new QToolButton(bar);
@@ -57,6 +71,7 @@ QToolButton *actionButton(QToolBar *bar, const char *name, QAction *action, int 
     b->setObjectName(QString::fromLatin1(name));
     // The button shows its action's picture whenever the action changes.
     action->setIcon(ImageList1(image));
+    action->setToolTip(tipFor(commandName(action->text()), action->shortcut()));
     b->setDefaultAction(action);
     b->setToolButtonStyle(Qt::ToolButtonIconOnly);
     b->setAutoRaise(true);
@@ -91,7 +106,8 @@ void TForm2::BuildMainMenu()
     Print1 = item(File1, "Print1", QStringLiteral("印刷(&P)"));
     Close2 = standard(File1, std.WindowClose1, QStringLiteral("閉じる(&L)"));
     A4 = item(File1, "A4", QStringLiteral("すべて閉じる(&C)"));
-    Recent1 = File1->addMenu(QStringLiteral("最近使ったファイル(&R)"));
+    // (&F): (&R) is 文字コードを指定して開き直す's.
+    Recent1 = File1->addMenu(QStringLiteral("最近使ったファイル(&F)"));
     Recent1->setObjectName(QStringLiteral("Recent1"));
     connect(Recent1, &QMenu::aboutToShow, this, [this] {
         Recent1->clear();
@@ -199,10 +215,10 @@ void TForm2::BuildToolBar1()
     StandardActions &std = *ActionList1;
     ToolButton12 = button(ToolBar1, "ToolButton12", 8, QStringLiteral("終了"));
     separator(ToolBar1, "ToolButton4");
-    ToolButton1 = button(ToolBar1, "ToolButton1", 0, QStringLiteral("新規作成"));
-    ToolButton2 = button(ToolBar1, "ToolButton2", 1, QStringLiteral("ファイルを開く"));
-    ToolButton3 = button(ToolBar1, "ToolButton3", 2, QStringLiteral("名前を付けて保存する"));
-    ToolButton5 = button(ToolBar1, "ToolButton5", 3, QStringLiteral("上書き保存"));
+    ToolButton1 = button(ToolBar1, "ToolButton1", 0, tipFor(QStringLiteral("新規作成"), New1->shortcut()));
+    ToolButton2 = button(ToolBar1, "ToolButton2", 1, tipFor(QStringLiteral("ファイルを開く"), O1->shortcut()));
+    ToolButton3 = button(ToolBar1, "ToolButton3", 2, tipFor(QStringLiteral("名前を付けて保存する"), N1->shortcut()));
+    ToolButton5 = button(ToolBar1, "ToolButton5", 3, tipFor(QStringLiteral("上書き保存"), Save1->shortcut()));
     separator(ToolBar1, "ToolButton6");
     ToolButton7 = actionButton(ToolBar1, "ToolButton7", std.EditCut1, 4);
     ToolButton8 = actionButton(ToolBar1, "ToolButton8", std.EditPaste1, 5);

@@ -40,8 +40,11 @@ WindowState FirstStartState(const QRect &screen)
 {
     const WindowState smallest;
     WindowState s;
-    s.width = std::max(smallest.width, screen.width() * 2 / 3);
-    s.height = std::max(smallest.height, screen.height() * 2 / 3);
+    const auto fitted = [&](int room, int designed, int least) {
+        return std::max(least, std::min(room, std::max(room * 2 / 3, designed)));
+    };
+    s.width = fitted(screen.width(), kDesignedSize.width(), smallest.width);
+    s.height = fitted(screen.height(), kDesignedSize.height(), smallest.height);
     s.left = screen.left() + (screen.width() - s.width) / 2;
     s.top = screen.top() + (screen.height() - s.height) / 2;
     return s;

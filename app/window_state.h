@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QRect>
+#include <QSize>
 
 namespace kuvo {
 
@@ -22,7 +23,11 @@ struct WindowState {
 };
 
 // Where the window goes while no usable bounds are stored: two thirds of
-// the screen's available area, centred on it.
+// the screen's available area, centred on it, but never smaller than the
+// size the window is designed at (kDesignedSize) where the screen has the
+// room. Sizes are logical pixels, so at a scale factor of 2 the window is
+// as usable as at 1, not half as large.
+constexpr QSize kDesignedSize(980, 683);
 WindowState FirstStartState(const QRect &screen);
 
 WindowState ReadWindowState();

@@ -5,15 +5,21 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace kuvo {
 
 QString errorBoxText(const QString &message)
 {
-    if (!message.isEmpty() && message.back() > QChar(u'.'))
-        return message + u'.';
-    return message;
+    if (message.isEmpty() || message.back() <= QChar(u'.'))
+        return message;
+    const QChar last = message.back();
+    if (last == u'。' || last == u'！' || last == u'？')
+        return message;
+    // A Japanese message ends as a Japanese sentence does.
+    const bool japanese = std::any_of(message.begin(), message.end(), [](QChar c) { return c.unicode() >= 0x3000; });
+    return message + (japanese ? u'。' : u'.');
 }
 
 void ShowException(const QString &message)

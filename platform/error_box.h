@@ -12,7 +12,8 @@ namespace kuvo {
 inline const QString kApplicationTitle = QStringLiteral("KUVO TEXT EDITOR");
 
 // The message as the error box shows it: a full stop is added when the last
-// character sorts after ".".
+// character sorts after "." (。 to a Japanese message, unless it ends in one
+// of its own stops already).
 QString errorBoxText(const QString &message);
 
 // Error box: titled with the application title, error icon, OK.

@@ -1,7 +1,6 @@
 #include "platform/status_bar.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QSizeGrip>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 namespace kuvo {
 
 constexpr int kBarHeight = 19;
+constexpr int kPanelSpacing = 2;
 
 TStatusPanel::TStatusPanel(int width, Qt::Alignment alignment, QWidget *parent) : QLabel(parent), width_(width)
 {
@@ -39,27 +39,49 @@ void TStatusPanel::fitText()
     setFixedWidth(std::max(width_, needed));
 }
 
-TStatusBar::TStatusBar(QWidget *parent, bool sizeGrip) : QWidget(parent)
+TStatusBar::TStatusBar(QWidget *parent, bool sizeGrip) : QWidget(parent), strip_(new QWidget(this))
 {
     setFixedHeight(kBarHeight);
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 1, 0, 0);
-    layout->setSpacing(2);
-    layout->addStretch(1);
-    if (sizeGrip) {
+    if (sizeGrip)
         grip_ = new QSizeGrip(this);
-        layout->addWidget(grip_, 0, Qt::AlignBottom | Qt::AlignRight);
-    }
+    placePanels();
 }
 
 TStatusPanel *TStatusBar::addPanel(const QString &text, int width, Qt::Alignment alignment)
 {
-    auto *panel = new TStatusPanel(width, alignment, this);
+    auto *panel = new TStatusPanel(width, alignment, strip_);
     panel->setText(text);
-    auto *box = static_cast<QHBoxLayout *>(layout());
-    box->insertWidget(int(panels_.size()), panel);
+    // A panel grows or shrinks with its text: the ones after it move along.
+    panel->installEventFilter(this);
     panels_.append(panel);
+    placePanels();
     return panel;
+}
+
+void TStatusBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placePanels();
+}
+
+bool TStatusBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && panels_.contains(static_cast<TStatusPanel *>(watched)))
+        placePanels();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TStatusBar::placePanels()
+{
+    const int gripWidth = grip_ ? grip_->sizeHint().width() : 0;
+    if (grip_)
+        grip_->setGeometry(width() - gripWidth, 0, gripWidth, height());
+    strip_->setGeometry(0, 0, std::max(0, width() - gripWidth), height());
+    int x = 0;
+    for (TStatusPanel *panel : panels_) {
+        panel->setGeometry(x, 1, panel->width(), height() - 1);
+        x += panel->width() + kPanelSpacing;
+    }
 }
 
 } // namespace kuvo

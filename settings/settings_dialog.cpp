@@ -83,9 +83,10 @@ TForm5::TForm5(QWidget *parent) : TDialogForm(parent, QStringLiteral("KTEの設�
     buildBasicPage();
     buildWallpaperPage();
     buildColourPage();
-    // The first showing opens on the colour page; later showings keep the
-    // page that was selected when the dialog last closed.
-    PageControl1->setCurrentWidget(TabSheet3);
+    // The first showing opens on the first page, where the settings most
+    // asked for are; later showings keep the page that was selected when
+    // the dialog last closed.
+    PageControl1->setCurrentWidget(TabSheet1);
 
     // A refused conversion stops the filling here; the dialog still works.
     guarded([this] { FormCreate(); });

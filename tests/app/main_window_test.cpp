@@ -33,18 +33,18 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QMap>
+#include <QMenu>
 
 namespace kuvo::test {
 namespace {
 
 class MainWindowTest : public AppFixture {};
 
-// Where a first start puts the main window: two thirds of the screen, centred.
+// Where a first start puts the main window on this screen.
 QRect firstStartBounds()
 {
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    const QSize size(screen.width() * 2 / 3, screen.height() * 2 / 3);
-    return QRect(screen.center() - QPoint(size.width() / 2, size.height() / 2), size);
+    const WindowState s = FirstStartState(QGuiApplication::primaryScreen()->availableGeometry());
+    return QRect(s.left, s.top, s.width, s.height);
 }
 
 QByteArray readFile(const QString &path)
@@ -181,6 +181,27 @@ TEST(WindowStateTest, OnlyBoundsThatKeepTheWindowInReachAreUsed)
     }
 }
 
+TEST(WindowStateTest, TheFirstStartSizeIsInLogicalPixelsWithinTheScreen)
+{
+    struct Case {
+        const char *what;
+        QRect screen;
+        QRect bounds;
+    };
+    const Case cases[] = {
+        {"a large screen: two thirds of it", QRect(0, 0, 2560, 1440), QRect(427, 240, 1706, 960)},
+        {"a laptop screen: the designed size", QRect(0, 0, 1280, 800), QRect(150, 58, 980, 683)},
+        // 1920 by 1080 pixels at a scale factor of 2: the whole screen.
+        {"scaled twice: all the room there is", QRect(0, 0, 960, 540), QRect(0, 0, 960, 540)},
+        {"a second screen, a panel on top", QRect(1920, 32, 1280, 768), QRect(2070, 74, 980, 683)},
+    };
+    for (const Case &c : cases) {
+        const WindowState s = FirstStartState(c.screen);
+        EXPECT_EQ(QRect(s.left, s.top, s.width, s.height), c.bounds) << c.what;
+        EXPECT_TRUE(s.usableOn({c.screen})) << c.what;
+    }
+}
+
 TEST_F(MainWindowTest, DamagedBoundsPlaceTheWindowAsAtTheFirstStartAndAreNotWrittenBack)
 {
     writeSettings(QStringLiteral(
@@ -284,7 +305,7 @@ TEST_F(MainWindowTest, BadPaneColourIsReportedAndStopsTheColoursAfterIt)
     questions_.answerMessage(IDOK);
     start();
     ASSERT_EQ(questions_.messages().size(), 1);
-    EXPECT_EQ(questions_.messages().first(), QStringLiteral("KUVO TEXT EDITOR: 'abc' は整数ではありません."));
+    EXPECT_EQ(questions_.messages().first(), QStringLiteral("KUVO TEXT EDITOR: 'abc' は整数ではありません。"));
     EXPECT_EQ(questions_.asked().first().type, unsigned(MB_OK | MB_ICONERROR));
     EXPECT_EQ(Form2->TreeView1->palette().color(QPalette::Text), QColor(255, 0, 0));
     EXPECT_NE(Form2->ListBox1->palette().color(QPalette::Text), QColor(0, 255, 0));
@@ -422,7 +443,7 @@ TEST_F(MainWindowTest, UnwritableSettingsAreReportedButDoNotTrapTheUser)
     EXPECT_TRUE(closeMainWindow());
     ASSERT_EQ(questions_.messages().size(), 1);
     EXPECT_EQ(questions_.messages().first(),
-              QStringLiteral("KUVO TEXT EDITOR: %1 に書き込めません.").arg(pathIn(QStringLiteral("SET.INI"))));
+              QStringLiteral("KUVO TEXT EDITOR: %1 に書き込めません。").arg(pathIn(QStringLiteral("SET.INI"))));
 }
 
 TEST_F(MainWindowTest, AboutBoxOpensOnlyWebAddressesFromTheSettings)
@@ -504,6 +525,41 @@ TEST_F(MainWindowTest, EveryToolButtonNamesItsCommand)
             EXPECT_FALSE(b->toolTip().isEmpty()) << b->objectName().toStdString();
             EXPECT_FALSE(b->toolTip().contains(u'&')) << b->objectName().toStdString();
         }
+    // A command with a key says which, as the menus show it.
+    const auto keys = [](const QAction *a) { return a->shortcut().toString(QKeySequence::NativeText); };
+    struct Tip {
+        QToolButton *button;
+        const char *name;
+        QString keys;
+    };
+    const Tip tips[] = {
+        {Form2->ToolButton1, "新規作成", keys(Form2->New1)},
+        {Form2->ToolButton5, "上書き保存", keys(Form2->Save1)},
+        {Form2->ToolButton3, "名前を付けて保存する", keys(Form2->N1)},
+        {Form2->ToolButton7, "切り取り", keys(Form2->Cut1)},
+        {Form2->ToolButton10, "元に戻す", keys(Form2->Undo1)},
+    };
+    for (const Tip &t : tips) {
+        ASSERT_FALSE(t.keys.isEmpty());
+        EXPECT_EQ(t.button->toolTip(), QStringLiteral("%1 (%2)").arg(QString::fromUtf8(t.name), t.keys))
+            << t.button->objectName().toStdString();
+    }
+    EXPECT_EQ(Form2->ToolButton12->toolTip(), QStringLiteral("終了")) << "no key, no brackets";
+}
+
+TEST_F(MainWindowTest, NoTwoItemsOfTheFileMenuShareAnAccessKey)
+{
+    start();
+    QMap<QChar, QString> keys;
+    for (QAction *a : Form2->File1->actions()) {
+        const qsizetype at = a->text().indexOf(u'&');
+        if (at < 0 || at + 1 >= a->text().size())
+            continue;
+        const QChar key = a->text().at(at + 1).toUpper();
+        EXPECT_FALSE(keys.contains(key)) << a->text().toStdString() << " and " << keys.value(key).toStdString();
+        keys.insert(key, a->text());
+    }
+    EXPECT_GE(keys.size(), 9);
 }
 
 } // namespace

@@ -80,11 +80,21 @@ TEST(FileDialogFilters, PatternsShowOnceAndAllFilesMeansAllFiles)
 
 TEST(ErrorBox, FullStopRule)
 {
-    EXPECT_EQ(errorBoxText(u"ファイル a は開けません"_qs), u"ファイル a は開けません."_qs);
-    EXPECT_EQ(errorBoxText(u"done."_qs), u"done."_qs);
-    EXPECT_EQ(errorBoxText(u"what?"_qs), u"what?."_qs); // '?' sorts after '.'
-    EXPECT_EQ(errorBoxText(u"a-"_qs), u"a-"_qs);      // '-' sorts before '.'
-    EXPECT_EQ(errorBoxText(QString()), QString());
+    const std::pair<QString, QString> cases[] = {
+        {u"done"_qs, u"done."_qs},
+        {u"done."_qs, u"done."_qs},
+        {u"what?"_qs, u"what?."_qs}, // '?' sorts after '.'
+        {u"a-"_qs, u"a-"_qs},        // '-' sorts before '.'
+        {QString(), QString()},
+        // Japanese ends as Japanese sentences do.
+        {u"ファイル a は開けません"_qs, u"ファイル a は開けません。"_qs},
+        {u"'abc' は整数ではありません"_qs, u"'abc' は整数ではありません。"_qs},
+        {u"書けません。"_qs, u"書けません。"_qs},
+        {u"本当ですか？"_qs, u"本当ですか？"_qs},
+        {u"ファイル a は開けません (ファイルがありません)"_qs, u"ファイル a は開けません (ファイルがありません)"_qs},
+    };
+    for (const auto &[message, shown] : cases)
+        EXPECT_EQ(errorBoxText(message), shown) << message.toStdString();
 }
 
 TEST(ErrorBox, GuardReportsAndTheProgramGoesOn)
@@ -97,7 +107,7 @@ TEST(ErrorBox, GuardReportsAndTheProgramGoesOn)
     EXPECT_TRUE(after);
     ASSERT_EQ(questions.asked().size(), 1);
     EXPECT_EQ(questions.asked().first().title, u"KUVO TEXT EDITOR"_qs);
-    EXPECT_EQ(questions.asked().first().text, u"ファイル /x/y を作成できません."_qs);
+    EXPECT_EQ(questions.asked().first().text, u"ファイル /x/y を作成できません。"_qs);
     EXPECT_EQ(questions.asked().first().type, unsigned(MB_OK | MB_ICONERROR));
 }
 
@@ -122,7 +132,7 @@ TEST(Translations, QtsOwnButtonsSpeakJapanese)
 // A file name is shown as it is, never read as markup.
 TEST(MessageBoxes, ShowTheirTextAsPlainText)
 {
-    const QString text = u"ファイル <h1>BIG<i>x は開けません."_qs;
+    const QString text = u"ファイル <h1>BIG<i>x は開けません。"_qs;
     QString shown;
     Qt::TextFormat format = Qt::AutoText;
     QTimer::singleShot(0, [&] {

@@ -1,5 +1,6 @@
 // The status bar's panels and the key-state rule.
 
+#include "app/command_line.h"
 #include "app/main_window.h"
 #include "documents/document_commands.h"
 #include "documents/document_window.h"
@@ -62,7 +63,7 @@ TEST_F(StatusBarTest, PanelsStartWithTheirTextsAndWidths)
     ASSERT_EQ(Form2->Status->panelCount(), 17);
     const QStringList texts = {u"桁"_qs, u"0"_qs, u"行"_qs, u"0"_qs, u"Char"_qs, u"0"_qs, u"Byte"_qs, u"0"_qs,
                                QString(), u"NUM"_qs, QString(), QString(), QString(), u"Files"_qs,
-                               u"0 Files"_qs, u"KUVO TEXT EDITOR Ver. 1.3"_qs, QString()};
+                               u"0 Files"_qs, u"KUVO TEXT EDITOR Ver. 1.5.0"_qs, QString()};
     const int widths[] = {17, 50, 17, 50, 30, 50, 30, 50, 250, 30, 38, 35, 50, 30, 55, 160, 50};
     for (int i = 0; i < 17; ++i) {
         EXPECT_EQ(panel(i), texts[i]) << i;
@@ -78,6 +79,47 @@ TEST_F(StatusBarTest, PanelsStartWithTheirTextsAndWidths)
     ASSERT_EQ(Form2->StatusBar1->panelCount(), 1);
     EXPECT_EQ(Form2->StatusBar1->Panels(0)->width(), 50);
     EXPECT_TRUE(Form2->StatusBar1->Panels(0)->Text().isEmpty());
+}
+
+TEST_F(StatusBarTest, TheVersionPanelSaysWhatVersionSays)
+{
+    start();
+    const QString panelText = panel(15);
+    ASSERT_TRUE(panelText.startsWith(u"KUVO TEXT EDITOR Ver. "_qs));
+    EXPECT_EQ(VersionText(), u"KUVO TEXT EDITOR "_qs + panelText.mid(22) + u'\n');
+}
+
+// However narrow the window and however large the font, no panel is drawn
+// over another or under the size grip: the bar cuts off the last ones.
+TEST_F(StatusBarTest, PanelsNeverOverlapAtAnyWidthOrFontSize)
+{
+    start();
+    TStatusBar *bar = Form2->Status;
+    Form2->Status->Panels(kPanelBytes)->setText(u"52428844"_qs);
+    for (int scale : {1, 2}) {
+        QFont font = Form2->font();
+        font.setPixelSize(12 * scale);
+        bar->setFont(font);
+        for (int width : {1200, 700, 300}) {
+            SCOPED_TRACE(testing::Message() << "scale " << scale << ", width " << width);
+            Form2->resize(width, 500);
+            processEvents();
+            const QRect room = bar->Panels(0)->parentWidget()->geometry();
+            EXPECT_LE(room.right(), bar->width() - 1 - 10) << "the size grip keeps its place";
+            for (int i = 0; i < bar->panelCount(); ++i) {
+                const TStatusPanel *p = bar->Panels(i);
+                EXPECT_TRUE(showsWholeText(*p)) << i;
+                if (i + 1 < bar->panelCount())
+                    EXPECT_LT(p->geometry().right(), bar->Panels(i + 1)->geometry().left()) << i;
+            }
+            // A panel that grows moves the ones after it along.
+            const int after = bar->Panels(kPanelCaption)->geometry().left();
+            bar->Panels(kPanelChars)->setText(u"123456789012345"_qs);
+            EXPECT_GT(bar->Panels(kPanelCaption)->geometry().left(), after);
+            EXPECT_LT(bar->Panels(kPanelChars)->geometry().right(), bar->Panels(kPanelChars + 1)->geometry().left());
+            bar->Panels(kPanelChars)->setText(u"0"_qs);
+        }
+    }
 }
 
 TEST_F(StatusBarTest, KeyStateRuleTable)

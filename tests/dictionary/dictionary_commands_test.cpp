@@ -9,6 +9,7 @@
 #include "documents/document_commands.h"
 #include "documents/document_window.h"
 #include "documents/kuvo_edit.h"
+#include "documents/message_owners.h"
 #include "platform/sjis.h"
 #include "platform/test_files.h"
 #include "settings/settings.h"
@@ -250,6 +251,68 @@ TEST_F(WordListAtStartTest, ABinaryFileTakenForAListIsKeptToo)
         binary += char((i * 37 + i / 256) % 256);
     const WordListRead read = ReadWordList(binary);
     expectReadShortAndKept(binary, read.entries, read.damagedAt);
+}
+
+TEST_F(WordListAtStartTest, ADamagedListIsSaidOverTheWindowOnceAndAgainOnlyWhenItChanges)
+{
+    // Whether the window a message belongs to was on the screen when asked.
+    class OverShownWindow : public MessageOwners {
+    public:
+        using MessageOwners::MessageOwners;
+        QList<bool> shown;
+        int messageBox(const MessageBoxRequest &r) override
+        {
+            shown << (r.owner && r.owner == Form2 && r.owner->isVisible());
+            return MessageOwners::messageBox(r);
+        }
+    } boxes(questions_);
+    const QString list = pathIn(u"list.txt"_qs);
+    ASSERT_TRUE(writeBytes(list, QByteArray("w1\r\n\0w2\r\n", 9)));
+    writeSettings(u"[JISHO FILE]\nURL=%1\n"_qs.arg(list));
+    const auto restart = [&] {
+        ASSERT_TRUE(closeMainWindow());
+        DestroyForms();
+        processEvents();
+        start();
+    };
+    struct Step {
+        const char *what;
+        QByteArray bytes; // written before the start; empty: as it was
+        bool said;
+    };
+    const Step steps[] = {
+        {"the first start says it", {}, true},
+        {"the next start does not", {}, false},
+        {"nor the one after", {}, false},
+        {"the file changed: said again", QByteArray("w1\r\n\0w3\r\n", 9), true},
+        {"then no more", {}, false},
+    };
+    bool started = false;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        if (!step.bytes.isEmpty())
+            ASSERT_TRUE(writeBytes(list, step.bytes));
+        if (step.said)
+            questions_.answerMessage(IDOK);
+        const qsizetype asked = questions_.messages().size();
+        if (started)
+            restart();
+        else
+            start();
+        started = true;
+        ASSERT_EQ(questions_.messages().size(), asked + (step.said ? 1 : 0));
+        if (step.said) {
+            EXPECT_TRUE(boxes.shown.last()) << "over the main window, once it shows";
+            EXPECT_TRUE(questions_.messages().last().endsWith(u"このファイルは書き換えません。"_qs))
+                << questions_.messages().last().toStdString();
+        }
+        EXPECT_EQ(entries(), QStringList{u"w1"_qs}) << "what could be read still shows";
+    }
+    // Read on purpose, it is said each time.
+    questions_.answerFile(list, 1);
+    questions_.answerMessage(IDOK);
+    Form2->N5->trigger();
+    EXPECT_EQ(questions_.messages().size(), 3);
 }
 
 TEST_F(WordListAtStartTest, AnUnchangedListIsNotWritten)

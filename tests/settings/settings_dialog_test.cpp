@@ -113,7 +113,7 @@ TEST_F(SettingsDialogTest, FirstRunWithoutSettingsShowsTheDefaultsAndWritesNothi
     EXPECT_TRUE(Form5->Button1->isEnabled());
     EXPECT_EQ(Form5->NewDocumentFontSize(), 13);
     EXPECT_EQ(Form5->NewDocumentFontColor(), clBlack);
-    EXPECT_EQ(Form5->PageControl1->currentWidget(), Form5->TabSheet3);
+    EXPECT_EQ(Form5->PageControl1->currentWidget(), Form5->TabSheet1) << "the first page first";
     EXPECT_TRUE(questions_.asked().isEmpty());
     EXPECT_FALSE(settingsExist());
 }
@@ -232,7 +232,7 @@ TEST_F(SettingsDialogTest, SizeThatIsNoIntegerStopsTheFillingWithAnErrorBox)
     questions_.answerMessage(IDOK);
     startWith(ini);
     ASSERT_EQ(questions_.asked().size(), 1);
-    EXPECT_EQ(questions_.asked().first().text, QStringLiteral("'abc' は整数ではありません."));
+    EXPECT_EQ(questions_.asked().first().text, QStringLiteral("'abc' は整数ではありません。"));
     EXPECT_EQ(questions_.asked().first().title, kErrorTitle);
     EXPECT_EQ(questions_.asked().first().type, unsigned(MB_OK | MB_ICONERROR));
 
@@ -394,21 +394,21 @@ TEST_F(SettingsDialogTest, CancelWritesNothingButTheFieldsKeepTheChange)
     }
 }
 
-TEST_F(SettingsDialogTest, DialogOpensOnTheColourPageFirstThenOnTheLastPage)
+TEST_F(SettingsDialogTest, DialogOpensOnTheFirstPageFirstThenOnTheLastPage)
 {
     startWith(QString());
     openFromMenu(Form2->KTES1, [] {
-        EXPECT_EQ(Form5->PageControl1->currentWidget(), Form5->TabSheet3);
+        EXPECT_EQ(Form5->PageControl1->currentWidget(), Form5->TabSheet1);
         Form5->PageControl1->setCurrentWidget(Form5->TabSheet2);
         Form5->Button8->click();
     });
     openFromMenu(Form2->KTET1, [] {
         EXPECT_EQ(Form5->PageControl1->currentWidget(), Form5->TabSheet2);
-        Form5->PageControl1->setCurrentWidget(Form5->TabSheet1);
+        Form5->PageControl1->setCurrentWidget(Form5->TabSheet3);
         Form5->Button3->click();
     });
     openFromMenu(Form2->KTES1, [] {
-        EXPECT_EQ(Form5->PageControl1->currentWidget(), Form5->TabSheet1);
+        EXPECT_EQ(Form5->PageControl1->currentWidget(), Form5->TabSheet3);
         Form5->Button4->click();
     });
     EXPECT_EQ(closes_, (QList<int>{QDialog::Rejected, QDialog::Accepted, QDialog::Rejected}));
@@ -627,7 +627,7 @@ TEST_F(SettingsDialogTest, RefusedWriteIsReportedAndStopsTheButton)
 {
     ASSERT_TRUE(QDir(programFolder()).mkdir(QStringLiteral("SET.INI")));
     startWith(QString());
-    const QString refused = QStringLiteral("%1 に書き込めません.").arg(pathIn(QStringLiteral("SET.INI")));
+    const QString refused = QStringLiteral("%1 に書き込めません。").arg(pathIn(QStringLiteral("SET.INI")));
     for (const char *button : {"Button3", "Button7", "Button17", "Button1", "Button2", "Button6", "Button11",
                                "Button16"}) {
         SCOPED_TRACE(button);

@@ -272,7 +272,7 @@ TEST_F(JpegDialogTest, UnknownExtensionIsReportedButBecomesTheSource)
         browse(tool, fixture(QStringLiteral("photo_64x48.jpg")));
         const QLabel *shown = tool.Preview;
         browse(tool, odd, true);
-        expectErrorBox(QStringLiteral("拡張子 .xyz の画像形式は処理できません."));
+        expectErrorBox(QStringLiteral("拡張子 .xyz の画像形式は処理できません。"));
         EXPECT_EQ(tool.OpenPictureFileName, odd);
         // The preview keeps what it showed.
         EXPECT_EQ(tool.Preview, shown);

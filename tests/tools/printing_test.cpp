@@ -329,7 +329,7 @@ TEST_F(PrintingTest, FailingPrinterIsReportedAndTheNextPrintWorks)
     ASSERT_EQ(questions_.messages().size(), 1);
     const AskedQuestion &q = questions_.asked().last();
     EXPECT_EQ(q.title, QStringLiteral("KUVO TEXT EDITOR"));
-    EXPECT_EQ(q.text, QStringLiteral("プリンタに印刷できません."));
+    EXPECT_EQ(q.text, QStringLiteral("プリンタに印刷できません。"));
     EXPECT_EQ(q.type, unsigned(MB_OK | MB_ICONERROR));
     EXPECT_FALSE(QFile::exists(unreachable));
     EXPECT_EQ(w->Editor->UnicodeText(), QStringLiteral("本文 text"));
