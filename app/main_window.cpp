@@ -362,7 +362,7 @@ void TForm2::ShowTypingMode(bool overwrite)
     kuvo::ShowTypingMode(*Status, overwrite);
 }
 
-void TForm2::ShowFileFormat(const TextFormat &format)
+void TForm2::ShowFileFormat(const std::optional<TextFormat> &format)
 {
     kuvo::ShowFileFormat(*StatusBar1, format);
 }

@@ -151,7 +151,7 @@ public:
     // Panels 9 and 10, and 11; the hint bar's panel.
     void ShowKeyStates() override;
     void ShowTypingMode(bool overwrite) override;
-    void ShowFileFormat(const TextFormat &format) override;
+    void ShowFileFormat(const std::optional<TextFormat> &format) override;
 
     // Sets the active document's direction; the two commands then offer the other one.
     void SetWritingDirection(bool vertical);

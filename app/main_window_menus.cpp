@@ -96,9 +96,11 @@ void TForm2::BuildMainMenu()
     O1 = item(File1, "O1", QStringLiteral("ファイルを開く(&O)"));
     Reopen1 = File1->addMenu(QStringLiteral("文字コードを指定して開き直す(&R)"));
     Reopen1->setObjectName(QStringLiteral("Reopen1"));
-    // UTF-8 with a byte order mark reads as UTF-8 does.
+    // UTF-8 with a byte order mark reads as UTF-8 does, and UTF-16 without
+    // one as UTF-16 does: each says which form the file is in.
     for (TextEncoding encoding : textEncodings())
-        if (encoding != TextEncoding::Utf8Bom)
+        if (encoding != TextEncoding::Utf8Bom && encoding != TextEncoding::Utf16LeNoBom
+            && encoding != TextEncoding::Utf16BeNoBom)
             connect(Reopen1->addAction(encodingName(encoding)), &QAction::triggered, this,
                     [this, encoding] { guarded([&] { ReopenWithEncoding(encoding); }); });
     N1 = item(File1, "N1", QStringLiteral("名前を付けて保存する(&A)"));

@@ -44,11 +44,11 @@ void ApplyKeyStateRule(TStatusBar &status)
     }
 }
 
-void ShowFileFormat(TStatusBar &hintBar, const TextFormat &format)
+void ShowFileFormat(TStatusBar &hintBar, const std::optional<TextFormat> &format)
 {
-    hintBar.Panels(0)->setText(format == TextFormat() ? QString()
-                                                      : encodingName(format.encoding) + QStringLiteral(" / ")
-                                                            + lineEndName(format.lineEnd));
+    hintBar.Panels(0)->setText(format ? encodingName(format->encoding) + QStringLiteral(" / ")
+                                            + lineEndName(format->lineEnd)
+                                      : QString());
 }
 
 void ShowTypingMode(TStatusBar &status, bool overwrite)

@@ -2,6 +2,8 @@
 // The panels of the status bar and the hint bar, and the key-state rule that
 // fills the Num Lock, Caps Lock and Insert panels.
 
+#include <optional>
+
 namespace kuvo {
 
 class TStatusBar;
@@ -29,10 +31,9 @@ void AddHintPanel(TStatusBar &hintBar);
 void ApplyKeyStateRule(TStatusBar &status);
 
 // The hint bar's panel: the active document's encoding and line ends, as
-// "UTF-8 / LF", when they are not the editor's own Shift-JIS and CR LF, so
-// that nobody saves a file in one believing it is in the other; otherwise
-// empty.
-void ShowFileFormat(TStatusBar &hintBar, const TextFormat &format);
+// "UTF-8 / LF" or "Shift-JIS / CR LF", always, so that nobody saves a file in
+// one believing it is in another; empty while there is no document.
+void ShowFileFormat(TStatusBar &hintBar, const std::optional<TextFormat> &format);
 
 // Panel 11: what typing does in the active editor, "上書き" while it
 // overwrites, "挿入" while it inserts. The editor's own mode, not the Insert

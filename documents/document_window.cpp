@@ -280,7 +280,7 @@ void TForm1::FormClose(TCloseAction &action)
         owner_.SetDocumentCommandsEnabled(false);
     owner_.ShowCounters(0, 0, 0, 0);
     owner_.ShowCaption(QString());
-    owner_.ShowFileFormat(TextFormat());
+    owner_.ShowFileFormat(std::nullopt);
     owner_.RemoveDocumentNode(Caption());
     action = TCloseAction::caFree;
     owner_.ShowDocumentCount(remaining);

@@ -239,9 +239,9 @@ void KuvoEditLines::LoadFromFile(const QString &path, std::optional<TextEncoding
             DecodedText decoded = encoding ? decodeText(bytes, *encoding) : decodeText(bytes);
             edit_.lastLoadValid_ = decoded.valid;
             edit_.lastLoadRecoded_ = decoded.recodedChars;
-            // Shift-JIS files are saved with CR LF, whatever they were read with.
-            if (decoded.encoding != TextEncoding::ShiftJis)
-                edit_.fileFormat_ = {decoded.encoding, firstLineEnd(decoded.text), decoded.eucJpForm};
+            // Saved as it was read: its encoding and the line end it first
+            // uses. The counters still measure Shift-JIS with CR LF.
+            edit_.fileFormat_ = {decoded.encoding, firstLineEnd(decoded.text), decoded.eucJpForm};
             text = normalizeLineBreaks(std::move(decoded.text));
             // The first part ends after a line break, so that the rest
             // begins a paragraph of its own.

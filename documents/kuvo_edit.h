@@ -31,8 +31,8 @@ public:
     // formatting (while PlainText is false and no encoding is given),
     // anything else as text in the given encoding, or the one its bytes are
     // in (platform/text_encoding.h). KuvoEdit::FileFormat becomes that
-    // encoding with the file's first line end; Shift-JIS and RTF always
-    // have CR LF. Throws EFOpenError when the file cannot be read. Clears the
+    // encoding with the file's first line end (CR LF when it has none);
+    // RTF is saved as Shift-JIS with CR LF. Throws EFOpenError when the file cannot be read. Clears the
     // undo history and the modified flag; KuvoEdit::LastLoadWasValid tells
     // whether plain text held bytes that are not valid in its encoding.
     void LoadFromFile(const QString &path, std::optional<TextEncoding> encoding = std::nullopt);

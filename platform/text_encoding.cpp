@@ -14,6 +14,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -34,6 +35,8 @@ constexpr qsizetype kSampleReach = 1024 * 1024;
 constexpr qsizetype kPartBytes = 4 * 1024 * 1024;
 
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+constexpr char kUtf16LeBom[] = "\xFF\xFE";
+constexpr char kUtf16BeBom[] = "\xFE\xFF";
 
 // ---- ICU -----------------------------------------------------------------
 
@@ -463,13 +466,19 @@ sjis::EncodeResult encodeUnicode(QStringView text, const TextFormat &format)
     }
     switch (format.encoding) {
     case TextEncoding::Utf8Bom:
-        result.bytes = "\xEF\xBB\xBF" + text.toUtf8();
+        result.bytes = kUtf8Bom + text.toUtf8();
         break;
     case TextEncoding::Utf16Le:
-        result.bytes = "\xFF\xFE" + QByteArray(QStringEncoder(QStringConverter::Utf16LE).encode(text));
+        result.bytes = kUtf16LeBom + QByteArray(QStringEncoder(QStringConverter::Utf16LE).encode(text));
+        break;
+    case TextEncoding::Utf16LeNoBom:
+        result.bytes = QStringEncoder(QStringConverter::Utf16LE).encode(text);
         break;
     case TextEncoding::Utf16Be:
-        result.bytes = "\xFE\xFF" + QByteArray(QStringEncoder(QStringConverter::Utf16BE).encode(text));
+        result.bytes = kUtf16BeBom + QByteArray(QStringEncoder(QStringConverter::Utf16BE).encode(text));
+        break;
+    case TextEncoding::Utf16BeNoBom:
+        result.bytes = QStringEncoder(QStringConverter::Utf16BE).encode(text);
         break;
     default:
         result.bytes = text.toUtf8();
@@ -479,7 +488,8 @@ sjis::EncodeResult encodeUnicode(QStringView text, const TextFormat &format)
 }
 
 // Bytes of an encoding that writes a line break as the byte 0x0A and never
-// uses that byte inside a character, with the line ends given.
+// uses that byte inside a character, with the line ends given. Never UTF-16's:
+// its 0x0A bytes are halves of characters.
 void applyLineEnds(QByteArray &bytes, LineEnd lineEnd)
 {
     if (lineEnd == LineEnd::Cr) {
@@ -623,13 +633,62 @@ struct Bom {
 };
 const Bom kBoms[] = {
     {kUtf8Bom, TextEncoding::Utf8Bom},
-    {"\xFF\xFE", TextEncoding::Utf16Le},
-    {"\xFE\xFF", TextEncoding::Utf16Be},
+    {kUtf16LeBom, TextEncoding::Utf16Le},
+    {kUtf16BeBom, TextEncoding::Utf16Be},
 };
 
 bool startsWithBom(QByteArrayView bytes)
 {
     return std::any_of(std::begin(kBoms), std::end(kBoms), [bytes](const Bom &bom) { return bytes.startsWith(bom.bytes); });
+}
+
+bool isUtf16(TextEncoding encoding)
+{
+    return encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16LeNoBom
+        || encoding == TextEncoding::Utf16Be || encoding == TextEncoding::Utf16BeNoBom;
+}
+
+// A UTF-16 unit that no text holds, or that shows the bytes are no UTF-16:
+// NUL and the control characters but tab, line feed, form feed and carriage
+// return; and the rows U+0A00 and U+0D00, where the line ends of a byte
+// encoding's text fall when its bytes are read in pairs.
+bool outOfPlaceInUtf16(char16_t u)
+{
+    if (u < 0x20)
+        return u != u'\t' && u != u'\n' && u != u'\f' && u != u'\r';
+    return (u >= 0x7F && u <= 0x9F) || u >> 8 == 0x0A || u >> 8 == 0x0D || u >= 0xFFFE;
+}
+
+// How many characters with a NUL high byte (ASCII, Latin-1) the sample of
+// the bytes read as UTF-16 in that byte order holds; -1 when the bytes are
+// no UTF-16 text in it.
+qsizetype asciiInUtf16(QByteArrayView bytes, bool bigEndian)
+{
+    if (bytes.size() % 2 != 0)
+        return -1;
+    const auto *b = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype units = std::min(bytes.size(), kSampleBytes) / 2;
+    qsizetype ascii = 0;
+    for (qsizetype i = 0; i < units; ++i) {
+        const char16_t u = bigEndian ? char16_t(b[2 * i] << 8 | b[2 * i + 1]) : char16_t(b[2 * i + 1] << 8 | b[2 * i]);
+        if (outOfPlaceInUtf16(u))
+            return -1;
+        ascii += u < 0x100;
+    }
+    return ascii;
+}
+
+// UTF-16 without a byte order mark: the byte order in which the sample reads
+// as text with at least two NUL high bytes (one alone could be a stray NUL).
+// When both do (a text without line ends), the one with more of them,
+// little-endian on a tie.
+std::optional<TextEncoding> utf16WithoutBom(QByteArrayView bytes)
+{
+    const qsizetype little = asciiInUtf16(bytes, false);
+    const qsizetype big = asciiInUtf16(bytes, true);
+    if (std::max(little, big) < 2)
+        return std::nullopt;
+    return little >= big ? TextEncoding::Utf16LeNoBom : TextEncoding::Utf16BeNoBom;
 }
 
 // The bytes decoded in one piece.
@@ -649,11 +708,13 @@ DecodedText decodeWhole(QByteArrayView bytes, TextEncoding encoding)
         return decodeUnicode(bytes, kUtf8Bom, QStringConverter::Utf8, TextEncoding::Utf8Bom,
                              TextEncoding::Utf8);
     case TextEncoding::Utf16Le:
-        return decodeUnicode(bytes, "\xFF\xFE", QStringConverter::Utf16LE, TextEncoding::Utf16Le,
-                             TextEncoding::Utf16Le);
+    case TextEncoding::Utf16LeNoBom:
+        return decodeUnicode(bytes, kUtf16LeBom, QStringConverter::Utf16LE, TextEncoding::Utf16Le,
+                             TextEncoding::Utf16LeNoBom);
     case TextEncoding::Utf16Be:
-        return decodeUnicode(bytes, "\xFE\xFF", QStringConverter::Utf16BE, TextEncoding::Utf16Be,
-                             TextEncoding::Utf16Be);
+    case TextEncoding::Utf16BeNoBom:
+        return decodeUnicode(bytes, kUtf16BeBom, QStringConverter::Utf16BE, TextEncoding::Utf16Be,
+                             TextEncoding::Utf16BeNoBom);
     case TextEncoding::EucJp:
         return decodeWithIcu(bytes, kEucJpConverter, encoding);
     case TextEncoding::Iso2022Jp:
@@ -685,8 +746,9 @@ bool decodesInParts(TextEncoding encoding)
 const QList<TextEncoding> &textEncodings()
 {
     static const QList<TextEncoding> encodings = {
-        TextEncoding::ShiftJis, TextEncoding::Utf8,  TextEncoding::Utf8Bom,   TextEncoding::Utf16Le,
-        TextEncoding::Utf16Be,  TextEncoding::EucJp, TextEncoding::Iso2022Jp,
+        TextEncoding::ShiftJis, TextEncoding::Utf8,         TextEncoding::Utf8Bom,
+        TextEncoding::Utf16Le,  TextEncoding::Utf16LeNoBom, TextEncoding::Utf16Be,
+        TextEncoding::Utf16BeNoBom, TextEncoding::EucJp,    TextEncoding::Iso2022Jp,
     };
     return encodings;
 }
@@ -704,7 +766,9 @@ QString encodingName(TextEncoding encoding)
     case TextEncoding::Utf8: return QStringLiteral("UTF-8");
     case TextEncoding::Utf8Bom: return QStringLiteral("UTF-8 (BOM付き)");
     case TextEncoding::Utf16Le: return QStringLiteral("UTF-16LE");
+    case TextEncoding::Utf16LeNoBom: return QStringLiteral("UTF-16LE (BOMなし)");
     case TextEncoding::Utf16Be: return QStringLiteral("UTF-16BE");
+    case TextEncoding::Utf16BeNoBom: return QStringLiteral("UTF-16BE (BOMなし)");
     case TextEncoding::EucJp: return QStringLiteral("EUC-JP");
     case TextEncoding::Iso2022Jp: return QStringLiteral("ISO-2022-JP");
     }
@@ -726,6 +790,8 @@ TextEncoding detectEncoding(QByteArrayView bytes)
     for (const Bom &bom : kBoms)
         if (bytes.startsWith(bom.bytes))
             return bom.encoding;
+    if (const std::optional<TextEncoding> utf16 = utf16WithoutBom(bytes))
+        return *utf16;
     const QByteArrayView sample = sampleOf(bytes);
     return sample.isEmpty() ? TextEncoding::ShiftJis : judge(sample);
 }
@@ -813,7 +879,9 @@ DecodedText decodeText(QByteArrayView bytes)
 {
     const TextEncoding guess = detectEncoding(bytes);
     DecodedText decoded = decodeText(bytes, guess);
-    if (decoded.valid || startsWithBom(bytes))
+    // UTF-16's NULs say as much as a byte order mark: no other encoding
+    // would read such bytes as text.
+    if (decoded.valid || startsWithBom(bytes) || isUtf16(guess))
         return decoded;
     // The sample did not show what the rest of the file holds.
     const TextEncoding whole = judge(bytes);
@@ -846,6 +914,8 @@ sjis::EncodeResult encodeText(QStringView text, const TextFormat &format)
         result.bytes = iso2022JpOf(result.bytes);
         break;
     default:
+        // UTF-8 and UTF-16 take their line ends in the text, before it is
+        // encoded.
         return encodeUnicode(text, format);
     }
     applyLineEnds(result.bytes, format.lineEnd);

@@ -22,7 +22,9 @@
 
 namespace kuvo {
 
-enum class TextEncoding { ShiftJis, Utf8, Utf8Bom, Utf16Le, Utf16Be, EucJp, Iso2022Jp };
+// UTF-8 is usually written without a byte order mark and UTF-16 with one;
+// each has the other form too, so that a file is saved in the form it came in.
+enum class TextEncoding { ShiftJis, Utf8, Utf8Bom, Utf16Le, Utf16LeNoBom, Utf16Be, Utf16BeNoBom, EucJp, Iso2022Jp };
 enum class LineEnd { CrLf, Lf, Cr };
 
 // Where EUC-JP has the IBM extension characters (code page 932's
@@ -32,8 +34,9 @@ enum class LineEnd { CrLf, Lf, Cr };
 // in the one it was read in.
 enum class EucJpForm { Cp51932, EucJpMs };
 
-// What a document is saved as: Shift-JIS with CR LF unless its file says
-// otherwise or the user chose otherwise.
+// What a document is saved as: what its file was read as (its encoding, the
+// line end it first uses), Shift-JIS with CR LF for a new one, unless the
+// user chose otherwise.
 struct TextFormat {
     TextEncoding encoding = TextEncoding::ShiftJis;
     LineEnd lineEnd = LineEnd::CrLf;
@@ -44,7 +47,8 @@ struct TextFormat {
 // Every encoding and line end, in the order the save dialog lists them.
 const QList<TextEncoding> &textEncodings();
 const QList<LineEnd> &lineEnds();
-// "Shift-JIS", "UTF-8", "UTF-8 (BOM付き)", "UTF-16LE", "UTF-16BE", "EUC-JP", "ISO-2022-JP".
+// "Shift-JIS", "UTF-8", "UTF-8 (BOM付き)", "UTF-16LE", "UTF-16LE (BOMなし)",
+// "UTF-16BE", "UTF-16BE (BOMなし)", "EUC-JP", "ISO-2022-JP".
 QString encodingName(TextEncoding encoding);
 // "CR LF", "LF", "CR".
 QString lineEndName(LineEnd lineEnd);
@@ -64,17 +68,25 @@ struct DecodedText {
 };
 
 // The encoding the bytes are in. A byte order mark decides (UTF-8, UTF-16 LE
-// or BE); bytes with nothing but ASCII are Shift-JIS. Otherwise the text
-// from the first byte that is not ASCII on (64 KB of it, ended between two
-// characters) is read as Shift-JIS, UTF-8, EUC-JP and ISO-2022-JP; of those
-// it is valid in, the one whose text reads most like Japanese is chosen
-// (kana above kanji above half-width katakana; letters of no Japanese
-// character set count against), Shift-JIS on a tie. Valid in none:
-// Shift-JIS.
+// or BE). Without one, UTF-16's NUL bytes decide, as no byte encoding writes
+// NUL in text: the bytes are UTF-16 in the byte order in which they are an
+// even number and their first 64 KB hold only characters of text (no NUL,
+// no control character but tab, line feed, form feed and carriage return,
+// nothing in U+0A00-U+0AFF or U+0D00-U+0DFF, where the line ends of a byte
+// encoding's text fall when read in pairs), at least two of them with a NUL
+// high byte (ASCII, Latin-1); in both, the one with more of those,
+// little-endian on a tie. A stray NUL or a binary file fails that. Bytes
+// with nothing but ASCII are Shift-JIS. Otherwise the text from the first
+// byte that is not ASCII on (64 KB of it, ended between two characters) is
+// read as Shift-JIS, UTF-8, EUC-JP and ISO-2022-JP; of those it is valid in,
+// the one whose text reads most like Japanese is chosen (kana above kanji
+// above half-width katakana; letters of no Japanese character set count
+// against), Shift-JIS on a tie. Valid in none: Shift-JIS.
 TextEncoding detectEncoding(QByteArrayView bytes);
 
 // The bytes read in that encoding. A byte order mark of the encoding is not
-// part of the text: UTF-8 with one reports Utf8Bom, Utf8Bom without one Utf8.
+// part of the text: UTF-8 with one reports Utf8Bom, Utf8Bom without one Utf8,
+// and likewise each UTF-16 with its NoBom form.
 // Megabytes of any encoding but UTF-16 are read in parts, one for each
 // processor core (decodeTextInParts).
 DecodedText decodeText(QByteArrayView bytes, TextEncoding encoding);
@@ -94,8 +106,9 @@ DecodedText decodeTextInParts(QByteArrayView bytes, TextEncoding encoding, const
 QList<qsizetype> decodingPartStarts(QByteArrayView bytes, TextEncoding encoding, QList<qsizetype> cuts);
 
 // The bytes read in the encoding detectEncoding finds; when the rest of the
-// file is not valid in it, the encoding the whole file is valid in is taken
-// instead, judged the same way.
+// file is not valid in it, and neither a byte order mark nor UTF-16's NULs
+// decided it, the encoding the whole file is valid in is taken instead,
+// judged the same way.
 DecodedText decodeText(QByteArrayView bytes);
 
 // The line end text first uses; CR LF when it has none.
@@ -107,8 +120,11 @@ LineEnd firstLineEnd(QStringView text);
 // the yen sign as '\\', ...) as that one too. Each character the encoding
 // cannot hold (a surrogate pair counts as one; a lone surrogate is never
 // held) is written as '?' and reported with its index in text. A UTF-8
-// (BOM付き) or UTF-16 text starts with its byte order mark. By default:
-// Shift-JIS with CR LF, the bytes the text model measures.
+// (BOM付き) or UTF-16 text starts with its byte order mark, a UTF-16 (BOMなし)
+// one does not. The line ends of UTF-16 are put in the text before it is
+// encoded; only the byte encodings' bytes get theirs afterwards, as no
+// UTF-16 byte may be taken for a line end. By default: Shift-JIS with CR LF,
+// the bytes the text model measures.
 sjis::EncodeResult encodeText(QStringView text, const TextFormat &format = {});
 
 } // namespace kuvo

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QFont;
 class QMdiSubWindow;
 class QPoint;
@@ -56,8 +58,9 @@ public:
     virtual void ShowDocumentCount(int count) = 0;
     virtual void ShowKeyStates() = 0;
     virtual void ShowTypingMode(bool overwrite) = 0;
-    // The hint bar: the active document's encoding and line ends.
-    virtual void ShowFileFormat(const TextFormat &format) = 0;
+    // The hint bar: the active document's encoding and line ends; nothing
+    // while there is no document.
+    virtual void ShowFileFormat(const std::optional<TextFormat> &format) = 0;
     // The second tool bar's font indicators, and the writing-direction
     // commands as the active document's direction asks.
     virtual void ShowFontInIndicators(const QFont &font) = 0;

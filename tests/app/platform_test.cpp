@@ -179,7 +179,8 @@ TEST(FileDialogs, TheSaveDialogOffersEncodingAndLineEnds)
     const FileDialogAnswer answer = real.fileDialog(request);
     EXPECT_TRUE(answer.accepted);
     EXPECT_EQ(offered, QStringList({u"Shift-JIS"_qs, u"UTF-8"_qs, u"UTF-8 (BOM付き)"_qs, u"UTF-16LE"_qs,
-                                    u"UTF-16BE"_qs, u"EUC-JP"_qs, u"ISO-2022-JP"_qs}));
+                                    u"UTF-16LE (BOMなし)"_qs, u"UTF-16BE"_qs, u"UTF-16BE (BOMなし)"_qs, u"EUC-JP"_qs,
+                                    u"ISO-2022-JP"_qs}));
     EXPECT_EQ(answer.format, (TextFormat{TextEncoding::Utf16Be, LineEnd::Lf}));
 }
 

@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMimeData>
+#include <QStringEncoder>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
@@ -937,21 +938,21 @@ TEST_F(DocumentTest, ReopenReadsTheFileAgainInTheEncodingPicked)
     EXPECT_TRUE(questions_.messages().last().contains(fresh->Caption()));
 }
 
-// The hint bar names the active document's encoding and line ends when
-// they are not Shift-JIS and CR LF; the size counters go on counting
-// Shift-JIS bytes.
-TEST_F(DocumentTest, TheHintBarShowsAnEncodingThatIsNotShiftJisWithCrLf)
+// The hint bar names the active document's encoding and line ends, Shift-JIS
+// with CR LF too, and nothing once no document is left; the size counters
+// go on counting Shift-JIS bytes.
+TEST_F(DocumentTest, TheHintBarNamesTheActiveDocumentsEncodingAndLineEnds)
 {
     auto hint = [] { return Form2->StatusBar1->Panels(0)->Text(); };
     TForm1 *utf8 = open(file(u"utf8.txt"_qs, u"日本\n"_qs.toUtf8()));
     EXPECT_EQ(hint(), u"UTF-8 / LF"_qs);
     EXPECT_EQ(panel(kPanelBytes), u"6"_qs);
-    TForm1 *sjis = open(file(u"sjis.txt"_qs, sjis::encode(u"日本\n"_qs).bytes));
-    EXPECT_EQ(hint(), u""_qs);
+    TForm1 *sjis = open(file(u"sjis.txt"_qs, sjis::encode(u"日本\r\n"_qs).bytes));
+    EXPECT_EQ(hint(), u"Shift-JIS / CR LF"_qs);
     utf8->FormActivate();
     EXPECT_EQ(hint(), u"UTF-8 / LF"_qs);
     sjis->FormActivate();
-    EXPECT_EQ(hint(), u""_qs);
+    EXPECT_EQ(hint(), u"Shift-JIS / CR LF"_qs);
     questions_.answerFile(pathIn(u"sjis-lf"_qs), 1, TextFormat{TextEncoding::ShiftJis, LineEnd::Lf});
     Form2->N1->trigger();
     EXPECT_EQ(hint(), u"Shift-JIS / LF"_qs);
@@ -961,9 +962,54 @@ TEST_F(DocumentTest, TheHintBarShowsAnEncodingThatIsNotShiftJisWithCrLf)
     questions_.answerFile(pathIn(u"utf16"_qs), 1, TextFormat{TextEncoding::Utf16Be, LineEnd::CrLf});
     Form2->N1->trigger();
     EXPECT_EQ(hint(), u"UTF-16BE / CR LF"_qs);
+    TForm1 *fresh = NewDocument();
+    EXPECT_EQ(hint(), u"Shift-JIS / CR LF"_qs);
+    fresh->close();
     utf8->close();
     processEvents();
     EXPECT_EQ(hint(), u""_qs);
+}
+
+// A file is saved as it was read: a Shift-JIS file with LF line ends keeps
+// them, UTF-16 without a byte order mark stays without one. What was typed
+// is added and nothing else changes; nothing is asked.
+TEST_F(DocumentTest, SaveKeepsTheEncodingAndLineEndsTheFileWasReadWith)
+{
+    auto utf16 = [](QStringConverter::Encoding order, const QString &text) {
+        return QByteArray(QStringEncoder(order).encode(text));
+    };
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QByteArray typed; // 追記, a line end, x
+        QString hint;
+    } cases[] = {
+        {"sjis-lf.txt", sjis::encode(u"日本語の行\nｶﾀｶﾅ\n"_qs).bytes, "\x92\xC7\x8B\x4C\nx", u"Shift-JIS / LF"_qs},
+        {"sjis-cr.txt", sjis::encode(u"日本語の行\rｶﾀｶﾅ\r"_qs).bytes, "\x92\xC7\x8B\x4C\rx", u"Shift-JIS / CR"_qs},
+        {"utf16le.txt", utf16(QStringConverter::Utf16LE, u"日本語の行\r\nｶﾀｶﾅ 𠮷\r\n"_qs),
+         utf16(QStringConverter::Utf16LE, u"追記\r\nx"_qs), u"UTF-16LE (BOMなし) / CR LF"_qs},
+        {"utf16be.txt", utf16(QStringConverter::Utf16BE, u"ascii only\n"_qs),
+         utf16(QStringConverter::Utf16BE, u"追記\nx"_qs), u"UTF-16BE (BOMなし) / LF"_qs},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = file(QString::fromLatin1(c.name), c.bytes);
+        TForm1 *w = open(path);
+        EXPECT_EQ(Form2->StatusBar1->Panels(0)->Text(), c.hint);
+        w->Editor->moveCursor(TextCursor::End);
+        type(w, u"追記\nx"_qs);
+        Form2->Save1->trigger();
+        EXPECT_TRUE(questions_.messages().isEmpty());
+        EXPECT_FALSE(w->Editor->Modified());
+        EXPECT_EQ(readBytes(path).toHex(' ').toStdString(), (c.bytes + c.typed).toHex(' ').toStdString());
+        // Save As offers the same form; kept, it writes the same bytes.
+        const QString copy = pathIn(u"copy-"_qs + QString::fromLatin1(c.name));
+        questions_.answerFile(copy, 1);
+        Form2->N1->trigger();
+        EXPECT_EQ(readBytes(copy), c.bytes + c.typed);
+        w->close();
+        processEvents();
+    }
 }
 
 TEST_F(DocumentTest, NewDocumentTakesTheSettingsDialogsSizeAsItStandsNow)

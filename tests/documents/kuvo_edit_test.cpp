@@ -984,8 +984,8 @@ TEST_F(KuvoEditTest, LoadThenSaveKeepsTheBytes)
     EXPECT_EQ(readBytes(path), readBytes(sample));
 }
 
-// A file in another encoding is read as what it is and saved back in it,
-// with its own line ends; the counters still measure Shift-JIS with CR LF.
+// A file is read as what it is and saved back in it, with its own line
+// ends, Shift-JIS too; the counters still measure Shift-JIS with CR LF.
 TEST_F(KuvoEditTest, AFileKeepsItsEncodingAndLineEnds)
 {
     const struct {
@@ -996,8 +996,11 @@ TEST_F(KuvoEditTest, AFileKeepsItsEncodingAndLineEnds)
         {"utf8", "a\n\xE6\x97\xA5\n", {TextEncoding::Utf8, LineEnd::Lf}},
         {"euc", "a\r\xC6\xFC\r", {TextEncoding::EucJp, LineEnd::Cr}},
         {"utf16", QByteArray("\xFF\xFE" "a\0\r\0\n\0\xE5\x65\r\0\n\0", 14), {TextEncoding::Utf16Le, LineEnd::CrLf}},
-        // Shift-JIS is saved with CR LF, whatever it was read with.
-        {"sjis", "a\n\x93\xFA\n", {TextEncoding::ShiftJis, LineEnd::CrLf}},
+        {"utf16le-nobom", QByteArray("a\0\n\0\xE5\x65\n\0", 8), {TextEncoding::Utf16LeNoBom, LineEnd::Lf}},
+        {"utf16be-nobom", QByteArray("\0a\0\r\x65\xE5\0\r", 8), {TextEncoding::Utf16BeNoBom, LineEnd::Cr}},
+        {"sjis-lf", "a\n\x93\xFA\n", {TextEncoding::ShiftJis, LineEnd::Lf}},
+        {"sjis-cr", "a\r\x93\xFA\r", {TextEncoding::ShiftJis, LineEnd::Cr}},
+        {"sjis-crlf", "a\r\n\x93\xFA\r\n", {TextEncoding::ShiftJis, LineEnd::CrLf}},
     };
     for (const auto &c : cases) {
         const QString path = pathIn(QString::fromLatin1(c.name));
@@ -1009,12 +1012,16 @@ TEST_F(KuvoEditTest, AFileKeepsItsEncodingAndLineEnds)
         EXPECT_EQ(hex(edit_.Text()), "61 0d 0a 93 fa 0d 0a") << c.name;
         EXPECT_EQ(edit_.TextLength(), 7) << c.name;
         edit_.Lines()->SaveToFile(path);
-        EXPECT_EQ(hex(readBytes(path)), hex(c.format.encoding == TextEncoding::ShiftJis
-                                                ? QByteArray("a\r\n\x93\xFA\r\n")
-                                                : c.bytes))
-            << c.name;
+        EXPECT_EQ(hex(readBytes(path)), hex(c.bytes)) << c.name;
     }
-    // RTF, and then a Shift-JIS file, go back to Shift-JIS with CR LF.
+    // Mixed line ends are saved as the first one.
+    const QString mixed = pathIn(u"mixed"_s);
+    writeBytes(mixed, "a\n\x93\xFA\r\nb\r");
+    edit_.Lines()->LoadFromFile(mixed);
+    EXPECT_EQ(edit_.FileFormat(), (TextFormat{TextEncoding::ShiftJis, LineEnd::Lf}));
+    edit_.Lines()->SaveToFile(mixed);
+    EXPECT_EQ(hex(readBytes(mixed)), hex("a\n\x93\xFA\nb\n"));
+    // RTF goes back to Shift-JIS with CR LF.
     edit_.Lines()->LoadFromFile(fixture("rtf/japanese.rtf"));
     EXPECT_EQ(edit_.FileFormat(), TextFormat());
 }

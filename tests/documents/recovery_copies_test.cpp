@@ -46,6 +46,35 @@ protected:
     QTemporaryDir dir_;
 };
 
+// The encoding and line ends come back as they were kept, in every form the
+// save dialog offers: UTF-8 and UTF-16 with a byte order mark and without.
+TEST_F(RecoveryCopiesTest, ACopyKeepsEveryEncodingAndLineEnd)
+{
+    QList<TextFormat> formats;
+    for (TextEncoding encoding : textEncodings())
+        for (LineEnd lineEnd : lineEnds())
+            formats.append({encoding, lineEnd});
+    QStringList copies;
+    {
+        RecoveryCopies mine(folder());
+        for (qsizetype i = 0; i < formats.size(); ++i) {
+            const int id = mine.newDocument();
+            mine.keep(id, QStringLiteral("/f%1").arg(i), QStringLiteral("doc.txt"), QStringLiteral("text"), formats[i]);
+            mine.finishWrites();
+            copies.append(mine.copyPath(id));
+        }
+    }
+    for (const QString &copy : std::as_const(copies))
+        asIfWrittenBy(copy, [](QStringList o) { o[2] = QString::number(o[2].toLongLong() + 1); return o; });
+    const QList<RecoveredDocument> left = RecoveryCopies(folder()).leftBehind();
+    ASSERT_EQ(left.size(), formats.size());
+    for (const RecoveredDocument &doc : left) {
+        const qsizetype i = doc.filePath.mid(2).toInt();
+        EXPECT_EQ(doc.format, formats.value(i))
+            << encodingName(doc.format.encoding).toStdString() << " " << lineEndName(doc.format.lineEnd).toStdString();
+    }
+}
+
 TEST_F(RecoveryCopiesTest, ACopyComesBackWholeOnceItsRunHasEnded)
 {
     const QString path = QStringLiteral("/home/u/日本語\nfile.txt");

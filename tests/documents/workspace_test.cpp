@@ -67,9 +67,9 @@ public:
     void ShowDocumentCount(int count) override { report(u"documents %1"_qs.arg(count)); }
     void ShowKeyStates() override {}
     void ShowTypingMode(bool) override {}
-    void ShowFileFormat(const TextFormat &format) override
+    void ShowFileFormat(const std::optional<TextFormat> &format) override
     {
-        report(u"format "_qs + encodingName(format.encoding));
+        report(u"format "_qs + (format ? encodingName(format->encoding) : u"none"_qs));
     }
     void ShowFontInIndicators(const QFont &) override {}
     void ShowWritingDirection() override {}
@@ -170,7 +170,7 @@ TEST_F(WorkspaceTest, ADocumentReportsItsLifeToTheMainWindowAlone)
     document->close();
     processEvents();
     EXPECT_EQ(main_->MDIChildCount(), 0);
-    for (const QString &expected : {u"commands off"_qs, u"counters 0 0 0 0"_qs, u"caption "_qs,
+    for (const QString &expected : {u"commands off"_qs, u"counters 0 0 0 0"_qs, u"caption "_qs, u"format none"_qs,
                                     u"node removed memo.txt"_qs, u"documents 0"_qs})
         EXPECT_TRUE(main_->reports.contains(expected)) << expected.toStdString() << " not in " << main_->seen();
 }

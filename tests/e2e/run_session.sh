@@ -14,7 +14,9 @@ if [ "${E2E_INSIDE:-}" = 1 ]; then
     . "$3"
     openbox >/dev/null 2>&1 &
     WM=$!
-    "$WORK/kuvo" >"$WORK/kuvo.log" 2>&1 &
+    # Recovery copies and backups of its own: a session stopped half-way
+    # leaves none for the next one to restore.
+    XDG_STATE_HOME="$WORK/state" "$WORK/kuvo" >"$WORK/kuvo.log" 2>&1 &
     APP=$!
     WID=$(timeout 60 xdotool search --sync --onlyvisible --name '^KUVO TEXT EDITOR$' | head -n 1)
     drive

@@ -48,8 +48,6 @@ make_large_file() {
 
 now() { date +%s.%N; }
 since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.1f", b - a }'; }
-# Notes why the scenario failed, for verify() to report.
-fail_later() { echo "$1" | tee -a "$WORK/failures"; }
 
 drive() {
     make_large_file "$WORK/large.txt" "$LARGE_LINES"

@@ -7,41 +7,18 @@
 
 TYPED='typed あ'
 
-fail_later() { echo "$1" | tee -a "$WORK/failures"; }
-
 drive() {
     printf '日本語のテキスト\nｶﾀｶﾅ と 𠮷\n' > "$WORK/utf8.txt"
     cp "$WORK/utf8.txt" "$WORK/before.txt"
-    inode=$(stat -c %i "$WORK/utf8.txt")
     sleep 1
     open_file "$WORK/utf8.txt"
     xdotool key --clearmodifiers ctrl+End
-    # Typed as keys where it can be; the kana comes through the clipboard,
-    # since xdotool types it by remapping a key, which a busy machine can
-    # lose.
+    # Typed as keys where it can be, the kana pasted.
     xdotool type --delay 30 "${TYPED% *} "
-    printf '%s' "${TYPED##* }" | xclip -selection clipboard
-    xdotool key --clearmodifiers ctrl+v
+    paste_text "${TYPED##* }"
     sleep 0.5
     import -window root "$OUT/e2e-utf8-file.png" || true
-    file_menu s
-    # Saving replaces the file by a new one.
-    tries=0
-    while [ "$(stat -c %i "$WORK/utf8.txt")" = "$inode" ] && [ $tries -lt 50 ]; do
-        sleep 0.2; tries=$((tries + 1))
-    done
-    xdotool key --clearmodifiers alt+F4
-    tries=0
-    while [ $tries -lt 50 ] && xdotool getwindowname "$WID" >/dev/null 2>&1; do
-        if xdotool search --onlyvisible --name '^(ファイル保存の確認|文字コードの確認)$' >/dev/null 2>&1; then
-            fail_later "the program asked a question it had no reason to ask"
-            import -window root "$OUT/e2e-utf8-file-question.png" || true
-            sleep 0.5
-            xdotool key --clearmodifiers Escape
-            xdotool key --clearmodifiers alt+n
-        fi
-        sleep 0.2; tries=$((tries + 1))
-    done
+    save_and_close "$WORK/utf8.txt" e2e-utf8-file
 }
 
 verify() {

@@ -113,6 +113,98 @@ TEST(TextEncodingTest, AByteOrderMarkDecidesAndPlainAsciiIsShiftJis)
     }
 }
 
+QByteArray utf16(const QString &text, TextEncoding encoding)
+{
+    const sjis::EncodeResult encoded = encodeText(text, {encoding, LineEnd::Lf});
+    EXPECT_TRUE(encoded.ok()) << text.toStdString();
+    return encoded.bytes;
+}
+
+// UTF-16 without a byte order mark is told by its NUL bytes, which fall on
+// one side of its units: ASCII's high bytes.
+TEST(TextEncodingTest, Utf16WithoutAByteOrderMarkIsToldByItsNuls)
+{
+    const QString texts[] = {
+        u"日本語のテキスト\r\nｶﾀｶﾅ と 𠮷\r\n"_s,
+        u"plain ASCII text\n"_s,
+        u"ab"_s,
+        // More NUL low bytes than high ones: one line end to a long line,
+        // ideographic spaces (U+3000), kanji like 一 (U+4E00).
+        u"　一行が長い段落で、改行は段落の終わりにしかない。　上下左右、一二三四五六七八九十。　丈夫。\r\n"_s,
+        u"　　　　　　　　　　\r\n"_s,
+        // No line end: in both byte orders only characters of text, with
+        // more ASCII in the one written.
+        u"a　b　c"_s,
+    };
+    for (const QString &text : texts) {
+        for (TextEncoding encoding : {TextEncoding::Utf16LeNoBom, TextEncoding::Utf16BeNoBom}) {
+            const QByteArray bytes = utf16(text, encoding);
+            ASSERT_FALSE(bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) << hex(bytes);
+            EXPECT_EQ(nameOf(detectEncoding(bytes)), nameOf(encoding)) << text.toStdString();
+            const DecodedText decoded = decodeText(bytes);
+            EXPECT_TRUE(decoded.valid) << text.toStdString();
+            EXPECT_EQ(decoded.text, text) << nameOf(encoding);
+        }
+    }
+    // A surrogate alone is a fault of the UTF-16 text, not a sign of
+    // another encoding.
+    const DecodedText lone = decodeText(utf16(u"ab\n"_s, TextEncoding::Utf16LeNoBom) + QByteArray("\x3D\xD8" "c\0", 4));
+    EXPECT_EQ(nameOf(lone.encoding), "UTF-16LE (BOMなし)");
+    EXPECT_FALSE(lone.valid);
+    EXPECT_EQ(lone.text, u"ab\n"_s + QChar(0xD83D) + u"c"_s);
+}
+
+// Bytes with NULs that are no UTF-16: a byte encoding's text with a stray
+// NUL (the line ends of a text read in pairs are no characters; one NUL is
+// not enough), binary files, an odd number of bytes.
+TEST(TextEncodingTest, NulBytesThatAreNoUtf16AreNotTakenForIt)
+{
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        {"Shift-JIS, a NUL at an even place", sjis::encode(u"日本語\0のテキスト\r\n次の行\r\n"_s).bytes},
+        {"Shift-JIS, a NUL at an odd place", sjis::encode(u"a日本語\0のテキスト\r\n次の行\r\n"_s).bytes},
+        {"Shift-JIS with LF, a NUL", sjis::encode(u"abc\0日本\nde\nf\n"_s).bytes},
+        {"ASCII without a line end, one NUL", QByteArray("hello world\0", 12)},
+        {"UTF-8, two NULs", (u"日本語\0テキスト\0\n"_s).toUtf8()},
+        {"EUC-JP, NULs", QByteArray("\xC6\xFC\0\xCB\xDC\xA4\0\r\n\xB8\xEC\0\r\n", 14)},
+        {"the start of a PNG", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0\0\0\x01\0\x08\x06\0\0", 28)},
+        {"UTF-32LE", QByteArray("a\0\0\0b\0\0\0\n\0\0\0", 12)},
+        {"little-endian numbers", QByteArray("\x10\0\x20\0\x30\0\x40\0\xFF\xFF\x01\0", 12)},
+        {"UTF-16LE text but for its odd last byte", utf16(u"odd length\n"_s, TextEncoding::Utf16LeNoBom) + 'x'},
+        {"UTF-16BE text but for its odd first byte", 'x' + utf16(u"odd length\n"_s, TextEncoding::Utf16BeNoBom)},
+    };
+    for (const auto &c : cases) {
+        const std::string detected = nameOf(detectEncoding(c.bytes));
+        EXPECT_EQ(detected.find("UTF-16"), std::string::npos) << c.what << ": " << detected;
+        EXPECT_EQ(decodeText(c.bytes).text.contains(u'\0'), c.bytes.contains('\0')) << c.what;
+    }
+}
+
+// Read and written back, UTF-16 keeps its byte order mark, or its lack of
+// one, and its line ends, byte for byte.
+TEST(TextEncodingTest, Utf16WithAndWithoutAByteOrderMarkWritesBackByteForByte)
+{
+    const QString text = u"日本語 ｶﾀｶﾅ 𠮷 ASCII\n二行目\n"_s;
+    for (TextEncoding encoding :
+         {TextEncoding::Utf16Le, TextEncoding::Utf16LeNoBom, TextEncoding::Utf16Be, TextEncoding::Utf16BeNoBom}) {
+        for (LineEnd lineEnd : lineEnds()) {
+            SCOPED_TRACE(nameOf(encoding) + " " + lineEndName(lineEnd).toStdString());
+            const TextFormat format{encoding, lineEnd};
+            const QByteArray bytes = encodeText(text, format).bytes;
+            const DecodedText decoded = decodeText(bytes);
+            EXPECT_EQ(nameOf(decoded.encoding), nameOf(encoding));
+            EXPECT_TRUE(decoded.valid);
+            EXPECT_EQ(lineEndName(firstLineEnd(decoded.text)), lineEndName(lineEnd));
+            QString lines = decoded.text;
+            lines.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
+            EXPECT_EQ(lines, text);
+            EXPECT_EQ(hex(encodeText(lines, {decoded.encoding, lineEnd}).bytes), hex(bytes));
+        }
+    }
+}
+
 TEST(TextEncodingTest, BytesValidInNoEncodingAreShiftJisWithTheirFaultsMarked)
 {
     const DecodedText decoded = decodeText("a\x80" "b\xFF");
@@ -162,6 +254,11 @@ TEST(TextEncodingTest, DecodingInAGivenEncoding)
     EXPECT_FALSE(decodeText(QByteArray("\xFF\xFE\x3D\xD8" "a\0", 6), TextEncoding::Utf16Le).valid);
     EXPECT_FALSE(decodeText(QByteArray("\xDE\x00", 2), TextEncoding::Utf16Be).valid);
     EXPECT_TRUE(decodeText(QByteArray("\xFF\xFE\x3D\xD8\x00\xDE", 6), TextEncoding::Utf16Le).valid);
+    // So for UTF-16: the byte order mark says which form it is.
+    EXPECT_EQ(nameOf(decodeText(QByteArray("\xFF\xFEx\0", 4), TextEncoding::Utf16LeNoBom).encoding), "UTF-16LE");
+    EXPECT_EQ(nameOf(decodeText(QByteArray("x\0", 2), TextEncoding::Utf16Le).encoding), "UTF-16LE (BOMなし)");
+    EXPECT_EQ(nameOf(decodeText(QByteArray("\0x", 2), TextEncoding::Utf16Be).encoding), "UTF-16BE (BOMなし)");
+    EXPECT_EQ(decodeText(QByteArray("\xFE\xFF\0x", 4), TextEncoding::Utf16BeNoBom).text, u"x"_s);
     // EUC-JP as it is met: JIS X 0212 after 0x8F, half-width katakana after
     // 0x8E, NEC row 13 and the IBM rows of code page 51932.
     const DecodedText euc = decodeText("\x8F\xB0\xA1\x8E\xB1\xAD\xA1\xFC\xE2", TextEncoding::EucJp);
@@ -400,6 +497,8 @@ TEST(TextEncodingTest, EncodingWritesTheLineEndsAsked)
         {{TextEncoding::Utf8Bom, LineEnd::Cr}, "ef bb bf e3 81 82 0d 62 0d"},
         {{TextEncoding::Utf16Le, LineEnd::CrLf}, "ff fe 42 30 0d 00 0a 00 62 00 0d 00 0a 00"},
         {{TextEncoding::Utf16Be, LineEnd::Lf}, "fe ff 30 42 00 0a 00 62 00 0a"},
+        {{TextEncoding::Utf16LeNoBom, LineEnd::CrLf}, "42 30 0d 00 0a 00 62 00 0d 00 0a 00"},
+        {{TextEncoding::Utf16BeNoBom, LineEnd::Cr}, "30 42 00 0d 00 62 00 0d"},
         {{TextEncoding::EucJp, LineEnd::Cr}, "a4 a2 0d 62 0d"},
         // Back to ASCII before the line end.
         {{TextEncoding::Iso2022Jp, LineEnd::CrLf}, "1b 24 42 24 22 1b 28 42 0d 0a 62 0d 0a"},
@@ -484,6 +583,8 @@ TEST(TextEncodingTest, GoldenFilesReadAndWriteBackByteForByte)
         {"utf8_bom_cr.txt", {TextEncoding::Utf8Bom, LineEnd::Cr}, u"BOM 付き 𩸽"_s},
         {"utf16le_crlf.txt", {TextEncoding::Utf16Le, LineEnd::CrLf}, u"サロゲート 𠮷 😀 𩸽"_s},
         {"utf16be_lf.txt", {TextEncoding::Utf16Be, LineEnd::Lf}, u"サロゲート 𠮷 😀 𩸽"_s},
+        {"utf16le_nobom_crlf.txt", {TextEncoding::Utf16LeNoBom, LineEnd::CrLf}, u"サロゲート 𠮷 😀 𩸽"_s},
+        {"utf16be_nobom_lf.txt", {TextEncoding::Utf16BeNoBom, LineEnd::Lf}, u"サロゲート 𠮷 😀 𩸽"_s},
         {"eucjp_lf.txt", {TextEncoding::EucJp, LineEnd::Lf}, u"丂 鷗 (JIS X 0212)"_s},
         {"eucjp_lf.txt", {TextEncoding::EucJp, LineEnd::Lf}, u"①②㈱Ⅰ"_s},
         {"eucjp_lf.txt", {TextEncoding::EucJp, LineEnd::Lf}, u"髙﨑 ～"_s},
