@@ -139,6 +139,15 @@ void TForm1::FormCreate()
         if (!modified)
             owner_.Recovery().remove(RecoveryId);
     });
+    // The caret's column and line follow it however it moves (keys, the
+    // mouse, find, a position set by the program), measured once per turn
+    // of the event loop: a held arrow key costs one look-up per repeat,
+    // however many moves a command makes.
+    caretTimer_ = new QTimer(this);
+    caretTimer_->setSingleShot(true);
+    caretTimer_->setInterval(0);
+    connect(caretTimer_, &QTimer::timeout, this, guardedSlot(this, &TForm1::EditorChange));
+    connect(Editor, &KuvoTextView::cursorPositionChanged, caretTimer_, qOverload<>(&QTimer::start));
     // Counts that wait for background work are cleared when it begins.
     connect(Editor, &KuvoTextView::backgroundWorkStarted, this, guardedSlot(this, &TForm1::EditorChange));
     connect(Editor, &KuvoEdit::KeyDown, this, [this] { guarded([this] { EditorKeyDown(); }); });
@@ -265,6 +274,7 @@ void TForm1::FormClose(TCloseAction &action)
 {
     // Saved, or given up when asked.
     owner_.Recovery().remove(RecoveryId);
+    caretTimer_->stop(); // the counters are this document's no more
     // Windows closed just before (by close all) are still children until
     // they are destroyed; they are not counted.
     const int remaining = owner_.OpenDocumentCount() - 1;
