@@ -165,10 +165,15 @@ void TForm1::FormCreate()
 
     // The font's size and colour come from the settings dialog's fields as
     // they stand now; a bad colour text is reported, the document goes on.
+    // Unless the user chose a colour, the text is drawn in the palette's
+    // text colour, light on a dark palette, and follows the palette as it
+    // changes (the editor's default).
     QFont font = Editor->Font();
     font.setPointSize(Form5->NewDocumentFontSize());
     Editor->SetFont(font);
-    Editor->SetFontColor(ColorToQColor(Form5->NewDocumentFontColor(), Editor->palette()));
+    const TColor colour = Form5->NewDocumentFontColor(); // a bad text throws here
+    if (!Form5->NewDocumentFontColorFollowsPalette())
+        Editor->SetFontColor(ColorToQColor(colour, Editor->palette()));
 }
 
 void TForm1::showEvent(QShowEvent *event)
