@@ -27,6 +27,12 @@
 //   BM_LargeFile_FontChange     the idle document's font made two points
 //                               larger (for the whole text), until idle again
 //   BM_LargeFile_DirectionChange vertical writing switched on, until idle again
+//   BM_LargeFile_CaretMoveCounters Ctrl+End in the idle document, then an
+//                               arrow key held up from the end, the status
+//                               bar's column and line following each
+//                               repeat: the time per repeat ("move_us"),
+//                               against the same from the start
+//                               ("end_to_start"), and CaretPos alone
 //   BM_LargeFile_VerticalPaint  the first screen of the idle document painted
 //                               in vertical and in horizontal writing: the
 //                               repaint, and the first paint after switching
@@ -68,12 +74,14 @@
 // variable KUVO_BENCH_200MB=1. Run alone, e.g.
 //   QT_QPA_PLATFORM=offscreen kuvo_bench --benchmark_filter=BM_LargeFile
 // The benchmarks of one size run one after the other in the order above
-// (Memory hands its idle document on to WidthChange and VerticalPaint), the
-// smaller size first.
+// (Memory hands its idle document on to WidthChange, CaretMoveCounters and
+// VerticalPaint), the smaller size first.
 
 #include "bench_support.h"
 #include "app/forms.h"
 #include "app/main_window.h"
+#include "app/status_panels.h"
+#include "platform/status_bar.h"
 #include "documents/document_window.h"
 #include "documents/kuvo_edit.h"
 #include "documents/text_cursor.h"
@@ -787,6 +795,85 @@ void BM_LargeFile_DirectionChange(benchmark::State &state)
     timeUntilIdleAgain(state, [](TForm1 &window, bool vertical) { window.Editor->SetVertical(vertical); });
 }
 
+// The status bar's caret line, as the user reads it.
+QString shownLine()
+{
+    return kuvo::Form2->Status->Panels(kuvo::kPanelLine)->Text();
+}
+
+// Holds an arrow key for `moves` repeats from where the caret stands: each
+// repeat sent to the editor and the event loop turned once, as between two
+// repeats of a held key; the status bar must then show the caret's new
+// line. The mean seconds per repeat, or -1 when a line shown was wrong.
+double holdArrow(KuvoEdit &editor, int key, int moves, Totals &totals)
+{
+    const int step = key == Qt::Key_Up ? -1 : 1;
+    int line = shownLine().toInt();
+    Stopwatch watch;
+    for (int i = 0; i < moves; ++i) {
+        sendKey(&editor, key, Qt::NoModifier);
+        QCoreApplication::processEvents();
+        line += step;
+        if (shownLine().toInt() != line)
+            return -1;
+    }
+    totals.add(watch.seconds() / moves, watch.cpuSeconds() / moves);
+    return totals.seconds / totals.count;
+}
+
+// The caret moved through the idle document by the keys, the column and
+// line panels following each move: Ctrl+End until the panels show the last
+// line, then an arrow key held for kMoves lines up from the end, the
+// measure (per repeat); the same held down from the start for comparison
+// ("end_to_start" near 1: a move at the end of the file costs what one at
+// its start does). "caret_pos_us", KuvoEdit::CaretPos alone at the end.
+void BM_LargeFile_CaretMoveCounters(benchmark::State &state)
+{
+    Yardstick decode;
+    TForm1 *window = idleDocumentFor(state, decode);
+    if (!window)
+        return;
+    KuvoEdit &editor = *window->Editor;
+    editor.setFocus();
+    constexpr int kMoves = 200;
+    Totals atEnd, atStart, ctrlEnd;
+    double caretPos = 0;
+    for (auto _ : state) {
+        Stopwatch watch;
+        sendKey(&editor, Qt::Key_End, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        const QString last = QString::number(editor.lineCount() - 1);
+        if (shownLine() != last) {
+            state.SkipWithError(("after Ctrl+End the line shown is " + shownLine() + " not " + last).toStdString().c_str());
+            return;
+        }
+        ctrlEnd.add(watch.seconds(), watch.cpuSeconds());
+        if (holdArrow(editor, Qt::Key_Up, kMoves, atEnd) < 0) {
+            state.SkipWithError("a line shown did not follow the caret");
+            return;
+        }
+        state.SetIterationTime(atEnd.seconds / atEnd.count);
+        watch.start();
+        for (int i = 0; i < kMoves; ++i)
+            benchmark::DoNotOptimize(editor.CaretPos());
+        caretPos = watch.seconds() / kMoves;
+        sendKey(&editor, Qt::Key_Home, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        if (holdArrow(editor, Qt::Key_Down, kMoves, atStart) < 0) {
+            state.SkipWithError("a line shown did not follow the caret");
+            return;
+        }
+    }
+    report(state, atEnd, decode);
+    state.counters["move_us"] = atEnd.seconds / atEnd.count * 1e6;
+    state.counters["move_cpu_us"] = atEnd.cpuSeconds / atEnd.count * 1e6;
+    state.counters["start_move_us"] = atStart.seconds / atStart.count * 1e6;
+    state.counters["end_to_start"] = atStart.seconds > 0 ? (atEnd.seconds / atEnd.count) / (atStart.seconds / atStart.count) : 0;
+    state.counters["ctrl_end_ms"] = ctrlEnd.seconds / ctrlEnd.count * 1e3;
+    state.counters["caret_pos_us"] = caretPos * 1e6;
+    state.counters["lines"] = editor.lineCount();
+}
+
 void BM_LargeFile_VerticalPaint(benchmark::State &state)
 {
     Yardstick decode;
@@ -1051,6 +1138,7 @@ void registerSize(qsizetype size, int light, int heavy)
     add("BM_LargeFile_WidthChange", BM_LargeFile_WidthChange, heavy);
     add("BM_LargeFile_FontChange", BM_LargeFile_FontChange, heavy);
     add("BM_LargeFile_DirectionChange", BM_LargeFile_DirectionChange, heavy);
+    add("BM_LargeFile_CaretMoveCounters", BM_LargeFile_CaretMoveCounters, light);
     add("BM_LargeFile_VerticalPaint", BM_LargeFile_VerticalPaint, light);
     add("BM_LargeFile_KeyDuringMerge", BM_LargeFile_KeyDuringMerge, light);
     add("BM_LargeFile_UntilIdle", BM_LargeFile_UntilIdle, heavy);

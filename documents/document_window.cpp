@@ -141,6 +141,15 @@ void TForm1::FormCreate()
             owner_.Recovery().remove(RecoveryId);
         owner_.ShowDocumentModified(*this, modified);
     });
+    // The caret's column and line follow it however it moves (keys, the
+    // mouse, find, a position set by the program), measured once per turn
+    // of the event loop: a held arrow key costs one look-up per repeat,
+    // however many moves a command makes.
+    caretTimer_ = new QTimer(this);
+    caretTimer_->setSingleShot(true);
+    caretTimer_->setInterval(0);
+    connect(caretTimer_, &QTimer::timeout, this, guardedSlot(this, &TForm1::EditorChange));
+    connect(Editor, &KuvoTextView::cursorPositionChanged, caretTimer_, qOverload<>(&QTimer::start));
     // Counts that wait for background work are cleared when it begins.
     connect(Editor, &KuvoTextView::backgroundWorkStarted, this, guardedSlot(this, &TForm1::EditorChange));
     connect(Editor, &KuvoEdit::KeyDown, this, [this] { guarded([this] { EditorKeyDown(); }); });
@@ -158,10 +167,15 @@ void TForm1::FormCreate()
 
     // The font's size and colour come from the settings dialog's fields as
     // they stand now; a bad colour text is reported, the document goes on.
+    // Unless the user chose a colour, the text is drawn in the palette's
+    // text colour, light on a dark palette, and follows the palette as it
+    // changes (the editor's default).
     QFont font = Editor->Font();
     font.setPointSize(Form5->NewDocumentFontSize());
     Editor->SetFont(font);
-    Editor->SetFontColor(ColorToQColor(Form5->NewDocumentFontColor(), Editor->palette()));
+    const TColor colour = Form5->NewDocumentFontColor(); // a bad text throws here
+    if (!Form5->NewDocumentFontColorFollowsPalette())
+        Editor->SetFontColor(ColorToQColor(colour, Editor->palette()));
 }
 
 void TForm1::showEvent(QShowEvent *event)
@@ -273,6 +287,7 @@ void TForm1::FormClose(TCloseAction &action)
 {
     // Saved, or given up when asked.
     owner_.Recovery().remove(RecoveryId);
+    caretTimer_->stop(); // the counters are this document's no more
     // Windows closed just before (by close all) are still children until
     // they are destroyed; they are not counted.
     const int remaining = owner_.OpenDocumentCount() - 1;

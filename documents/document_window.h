@@ -112,6 +112,9 @@ private:
     bool shown_ = false;
     bool askingReload_ = false;
     QTimer *recoveryTimer_ = nullptr;
+    // Brings the caret's counters up to date once the moves of one turn of
+    // the event loop are done.
+    QTimer *caretTimer_ = nullptr;
 };
 
 // The save dialog's types and the extension each appends.

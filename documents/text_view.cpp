@@ -337,21 +337,8 @@ void KuvoTextView::paintEvent(QPaintEvent *event)
         painter.fillRect(rectAt(dropCaret_), palette().color(QPalette::Text));
 }
 
-QRect KuvoTextView::rectAt(int position) const
+QRectF KuvoTextView::placeRect(const TextBlock &block, int relative, bool atLineEnd) const
 {
-    // -1: the caret itself, with its line-end side and the composition.
-    const bool caret = position < 0;
-    if (caret)
-        position = cursor_.position();
-    const TextBlock block = doc_->findBlock(position);
-    if (!block.isValid())
-        return {};
-    int relative = position - block.position();
-    const bool atLineEnd = caret && caretAtLineEnd_;
-    if (caret && !preedit_.isEmpty() && block == preeditBlock())
-        relative += preeditCursor_;
-
-    // Found as (along, across), then turned into the viewport's axes.
     QRectF found;
     forEachShown([&](const TextBlock &b, const Lines &layout, qreal top) {
         if (b.blockNumber() < block.blockNumber())
@@ -369,6 +356,25 @@ QRect KuvoTextView::rectAt(int position) const
         const std::int64_t lines = index_.prefix(block.blockNumber()).lines + line - firstVisibleLine();
         found = QRectF(layout.offsetOf(line, relative), lines * spacing, 1, layout.height(line));
     }
+    return found;
+}
+
+QRect KuvoTextView::rectAt(int position) const
+{
+    // -1: the caret itself, with its line-end side and the composition.
+    const bool caret = position < 0;
+    if (caret)
+        position = cursor_.position();
+    const TextBlock block = doc_->findBlock(position);
+    if (!block.isValid())
+        return {};
+    int relative = position - block.position();
+    const bool atLineEnd = caret && caretAtLineEnd_;
+    if (caret && !preedit_.isEmpty() && block == preeditBlock())
+        relative += preeditCursor_;
+
+    // Found as (along, across), then turned into the viewport's axes.
+    QRectF found = placeRect(block, relative, atLineEnd);
     if (caret) {
         qreal width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
         if (overwrite_ && preedit_.isEmpty() && !cursor_.hasSelection())
@@ -376,6 +382,22 @@ QRect KuvoTextView::rectAt(int position) const
         found.setWidth(std::max<qreal>(width, 1));
     }
     return shownRect(found).toAlignedRect();
+}
+
+QRect KuvoTextView::compositionRect() const
+{
+    const TextBlock block = preeditBlock();
+    if (preedit_.isEmpty() || !block.isValid())
+        return rectAt(-1);
+    const QRectF first = placeRect(block, preeditAt_, false);
+    const QRectF last = placeRect(block, preeditAt_ + int(preedit_.size()), true);
+    QRectF span = first.united(last);
+    // Over more than one line, the lines it runs through whole.
+    if (first.top() != last.top()) {
+        span.setLeft(std::min<qreal>(span.left(), 0));
+        span.setRight(std::max(span.right(), textWidth()));
+    }
+    return shownRect(span).toAlignedRect();
 }
 
 int KuvoTextView::positionAt(const QPoint &point, QTextLine::CursorPosition mode) const

@@ -137,6 +137,11 @@ public:
     // shown paragraph; above or below the viewport the y is estimated from
     // the line difference.
     QRect rectAt(int position) const;
+    // The rectangle of the composition, in viewport coordinates: from
+    // before its first character to after its last, across the whole of the
+    // lines it is in (over several lines, those lines whole); the caret's
+    // rectangle when there is none.
+    QRect compositionRect() const;
     // The display line at the top of the viewport.
     int firstVisibleLine() const;
     // The layout the view keeps for paragraph number in horizontal writing:
@@ -272,6 +277,10 @@ private:
     qreal acrossRoom() const;
     // A viewport point as (along, across), and back for a rectangle.
     QPointF logicalOf(const QPointF &viewportPoint) const;
+    // The place `relative` of a paragraph's shown text (its composition in
+    // it), as (along, across), 1 wide along and as thick as its line:
+    // exact for a shown paragraph, estimated across otherwise.
+    QRectF placeRect(const TextBlock &block, int relative, bool atLineEnd) const;
     QRectF shownRect(const QRectF &logical) const;
     QTextOption optionFor(const TextBlock &block) const;
     // A paragraph's lines at width: at the counted breaks where the cheap

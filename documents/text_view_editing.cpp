@@ -676,7 +676,10 @@ void KuvoTextView::tellInputMethod(const QRect &caret)
     // formats) paints the caret anew; so the input method hears of every
     // such change, and opens its candidate window beside the caret, not
     // where it was when the view got the focus.
-    const CaretTold now{caret, cursor_.position(), cursor_.anchor(), changes_};
+    // In vertical writing the input method is told the composition's
+    // stretch (see inputMethodQuery), which changes as it is converted.
+    const QRect told = vertical_ && !preedit_.isEmpty() ? compositionRect() : caret;
+    const CaretTold now{told, cursor_.position(), cursor_.anchor(), changes_};
     if (now == caretTold_)
         return;
     caretTold_ = now;
@@ -691,12 +694,18 @@ QVariant KuvoTextView::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImEnabled:
         return true;
     case Qt::ImCursorRectangle: {
-        QRect caret = rectAt(-1);
-        // In vertical writing the composition runs down the column: the
-        // candidate window opens beside it, to its right.
-        if (vertical_)
-            caret = QRect(caret.right() + 1, caret.top(), 1, caret.width());
-        return QRectF(caret.translated(viewport()->geometry().topLeft()));
+        // Input methods open their candidate window below the rectangle,
+        // from its left edge, or above it when there is no room below, and
+        // push it sideways to keep it on the screen. In horizontal writing
+        // the caret is that place. In vertical writing the composition runs
+        // down its column, so the rectangle is the composition's stretch of
+        // the column, edge to edge: the window then opens below its last
+        // character or above its first, whatever its size and however the
+        // screen's edge moves it, and never covers it. (The caret alone
+        // would let a window pushed left off the screen's right edge, where
+        // the first columns stand, cover the composition below the caret.)
+        const QRect rect = vertical_ ? compositionRect() : rectAt(-1);
+        return QRectF(rect.translated(viewport()->geometry().topLeft()));
     }
     case Qt::ImFont:
         return doc_->defaultFont();

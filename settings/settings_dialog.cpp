@@ -257,6 +257,11 @@ TColor TForm5::NewDocumentFontColor() const
     return StringToColor(Edit2->text());
 }
 
+bool TForm5::NewDocumentFontColorFollowsPalette() const
+{
+    return Edit2->text() == kDefaultFontColor || NewDocumentFontColor() == clWindowText;
+}
+
 void TForm5::Edit1Change()
 {
     Button1->setEnabled(true);
@@ -307,16 +312,23 @@ void TForm5::Button6Click()
                 QStringLiteral("壁紙設定の反映"), MB_OK | MB_ICONQUESTION);
 }
 
-void TForm5::chooseColourInto(QLineEdit *field, QColor &lastColour)
+bool TForm5::chooseColourInto(QLineEdit *field, QColor &lastColour)
 {
     const ColorDialogAnswer answer = questions().colorDialog(ColorDialogRequest{this, lastColour});
     if (!answer.accepted)
-        return;
+        return false;
     lastColour = answer.color;
     field->setText(ColorToString(QColorToColor(answer.color)));
+    return true;
 }
 
-void TForm5::Button10Click() { chooseColourInto(Edit2, clDialogColour_); }
+void TForm5::Button10Click()
+{
+    // Black chosen here is the user's: written as a number, since the
+    // default's name means the palette's text colour.
+    if (chooseColourInto(Edit2, clDialogColour_) && Edit2->text() == kDefaultFontColor)
+        Edit2->setText(QStringLiteral("$00000000"));
+}
 void TForm5::Button13Click() { chooseColourInto(Edit4, fiExpDialogColour_); }
 void TForm5::Button12Click() { chooseColourInto(Edit5, fiExpDialogColour_); }
 void TForm5::Button14Click() { chooseColourInto(Edit6, fiExpDialogColour_); }

@@ -30,6 +30,11 @@ public:
     // The font colour of a document created now, from Edit2's colour text.
     // Throws EConvertError when the text is not a colour.
     TColor NewDocumentFontColor() const;
+    // Whether that colour is the palette's text colour, which the document
+    // follows as the palette changes, rather than a colour of its own: the
+    // default text (kDefaultFontColor), which the user has not chosen, or
+    // the window-text system colour.
+    bool NewDocumentFontColorFollowsPalette() const;
 
     static constexpr int kUnselectedFontSize = 13;
     // The size list's position of kUnselectedFontSize, chosen when no
@@ -86,8 +91,8 @@ private:
     // Runs a file-open dialog; on confirmation puts the path into field.
     void browseInto(QLineEdit *field, const QString &filter, QString &lastFile);
     // Runs a colour dialog that opens on lastColour; on confirmation puts the
-    // colour text into field and remembers the colour.
-    void chooseColourInto(QLineEdit *field, QColor &lastColour);
+    // colour text into field and remembers the colour, and returns true.
+    bool chooseColourInto(QLineEdit *field, QColor &lastColour);
     void showColourNotice();
 
     QString jishoFileName_;   // last file confirmed in the dictionary dialog

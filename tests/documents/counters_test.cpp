@@ -5,6 +5,7 @@
 #include "app/status_panels.h"
 #include "documents/document_commands.h"
 #include "documents/document_window.h"
+#include "documents/formatting.h"
 #include "documents/kuvo_edit.h"
 #include "documents/text_document.h"
 #include "documents/text_model.h"
@@ -13,10 +14,13 @@
 #include "support/app_fixture.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QMouseEvent>
 #include <QKeyEvent>
 #include <QTextLayout>
 #include <QMdiArea>
 #include <QTreeWidget>
+#include <functional>
 #include <random>
 
 namespace kuvo::test {
@@ -37,17 +41,17 @@ protected:
         AppFixture::TearDown();
     }
     QString panel(int i) const { return Form2->Status->Panels(i)->Text(); }
-    void key(QEvent::Type type, int k, const QString &text = {})
+    void key(QEvent::Type type, int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString &text = {})
     {
         // The application's key-state tracker sees the event on its way in.
         ASSERT_TRUE(doc_->Editor->hasFocus());
-        QKeyEvent e(type, k, Qt::NoModifier, text);
+        QKeyEvent e(type, k, modifiers, text);
         QCoreApplication::sendEvent(doc_->Editor, &e);
     }
     void typeKey(int k, const QString &text)
     {
-        key(QEvent::KeyPress, k, text);
-        key(QEvent::KeyRelease, k, text);
+        key(QEvent::KeyPress, k, Qt::NoModifier, text);
+        key(QEvent::KeyRelease, k, Qt::NoModifier, text);
     }
     TForm1 *doc_ = nullptr;
 };
@@ -70,22 +74,92 @@ TEST_F(CountersTest, TypingAAThenEnter)
     }
 }
 
-TEST_F(CountersTest, CaretMovesWithoutAChangeLeaveThePanelsUntilTheNextActivation)
+// The column and line follow the caret however it moves, in both writing
+// directions, once the event loop has turned (moves of one turn are
+// measured once); nothing else changes meanwhile, so no activation or text
+// change is what brings them up to date.
+TEST_F(CountersTest, CaretCountersFollowEveryKindOfMove)
 {
-    doc_->Editor->insertPlainText(u"abc\ndef"_qs);
-    EXPECT_EQ(panel(kPanelColumn), u"3"_qs);
-    EXPECT_EQ(panel(kPanelLine), u"1"_qs);
-    typeKey(Qt::Key_Up, QString());
-    typeKey(Qt::Key_Left, QString());
-    EXPECT_EQ(panel(kPanelColumn), u"3"_qs);
-    EXPECT_EQ(panel(kPanelLine), u"1"_qs);
-    // Into the tree and back: the document is activated again.
-    Form2->TreeView1->setFocus();
+    KuvoEdit *e = doc_->Editor;
+    for (const bool vertical : {false, true}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        SetEditorDirection(*e, vertical);
+        // Full-width characters only: a line up keeps the caret's column.
+        e->setPlainText(u"あいう\nかきく\nさし"_qs);
+        processEvents();
+        ASSERT_EQ(panel(kPanelLine), u"0"_qs);
+        // The caret's place in the text (paragraph, characters into it).
+        auto at = [e](int paragraph, int offset) { return e->document()->findBlockByNumber(paragraph).position() + offset; };
+        auto viewportPoint = [e](int position) { return e->rectAt(position).center(); };
+        auto mouse = [e](QEvent::Type type, QPoint point, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, QPointF(point), e->viewport()->mapToGlobal(QPointF(point)), Qt::LeftButton,
+                              buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(e->viewport(), &event);
+        };
+        // The arrows turn with the text.
+        const int previousChar = vertical ? Qt::Key_Up : Qt::Key_Left;
+        const int previousLine = vertical ? Qt::Key_Right : Qt::Key_Up;
+        struct Step {
+            const char *what;
+            std::function<void()> move;
+            QString column, line;
+        };
+        const Step steps[] = {
+            {"Ctrl+End", [&] { key(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier); }, u"4"_qs, u"2"_qs},
+            {"a line back", [&] { typeKey(previousLine, {}); }, u"4"_qs, u"1"_qs},
+            {"a character back", [&] { typeKey(previousChar, {}); }, u"2"_qs, u"1"_qs},
+            {"a click",
+             [&] {
+                 const QPoint point = viewportPoint(at(0, 2));
+                 mouse(QEvent::MouseButtonPress, point, Qt::LeftButton);
+                 mouse(QEvent::MouseButtonRelease, point, Qt::NoButton);
+             },
+             u"4"_qs, u"0"_qs},
+            {"a drag: the selection's end",
+             [&] {
+                 mouse(QEvent::MouseButtonPress, viewportPoint(at(0, 1)), Qt::LeftButton);
+                 mouse(QEvent::MouseMove, viewportPoint(at(2, 1)), Qt::LeftButton);
+             },
+             u"2"_qs, u"2"_qs},
+            {"the end of the drag", [&] { mouse(QEvent::MouseButtonRelease, viewportPoint(at(2, 1)), Qt::NoButton); },
+             u"2"_qs, u"2"_qs},
+            {"SetSelStart", [&] { e->SetSelStart(8); }, u"0"_qs, u"1"_qs},
+            {"a match selected as find does", [&] { e->SetSelStart(10), e->SetSelLength(4); }, u"6"_qs, u"1"_qs},
+            {"Ctrl+Home", [&] { key(QEvent::KeyPress, Qt::Key_Home, Qt::ControlModifier); }, u"0"_qs, u"0"_qs},
+        };
+        for (const Step &s : steps) {
+            SCOPED_TRACE(s.what);
+            s.move();
+            processEvents();
+            EXPECT_EQ(panel(kPanelColumn), s.column);
+            EXPECT_EQ(panel(kPanelLine), s.line);
+            EXPECT_EQ(panel(kPanelBytes), u"20"_qs) << "the size stays shown";
+        }
+    }
+}
+
+// While a big file goes in, its counts are not known: a caret move leaves
+// the panels empty, as a change does, until the file is in.
+TEST_F(CountersTest, CaretMovesKeepThePanelsEmptyWhileAFileGoesIn)
+{
+    KuvoEdit *e = doc_->Editor;
+    const QString path = pathIn(u"big.txt"_qs);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("line\r\n").repeated(400'000));
+    file.close();
+    doc_->LoadFile(path);
+    ASSERT_TRUE(e->hasBackgroundWork());
+    typeKey(Qt::Key_Down, {});
     processEvents();
-    doc_->Editor->setFocus();
-    processEvents();
-    EXPECT_EQ(panel(kPanelColumn), u"2"_qs);
-    EXPECT_EQ(panel(kPanelLine), u"0"_qs);
+    ASSERT_TRUE(e->hasBackgroundWork()) << "the move waited for the whole file";
+    EXPECT_EQ(panel(kPanelColumn), QString());
+    EXPECT_EQ(panel(kPanelLine), QString());
+    for (int i = 0; i < 10'000 && e->hasBackgroundWork(); ++i)
+        processEvents();
+    ASSERT_FALSE(e->hasBackgroundWork());
+    EXPECT_EQ(panel(kPanelColumn), u"0"_qs);
+    EXPECT_EQ(panel(kPanelLine), u"1"_qs);
 }
 
 TEST_F(CountersTest, KeyIndicatorsFollowTheRuleOnEveryKeyInTheEditor)

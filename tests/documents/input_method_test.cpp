@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QScrollBar>
+#include <QTextCharFormat>
 
 #include <gtest/gtest.h>
 
@@ -131,21 +133,92 @@ TEST_F(InputMethodTest, TheCaretIsToldAfterWhateverMovesIt)
             EXPECT_EQ(told.surroundingText, block.text());
             EXPECT_EQ(told.cursorPosition, cursor.position() - block.position());
             EXPECT_EQ(told.anchorPosition, cursor.anchor() - block.position());
-            // Where the caret is painted: in horizontal writing the rectangle
-            // is the caret; in vertical writing it stands to the right of the
-            // column, from the caret down (the candidate window goes below it).
+            // Where the caret is painted: the rectangle is the caret, but
+            // for a composition in vertical writing, which it spans across
+            // its column, up to the caret at its end (see the test below).
             const QRect painted = paintedCaret();
             ASSERT_TRUE(painted.isValid());
             const QRect rect = inViewport(told.cursorRectangle);
-            if (!view_.isVertical()) {
+            if (!view_.isVertical() || inputMethod_.composing().isEmpty()) {
                 EXPECT_EQ(rect, painted);
             } else {
-                EXPECT_EQ(rect.left(), painted.right() + 1);
-                EXPECT_EQ(rect.top(), painted.top());
-                EXPECT_EQ(rect.height(), painted.width());
+                EXPECT_LE(rect.left(), painted.left());
+                EXPECT_GE(rect.right(), painted.right());
+                EXPECT_LT(rect.top(), painted.top() - 60) << "four characters of the composition";
+                EXPECT_NEAR(rect.bottom(), painted.bottom(), 1);
             }
         }
     }
+}
+
+// Input methods (ibus's panel, Mozc's window, fcitx) open the candidate
+// window below the cursor rectangle from its left edge, above it when there
+// is no room below, and push it left to keep it on the screen. In vertical
+// writing the rectangle holds the whole composition, across its column: so
+// the window, whatever its size, lies below the composition's last character
+// or above its first, even pushed over the column by the screen's right edge
+// (where the first columns stand), and leaves every character of it in
+// sight.
+TEST_F(InputMethodTest, InVerticalWritingTheCandidateWindowLeavesTheCompositionInSight)
+{
+    view_.setVertical(true);
+    struct Case {
+        const char *what;
+        QString text;
+        int caret;
+        QString composition;
+    };
+    const Case cases[] = {
+        {"the first column of an empty document", QString(), 0, u"にほんご"_s},
+        {"inside a column of text", u"一二三四五\n六七八九十"_s, 2, u"にほんご"_s},
+        {"over two columns", u"一二三"_s, 3, u"にほんごをにゅうりょくしています"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        inputMethod_.compose(QString());
+        setText(c.text);
+        setPosition(c.caret);
+        // The composition drawn in blue, the text around it red.
+        QTextCharFormat blue;
+        blue.setForeground(QColor(Qt::blue));
+        const int n = int(c.composition.size());
+        QInputMethodEvent composing(c.composition, {{QInputMethodEvent::TextFormat, 0, n, blue},
+                                                     {QInputMethodEvent::Cursor, n, 1}});
+        QApplication::sendEvent(&view_, &composing);
+        inputMethod_.forget();
+        QApplication::processEvents();
+        ASSERT_TRUE(inputMethod_.told().queries & Qt::ImCursorRectangle);
+        const QRect rect = inViewport(inputMethod_.told().cursorRectangle);
+
+        QImage image(view_.viewport()->size(), QImage::Format_RGB32);
+        view_.viewport()->render(&image);
+        QRect ink;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (qBlue(p) > 150 && qRed(p) < 150 && qGreen(p) < 150)
+                    ink |= QRect(x, y, 1, 1);
+            }
+        ASSERT_TRUE(ink.isValid());
+        EXPECT_TRUE(rect.contains(ink)) << "rectangle " << rect.x() << "," << rect.y() << " " << rect.width() << "x"
+                                        << rect.height() << ", composition " << ink.x() << "," << ink.y() << " "
+                                        << ink.width() << "x" << ink.height();
+        if (c.composition.size() > 10)
+            EXPECT_GT(ink.width(), 40) << "the composition runs over two columns";
+
+        // Candidate windows of several sizes, placed as the input methods
+        // place them on a screen whose right edge is the viewport's.
+        const QRect screen(view_.viewport()->width() - 1200, -50, 1200, 900);
+        for (const QSize window : {QSize(120, 90), QSize(320, 240), QSize(60, 500)}) {
+            QPoint at(rect.left(), rect.bottom() + 1);
+            if (at.x() + window.width() > screen.right())
+                at.setX(screen.right() + 1 - window.width());
+            if (at.y() + window.height() > screen.bottom())
+                at.setY(rect.top() - window.height());
+            EXPECT_FALSE(QRect(at, window).intersects(ink)) << window.width() << "x" << window.height();
+        }
+    }
+    inputMethod_.compose(QString());
 }
 
 TEST_F(InputMethodTest, AClickCommitsTheCompositionWhereItStandsThenPutsTheCaretThere)

@@ -531,13 +531,18 @@ TEST_F(VerticalViewTest, CompositionStandsInTheColumnWithItsColours)
     EXPECT_NEAR(green.left(), first.left(), 1);
     EXPECT_NEAR(green.top(), first.top() + em(), 1);
     EXPECT_NEAR(green.height(), 3 * em(), 2);
-    // The caret after the composition; the candidate window beside it.
+    // The caret after the composition; the input method is told the
+    // composition's stretch of the column, edge to edge, down to the caret
+    // (its candidate window opens below or above that, off the composition).
     const QRect caret = view_.rectAt(-1);
     EXPECT_NEAR(caret.top(), first.top() + 4 * em(), 1);
     const QRect candidate = view_.inputMethodQuery(Qt::ImCursorRectangle).toRect().translated(
         -view_.viewport()->geometry().topLeft());
-    EXPECT_GT(candidate.left(), caret.right());
-    EXPECT_EQ(candidate.top(), caret.top());
+    EXPECT_TRUE(candidate.contains(green.adjusted(1, 1, -1, -1)));
+    EXPECT_NEAR(candidate.top(), green.top(), 1);
+    EXPECT_NEAR(candidate.bottom(), caret.bottom(), 1);
+    EXPECT_EQ(candidate.left(), caret.left());
+    EXPECT_EQ(candidate.right(), caret.right());
 
     QInputMethodEvent commit;
     commit.setCommitString(u"日本"_s);

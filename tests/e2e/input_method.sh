@@ -3,10 +3,11 @@
 # as an ordinary user (nobody: Mozc's server will not run as root) with its
 # own session bus, everything it starts ended with it. In a new document a few
 # lines go in as plain keys; then "nihongo" is typed at the end, in horizontal
-# writing, and again at the start after a switch to vertical writing, each
-# converted with Space and committed with Return. Each time the candidate
-# window must open next to the composition, not where the caret was when the
-# editor got the focus; the saved file must hold the Shift-JIS bytes. The
+# writing, and again at the end of the first column after a switch to
+# vertical writing, each converted with Space and committed with Return. Each
+# time the candidate window must open next to the composition, not where the
+# caret was when the editor got the focus, and leave it in sight; the saved
+# file must hold the Shift-JIS bytes. The
 # window is Mozc's own (mozc_renderer, which this Mozc always uses when it is
 # installed) or, with a Mozc set to leave it to ibus, the ibus panel's.
 # Needs root (to become nobody and to give the session its own process
@@ -72,10 +73,12 @@ if [ "${E2E_INSIDE:-}" = 2 ]; then
                 [ "$2" -ge $((CX - 40)) ] && [ "$2" -le $((CX + 20)) ] ||
                 fail "horizontal: the candidate window is not below the composition"
         else
-            # To the right of the column, beside the composition.
-            [ "$2" -ge $((CX + CW - 40)) ] && [ "$2" -le $((CX + CW + 20)) ] &&
-                [ "$3" -ge "$CY" ] && [ "$3" -le $((CY + CH + 60)) ] ||
-                fail "vertical: the candidate window is not beside the column"
+            # Off the composition: below its last character (or above its
+            # first), from about the column's left edge; never over it.
+            { [ "$3" -ge $((CY + CH - 2)) ] && [ "$3" -le $((CY + CH + 20)) ] ||
+                [ $(($3 + $5)) -le $((CY + 2)) ] && [ $(($3 + $5)) -ge $((CY - 20)) ]; } &&
+                [ "$2" -ge $((CX - 60)) ] && [ "$2" -le $((CX + CW)) ] ||
+                fail "vertical: the candidate window covers the composition or is not next to it"
         fi
     }
 
@@ -95,12 +98,14 @@ if [ "${E2E_INSIDE:-}" = 2 ]; then
     use_engine mozc-jp || fail "Mozc did not start"
     sleep 2
     compose_and_commit horizontal
-    # Vertical writing, the caret at the start: the first column.
+    # Vertical writing, the caret at the end of the first column: the
+    # composition moves no text.
     xdotool key --clearmodifiers alt+t
     sleep 0.5
     xdotool key v
     sleep 1
     xdotool key --clearmodifiers ctrl+Home
+    xdotool key --clearmodifiers End
     sleep 0.5
     compose_and_commit vertical
     use_engine xkb:us::eng || true
@@ -178,7 +183,7 @@ cat "$WORK/positions.txt" 2>/dev/null || true
 if [ -s "$WORK/result.txt" ]; then
     cat "$WORK/result.txt"; tail -n 20 "$WORK/kuvo.log" "$WORK/ibus.log"; exit 1
 fi
-EXPECTED=$(printf '日本語line 1\r\nline 2\r\nline 3\r\nline 4\r\nline 5\r\nline 6\r\n日本語' | iconv -f UTF-8 -t CP932 | od -An -tx1)
+EXPECTED=$(printf 'line 1日本語\r\nline 2\r\nline 3\r\nline 4\r\nline 5\r\nline 6\r\n日本語' | iconv -f UTF-8 -t CP932 | od -An -tx1)
 ACTUAL=$(od -An -tx1 "$WORK/新規テキスト文書1.txt" 2>/dev/null || true)
 if [ "$ACTUAL" != "$EXPECTED" ]; then
     echo "input method: 新規テキスト文書1.txt does not hold the Shift-JIS bytes typed:"; echo "$ACTUAL"; exit 1

@@ -663,5 +663,32 @@ TEST_F(SettingsDialogTest, NewDocumentFontColourConvertsTheFieldAsItStands)
     }
 }
 
+// The default text, which the user has not chosen, and the window-text
+// system colour mean the palette's text colour; black chosen in the dialog
+// is written as its number, so that it stays black.
+TEST_F(SettingsDialogTest, OnlyTheDefaultAndWindowTextFollowThePalette)
+{
+    startWith(QString());
+    EXPECT_TRUE(Form5->NewDocumentFontColorFollowsPalette()) << "the default, clBlack";
+    const QPair<QString, bool> texts[] = {{QStringLiteral("clWindowText"), true},
+                                          {QStringLiteral("clRed"), false},
+                                          {QStringLiteral("$00000000"), false},
+                                          {QStringLiteral("clWindow"), false}};
+    for (const auto &[text, follows] : texts) {
+        Form5->Edit2->setText(text);
+        EXPECT_EQ(Form5->NewDocumentFontColorFollowsPalette(), follows) << text.toStdString();
+    }
+    questions_.answerColour([](const ColorDialogRequest &) { return ColorDialogAnswer{true, QColor(0, 0, 0)}; });
+    Form5->Button10->click();
+    EXPECT_EQ(Form5->Edit2->text(), QStringLiteral("$00000000"));
+    EXPECT_EQ(Form5->NewDocumentFontColor(), clBlack);
+    EXPECT_FALSE(Form5->NewDocumentFontColorFollowsPalette());
+    // The pane colours keep the names.
+    questions_.answerColour([](const ColorDialogRequest &) { return ColorDialogAnswer{true, QColor(0, 0, 0)}; });
+    Form5->Button13->click();
+    EXPECT_EQ(Form5->Edit4->text(), QStringLiteral("clBlack"));
+    EXPECT_EQ(questions_.pending(), 0);
+}
+
 } // namespace
 } // namespace kuvo::test
