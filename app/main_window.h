@@ -110,7 +110,9 @@ public:
     int JishoOpenFilterIndex = 1;
     // The font dialog keeps the font last chosen in it.
     QFont FontDialogFont;
-    QColor FontDialogColor = Qt::black;
+    // Invalid until a colour is chosen in it: the text's colour then follows
+    // the desktop's palette.
+    QColor FontDialogColor;
     // Copies of the documents with unsaved changes, for after a crash.
     RecoveryCopies &Recovery() override;
     // Offers back the documents a run that ended without closing left

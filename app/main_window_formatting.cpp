@@ -24,16 +24,21 @@ KuvoEdit *activeEditor(const TForm2 &main)
 
 void TForm2::F1Click()
 {
-    const FontDialogAnswer answer = questions().fontDialog({this, FontDialogFont, FontDialogColor});
+    const QColor shown = FontDialogColor.isValid() ? FontDialogColor : palette().color(QPalette::Text);
+    const FontDialogAnswer answer = questions().fontDialog({this, FontDialogFont, shown});
     if (!answer.accepted)
         return;
-    // The dialog keeps the font last chosen in it.
+    // The dialog keeps the font and the colour last chosen in it. A colour
+    // left as it first showed was not chosen: the text goes on following the
+    // palette, so a font picked on a dark desktop stays readable.
     FontDialogFont = answer.font;
-    FontDialogColor = answer.color;
+    const bool colourChosen = FontDialogColor.isValid() || answer.color != shown;
+    if (colourChosen)
+        FontDialogColor = answer.color;
     KuvoEdit *editor = activeEditor(*this);
     if (!editor)
         return;
-    ApplyChosenFont(*editor, answer.font, answer.color);
+    ApplyChosenFont(*editor, answer.font, colourChosen ? answer.color : QColor());
     ShowFontInIndicators(editor->Font());
 }
 

@@ -10,7 +10,8 @@ void ApplyChosenFont(KuvoEdit &editor, const QFont &font, const QColor &color)
     if (inPoints.pointSizeF() <= 0 && inPoints.pixelSize() > 0)
         inPoints.setPointSize(qRound(inPoints.pixelSize() * 72.0 / editor.logicalDpiY()));
     editor.SetFont(inPoints);
-    editor.SetFontColor(color);
+    if (color.isValid())
+        editor.SetFontColor(color);
 }
 
 void AddFontStyle(KuvoEdit &editor, FontStyle style)

@@ -11,7 +11,8 @@ class KuvoEdit;
 
 // The font and colour chosen in the font dialog. A font given in pixels (the
 // dialog's initial one) gets its size in points, which the size indicator
-// shows, also when the document is activated again.
+// shows, also when the document is activated again. An invalid colour
+// leaves the text's colour as it is.
 void ApplyChosenFont(KuvoEdit &editor, const QFont &font, const QColor &color);
 
 enum class FontStyle { Bold, Italic, Underline };

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QMdiArea>
 #include <QLineEdit>
 #include <QPageSize>
 #include <QPainter>
@@ -127,6 +128,46 @@ TEST_F(PaletteTest, ADocumentMadeUnderADarkPaletteIsLightOnDarkAndSelectsInItsHi
         for (int x = 0; x < image.width(); ++x)
             highlight += QColor(image.pixel(x, y)) == QColor(40, 90, 160);
     EXPECT_GT(highlight, 100);
+}
+
+// A font picked in the font dialog, its colour left as the dialog showed it,
+// keeps the text on the palette's colour; a colour picked there stays.
+TEST_F(PaletteTest, AFontChosenWithoutAColourKeepsTheTextOnThePalette)
+{
+    QApplication::setPalette(darkPalette());
+    processEvents();
+    TForm1 *w = documentIn(TForm5::kDefaultFontColor);
+    QWidget *viewport = w->Editor->viewport();
+    QColor shown;
+    questions_.answerFont([&](const FontDialogRequest &r) {
+        shown = r.color;
+        QFont font = r.font;
+        font.setPointSize(18);
+        return FontDialogAnswer{true, font, r.color};
+    });
+    Form2->MDIClient->setActiveSubWindow(w);
+    Form2->F1Click();
+    w->Editor->clearFocus();
+    processEvents();
+    EXPECT_EQ(shown, QColor(230, 230, 230)) << "the dialog shows the colour the text has";
+    EXPECT_EQ(w->Editor->Font().pointSize(), 18);
+    EXPECT_TRUE(inkIsAllIn(viewport, QColor(230, 230, 230)));
+    QApplication::setPalette(light_);
+    processEvents();
+    EXPECT_TRUE(inkIsAllIn(viewport, viewport->palette().color(QPalette::Text))) << "and follows it";
+
+    // A colour chosen there is the text's from then on, and the dialog's.
+    questions_.answerFont([](const FontDialogRequest &r) { return FontDialogAnswer{true, r.font, QColor(255, 0, 0)}; });
+    Form2->F1Click();
+    w->Editor->clearFocus();
+    processEvents();
+    EXPECT_TRUE(inkIsAllIn(viewport, QColor(255, 0, 0)));
+    questions_.answerFont([&](const FontDialogRequest &r) {
+        shown = r.color;
+        return FontDialogAnswer{false, r.font, r.color};
+    });
+    Form2->F1Click();
+    EXPECT_EQ(shown, QColor(255, 0, 0));
 }
 
 // Whatever the screen's palette, text without a colour of its own goes on
