@@ -11,6 +11,8 @@ set -eu
 
 if [ "${E2E_INSIDE:-}" = 1 ]; then
     WORK="$1"; OUT="$2"
+    # The desktop's list of recent files of the session's own.
+    export XDG_DATA_HOME="$WORK/data"
     . "$3"
     openbox >/dev/null 2>&1 &
     WM=$!
