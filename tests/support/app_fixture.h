@@ -30,7 +30,7 @@ protected:
     // $XDG_STATE_HOME while the test runs.
     QString stateFolder() const { return folder_.filePath(QStringLiteral("state")); }
     // $XDG_DATA_HOME while the test runs.
-    QString dataFolder() const { return folder_.filePath(QStringLiteral("data")); }
+    QString dataFolder() const { return folder_.filePath(QStringLiteral("xdg-data")); }
 
     // Creates the windows as the start-up does.
     void start();
