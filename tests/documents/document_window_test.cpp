@@ -662,6 +662,21 @@ TEST_F(DocumentTest, OpenAndSaveDialogsStartInTheActiveDocumentsFolderOrTheOneUs
     EXPECT_EQ(QDir::currentPath(), startedIn) << "the program's own current folder stays";
 }
 
+TEST_F(DocumentTest, ARenamedNewDocumentIsSavedInTheFolderUsedLast)
+{
+    ASSERT_TRUE(QDir().mkpath(pathIn(u"x"_qs)));
+    open(file(u"x/a.txt"_qs, "a"))->close();
+    processEvents();
+    TForm1 *w = NewDocument();
+    w->setCaption(u"名前.txt"_qs); // what the tree's rename command does
+    type(w, u"本文"_qs);
+    const qsizetype asked = questions_.asked().size();
+    Form2->Save1->trigger();
+    EXPECT_EQ(questions_.asked().size(), asked);
+    EXPECT_EQ(readBytes(pathIn(u"x/名前.txt"_qs)), sjis::encode(u"本文"_qs).bytes);
+    EXPECT_FALSE(w->Editor->Modified());
+}
+
 TEST_F(DocumentTest, FilesDroppedOnADocumentsTextOpenAndTextDroppedThereGoesIn)
 {
     TForm1 *w = NewDocument();
