@@ -2,6 +2,7 @@
 
 #include "app/forms.h"
 #include "app/main_window.h"
+#include "documents/document_commands.h"
 #include "platform/error_box.h"
 #include "platform/fonts.h"
 #include "platform/key_state.h"
@@ -71,17 +72,19 @@ int RunApplication(const QStringList &files)
             Form2->KeepRecoveryCopies();
         }
     });
+    // A recovered document whose file is also on the command line is that
+    // file's window: the file then comes forward rather than opening twice.
     guarded([] { Form2->OfferRecovery(); });
-    // Later starts of the program hand their files to this window.
+    // Later starts of the program hand their files to this window. Files
+    // given either way are the user's own choice, saved back in place as
+    // files from 開く are, not dropped files.
     auto *listener = new InstanceListener(Form2);
     listener->listen(instanceSocketPath());
     QObject::connect(listener, &InstanceListener::filesHandedOver, Form2, [](const QStringList &handed) {
         Form2->BringForward();
-        if (!handed.isEmpty())
-            Form2->FilesDropped(handed);
+        OpenGivenFiles(handed);
     });
-    if (!files.isEmpty())
-        Form2->FilesDropped(files);
+    OpenGivenFiles(files);
     QApplication::exec();
     DestroyForms();
     return 0;

@@ -10,7 +10,6 @@
 #include "platform/workspace.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
 
 namespace kuvo {
@@ -21,6 +20,12 @@ void showCounts(TForm1 *window)
 {
     workspace().ShowCaption(window->Caption());
     workspace().ShowDocumentCount(workspace().MDIChildCount());
+}
+
+QString &lastDialogFolder()
+{
+    static QString folder;
+    return folder;
 }
 
 // Opens path in a new window; a file that cannot be read takes its window
@@ -94,17 +99,51 @@ TForm1 *RestoreDocument(const RecoveredDocument &document)
     return window;
 }
 
+QString DialogFolder(const QString &documentFile)
+{
+    if (!documentFile.isEmpty())
+        return QFileInfo(documentFile).absolutePath();
+    return lastDialogFolder();
+}
+
+void RememberDialogFolder(const QString &file)
+{
+    lastDialogFolder() = QFileInfo(file).absolutePath();
+}
+
+QString OpenDialogFolder()
+{
+    auto *active = workspace().MDIChildCount() > 0 ? qobject_cast<TForm1 *>(workspace().MDIChildren(0)) : nullptr;
+    return DialogFolder(active && !active->isClosing() ? active->FilePath : QString());
+}
+
 void OpenDocumentFromDialog(QWidget *owner, int &filterIndex, QString &fileName)
 {
-    if (!ExecuteFileDialog(FileDialogKind::Open, owner, OpenFilters(), filterIndex, fileName))
+    if (!ExecuteFileDialog(FileDialogKind::Open, owner, OpenFilters(), filterIndex, fileName, QString(), nullptr,
+                           OpenDialogFolder()))
         return;
     OpenDocument(QFileInfo(fileName).absoluteFilePath());
 }
 
-void OpenDocument(const QString &path)
+TForm1 *OpenDocument(const QString &path)
 {
-    QDir::setCurrent(QFileInfo(path).absolutePath());
-    openFile(path, false);
+    RememberDialogFolder(path);
+    if (TForm1 *open = FindDocumentHolding(path)) {
+        // A second window of the same file would take the first one's saves
+        // for another program's changes.
+        if (open->isMinimized())
+            open->showNormal();
+        workspace().ActivateDocumentWindow(*open);
+        RememberRecentFile(path);
+        return open;
+    }
+    return openFile(path, false);
+}
+
+void OpenGivenFiles(const QStringList &paths)
+{
+    for (const QString &path : paths)
+        guarded([&] { OpenDocument(path); });
 }
 
 TForm1 *FindDocumentHolding(const QString &path)

@@ -1,5 +1,6 @@
 #include "documents/document_window.h"
 
+#include "documents/document_commands.h"
 #include "documents/kuvo_edit.h"
 #include "documents/recovery_copies.h"
 #include "documents/text_document.h"
@@ -15,7 +16,6 @@
 #include "settings/recent_files.h"
 #include "settings/settings_dialog.h"
 
-#include <QDir>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -52,6 +52,16 @@ bool isInside(QWidget *w, QWidget *window)
 
 
 } // namespace
+
+std::optional<int> SaveTypeOf(const QString &name)
+{
+    for (int i = 0; i < SaveTypes().size(); ++i) {
+        const SaveType &type = SaveTypes().at(i);
+        if (WithExtension(name, type.extension, type.filter.section(u'|', 1)) == name)
+            return i + 1;
+    }
+    return std::nullopt;
+}
 
 const QList<SaveType> &SaveTypes()
 {
@@ -429,22 +439,30 @@ void TForm1::Button4Click()
     QStringList filters;
     for (const SaveType &t : SaveTypes())
         filters << t.filter;
-    // The dialog proposes the caption without its extension each time, and
-    // the document's encoding and line ends.
-    QString fileName = ChangeFileExt(Caption(), QString());
+    // A dropped file not saved yet is offered under its own name and type,
+    // so that the dialog's Enter keeps it where it is (after the question
+    // below); any other document under its caption without its extension.
+    const bool droppedUnsaved = !FilePath.isEmpty() && Caption() == UntitledName;
+    QString fileName = droppedUnsaved ? ExtractFilePath(FilePath) + Caption() : ChangeFileExt(Caption(), QString());
+    int filterIndex = droppedUnsaved ? SaveTypeOf(Caption()).value_or(SaveFilterIndex) : SaveFilterIndex;
+    // The document's encoding and line ends are offered too. The dialog
+    // starts in the document's folder, and leaves the question of replacing
+    // a file to this command, which knows the name with its extension.
     TextFormat format = Editor->FileFormat();
-    if (!ExecuteFileDialog(FileDialogKind::Save, this, filters, SaveFilterIndex, fileName, QString(), &format))
+    if (!ExecuteFileDialog(FileDialogKind::Save, this, filters, filterIndex, fileName, QString(), &format,
+                           DialogFolder(FilePath), false))
         return;
-    SaveFilterIndex = qBound(1, SaveFilterIndex, int(SaveTypes().size()));
+    SaveFilterIndex = qBound(1, filterIndex, int(SaveTypes().size()));
     Editor->SetPlainText(true);
     const SaveType &type = SaveTypes().at(SaveFilterIndex - 1);
     // A name that already ends in the type's extension does not get it twice.
     const QString target = WithExtension(fileName, type.extension, type.filter.section(u'|', 1));
-    // The next file dialog starts where this one ended, as after Open.
-    QDir::setCurrent(QFileInfo(target).absolutePath());
+    RememberDialogFolder(target);
     // Another file of that name is replaced only when the user says so;
-    // saving a document under its own name again asks nothing.
-    const bool ownFile = !FilePath.isEmpty() && SameFileName(target) == SameFileName(ExtractFilePath(FilePath) + Caption());
+    // saving a document under its own name again asks nothing, but a
+    // dropped file counts as its own only once saved under another name.
+    const bool ownFile = !droppedUnsaved && !FilePath.isEmpty()
+                         && SameFileName(target) == SameFileName(ExtractFilePath(FilePath) + Caption());
     if (!ownFile && QFileInfo::exists(target)) {
         const QString message = QStringLiteral("%1 は既にあります。置き換えますか？").arg(target);
         if (MessageBoxA(this, message, QStringLiteral("名前を付けて保存"), MB_YESNO | MB_ICONWARNING)
@@ -468,6 +486,8 @@ void TForm1::Button4Click()
     const QString newName = ExtractFileName(target);
     owner_.RenameDocumentNode(oldCaption, newName);
     setCaption(newName);
+    if (owner_.MDIChildCount() > 0 && owner_.MDIChildren(0) == this)
+        owner_.ShowCaption(newName);
 }
 
 void TForm1::Button13Click()
@@ -477,7 +497,10 @@ void TForm1::Button13Click()
         return;
     }
     Editor->SetPlainText(true);
-    if (!WriteDocument(ExtractFilePath(FilePath) + Caption()))
+    // A document without a file (a new one renamed in the tree) goes to the
+    // folder a file was last opened from or saved to.
+    const QString folder = FilePath.isEmpty() ? DialogFolder(QString()) : ExtractFilePath(FilePath);
+    if (!WriteDocument(folder.isEmpty() ? Caption() : IncludeTrailingPathDelimiter(folder) + Caption()))
         return;
     Editor->SetModified(false);
 }

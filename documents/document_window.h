@@ -123,5 +123,7 @@ struct SaveType {
     QString extension;
 };
 const QList<SaveType> &SaveTypes();
+// The save type (1-based) whose extension or patterns a file name ends in.
+std::optional<int> SaveTypeOf(const QString &name);
 
 } // namespace kuvo

@@ -86,7 +86,9 @@ void setProgramFolder(const QString &folder)
 
 QString chooseSettingsFolder(const SettingsFolderFacts &facts)
 {
-    if (facts.programFolderWritable || facts.programFolderHasSettings)
+    // An installed program's folder is shared by everything installed
+    // there (~/.local/bin, /usr/local/bin), writable or not.
+    if (!facts.installed && (facts.programFolderWritable || facts.programFolderHasSettings))
         return facts.programFolder;
     // A relative $XDG_CONFIG_HOME is to be ignored.
     const QString base = QDir::isAbsolutePath(facts.configHome) ? facts.configHome
@@ -97,9 +99,11 @@ QString chooseSettingsFolder(const SettingsFolderFacts &facts)
 QString settingsFolder()
 {
     const QString program = programFolder();
+    const bool installed = QFileInfo(program).fileName() == QStringLiteral("bin")
+                           && QFileInfo::exists(program + QStringLiteral("/../share/applications/kuvo.desktop"));
     const QString folder = chooseSettingsFolder({program, QFileInfo(program).isWritable(),
                                                  QFileInfo::exists(program + QStringLiteral("/SET.INI")),
-                                                 qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath()});
+                                                 qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath(), installed});
     if (folder != program)
         QDir().mkpath(folder);
     return folder;

@@ -31,10 +31,12 @@ QString IncludeTrailingPathDelimiter(const QString &path);
 // folder set by setProgramFolder.
 QString programFolder();
 
-// The folder of SET.INI and the default word list: the program's folder
-// while it is writable or already holds a SET.INI (a copy kept on a stick, a
-// build folder), otherwise $XDG_CONFIG_HOME/kuvo (~/.config/kuvo), made when
-// first asked for.
+// The folder of SET.INI and the default word list: for an installed
+// program (its bin/ beside share/applications/kuvo.desktop, as
+// `cmake --install` lays it out), $XDG_CONFIG_HOME/kuvo (~/.config/kuvo),
+// made when first asked for; otherwise the program's folder while it is
+// writable or already holds a SET.INI (a copy kept on a stick, a build
+// folder), and that config folder when it is not.
 QString settingsFolder();
 
 // The rule settingsFolder() follows, from what it finds.
@@ -44,6 +46,7 @@ struct SettingsFolderFacts {
     bool programFolderHasSettings = false;
     QString configHome; // $XDG_CONFIG_HOME, possibly empty
     QString home;
+    bool installed = false; // bin/ beside share/applications/kuvo.desktop
 };
 QString chooseSettingsFolder(const SettingsFolderFacts &facts);
 

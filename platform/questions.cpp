@@ -75,7 +75,8 @@ int MessageBoxA(QWidget *owner, const QString &text, const QString &title, unsig
 }
 
 bool ExecuteFileDialog(FileDialogKind kind, QWidget *owner, const QStringList &filters, int &filterIndex,
-                       QString &fileName, const QString &title, TextFormat *format)
+                       QString &fileName, const QString &title, TextFormat *format, const QString &initialDir,
+                       bool askBeforeReplacing)
 {
     FileDialogRequest request;
     request.kind = kind;
@@ -84,6 +85,8 @@ bool ExecuteFileDialog(FileDialogKind kind, QWidget *owner, const QStringList &f
     request.filters = filters;
     request.filterIndex = filterIndex;
     request.fileName = fileName;
+    request.initialDir = initialDir;
+    request.askBeforeReplacing = askBeforeReplacing;
     if (format)
         request.format = *format;
     const FileDialogAnswer answer = questions().fileDialog(request);
@@ -170,6 +173,7 @@ FileDialogAnswer QtQuestions::fileDialog(const FileDialogRequest &request)
     if (request.kind == FileDialogKind::Save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.askBeforeReplacing);
     } else {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);

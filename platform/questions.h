@@ -53,6 +53,9 @@ struct FileDialogRequest {
     // A save dialog that also offers the text's encoding and line ends,
     // starting with these.
     std::optional<TextFormat> format;
+    // Whether a save dialog asks before a chosen file is replaced; off where
+    // the caller asks itself, once it knows the name it writes.
+    bool askBeforeReplacing = true;
 };
 
 struct FileDialogAnswer {
@@ -119,9 +122,12 @@ int MessageBoxA(QWidget *owner, const QString &text, const QString &title, unsig
 // A file dialog that keeps its state between uses, as the forms' dialogs do:
 // it opens on fileName and filterIndex, and a confirmed choice is kept in them.
 // With a format, the dialog offers the encoding and line ends too, starting
-// with it, and a confirmed choice is kept in it.
+// with it, and a confirmed choice is kept in it. With initialDir, it starts
+// in that folder whatever folder fileName names. askBeforeReplacing: see
+// FileDialogRequest.
 bool ExecuteFileDialog(FileDialogKind kind, QWidget *owner, const QStringList &filters, int &filterIndex,
-                       QString &fileName, const QString &title = QString(), TextFormat *format = nullptr);
+                       QString &fileName, const QString &title = QString(), TextFormat *format = nullptr,
+                       const QString &initialDir = QString(), bool askBeforeReplacing = true);
 
 // A "name|patterns" filter as Qt's file dialog reads it, the patterns shown
 // once: "テキストファイル(*.txt)|*.txt" -> "テキストファイル(*.txt)",

@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 #include "platform/paths.h"
 #include "platform/sjis.h"
+#include "settings/recently_used.h"
 #include "settings/settings.h"
 
 namespace kuvo {
@@ -16,9 +17,25 @@ QString keyOf(int index)
     return QStringLiteral("FILE%1").arg(index + 1);
 }
 
+// A name SET.INI gives back as it was: Shift-JIS holds it, and no other
+// character is written with the same code (U+301C comes back as U+FF5E).
 bool storable(const QString &path)
 {
-    return !path.isEmpty() && !path.contains(u'\n') && !path.contains(u'\r') && sjis::encode(path).ok();
+    if (path.isEmpty() || path.contains(u'\n') || path.contains(u'\r'))
+        return false;
+    const sjis::EncodeResult encoded = sjis::encode(path);
+    return encoded.ok() && sjis::decode(encoded.bytes) == path;
+}
+
+QStringList storedList()
+{
+    QStringList list;
+    for (int i = 0; i < kRecentFilesKept; ++i) {
+        const QString path = ReadSettingText(kSection, keyOf(i), QString());
+        if (path.startsWith(u'/'))
+            list << path;
+    }
+    return list;
 }
 
 void store(const QStringList &list)
@@ -39,13 +56,18 @@ void store(const QStringList &list)
 
 QStringList RecentFiles()
 {
+    // The desktop's list holds every name; SET.INI adds what only it has
+    // (a list kept before, or while the desktop's could not be written).
     QStringList list;
-    for (int i = 0; i < kRecentFilesKept; ++i) {
-        const QString path = ReadSettingText(kSection, keyOf(i), QString());
-        if (path.startsWith(u'/'))
+    QStringList same;
+    for (const QString &path : RecentlyUsedFiles() + storedList()) {
+        const QString name = SameFileName(path);
+        if (!same.contains(name)) {
             list << path;
+            same << name;
+        }
     }
-    return list;
+    return list.mid(0, kRecentFilesKept);
 }
 
 QStringList WithRecentFile(const QStringList &list, const QString &path)
@@ -60,9 +82,12 @@ QStringList WithRecentFile(const QStringList &list, const QString &path)
 
 void RememberRecentFile(const QString &path)
 {
+    if (path.isEmpty())
+        return;
+    RememberRecentlyUsed(path);
     if (!storable(path))
         return;
-    const QStringList before = RecentFiles();
+    const QStringList before = storedList();
     const QStringList after = WithRecentFile(before, path);
     if (after != before)
         store(after);
@@ -70,7 +95,8 @@ void RememberRecentFile(const QString &path)
 
 void ForgetRecentFile(const QString &path)
 {
-    QStringList list = RecentFiles();
+    ForgetRecentlyUsed(path);
+    QStringList list = storedList();
     if (list.removeAll(path) > 0)
         store(list);
 }

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -182,6 +183,47 @@ TEST(FileDialogs, TheSaveDialogOffersEncodingAndLineEnds)
                                     u"UTF-16LE (BOMなし)"_qs, u"UTF-16BE"_qs, u"UTF-16BE (BOMなし)"_qs, u"EUC-JP"_qs,
                                     u"ISO-2022-JP"_qs}));
     EXPECT_EQ(answer.format, (TextFormat{TextEncoding::Utf16Be, LineEnd::Lf}));
+}
+
+// The real save dialog starts in the folder asked and, where its caller
+// asks about replacing a file itself, does not ask too: an existing file is
+// taken at once.
+TEST(FileDialogs, TheSaveDialogLeavesTheReplaceQuestionToACallerThatAsks)
+{
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(u"existing.txt"_qs);
+    QFile f(existing);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    for (const bool ask : {true, false}) {
+        SCOPED_TRACE(ask ? "the dialog asks" : "the caller asks");
+        bool asks = !ask;
+        QString folder;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            asks = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+            folder = dialog->directory().absolutePath();
+            if (asks) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(existing);
+            static_cast<QDialog *>(dialog)->accept(); // QFileDialog's own, which takes the name
+        });
+        FileDialogRequest request;
+        request.kind = FileDialogKind::Save;
+        request.filters = {u"テキストファイル(*.txt)|*.txt"_qs};
+        request.initialDir = dir.path();
+        request.askBeforeReplacing = ask;
+        QtQuestions real;
+        const FileDialogAnswer answer = real.fileDialog(request);
+        EXPECT_EQ(asks, ask);
+        EXPECT_EQ(folder, QDir(dir.path()).absolutePath());
+        EXPECT_EQ(answer.accepted, !ask);
+        if (!ask)
+            EXPECT_EQ(answer.fileName, existing);
+    }
 }
 
 class DropTest : public AppFixture {};

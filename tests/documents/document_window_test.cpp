@@ -284,8 +284,9 @@ TEST_F(DocumentTest, SaveAsAddsTheTypesExtensionUnlessTheNameEndsInIt)
     }
 }
 
-TEST_F(DocumentTest, SaveAsAsksBeforeReplacingAnotherFileAndMovesToItsFolder)
+TEST_F(DocumentTest, SaveAsAsksOnceBeforeReplacingAnotherFileAndMovesToItsFolder)
 {
+    const QString startedIn = QDir::currentPath();
     const QString replaceQuestion = QStringLiteral("名前を付けて保存: %1 は既にあります。置き換えますか？");
     ASSERT_TRUE(QDir().mkpath(pathIn(u"sub"_qs)));
     const QString other = file(u"sub/other.txt"_qs, "other's bytes");
@@ -309,10 +310,14 @@ TEST_F(DocumentTest, SaveAsAsksBeforeReplacingAnotherFileAndMovesToItsFolder)
             type(w, u"2"_qs);
         const QString captionBefore = w->Caption();
         const qsizetype before = questions_.messages().size();
-        questions_.answerFile(c.typed, 1);
+        questions_.answerFile([&](const FileDialogRequest &r) {
+            // The dialog leaves the question to the command, which asks
+            // once it knows the name with its extension.
+            EXPECT_FALSE(r.askBeforeReplacing);
+            return FileDialogAnswer{true, c.typed, 1};
+        });
         if (c.answer)
             questions_.answerMessage(c.answer);
-        QDir::setCurrent(pathIn(QString()));
         Form2->N1->trigger();
         EXPECT_EQ(readBytes(other), c.otherAfter);
         const QStringList asked = questions_.messages().mid(before);
@@ -325,9 +330,15 @@ TEST_F(DocumentTest, SaveAsAsksBeforeReplacingAnotherFileAndMovesToItsFolder)
             EXPECT_FALSE(w->Editor->Modified());
         }
         EXPECT_EQ(questions_.pending(), 0);
-        // The next dialog starts in the folder saved to.
-        EXPECT_EQ(QDir::currentPath(), QFileInfo(other).absolutePath());
     }
+    // The next dialog starts in the folder saved to; the program's own
+    // current folder stays where it was.
+    questions_.answerFile([&](const FileDialogRequest &r) {
+        EXPECT_EQ(r.initialDir, QFileInfo(other).absolutePath());
+        return FileDialogAnswer{};
+    });
+    Form2->N1->trigger();
+    EXPECT_EQ(QDir::currentPath(), startedIn);
 }
 
 TEST_F(DocumentTest, SavingPlainTextOverAnRtfFileAsksOnceThatItsFormattingGoes)
@@ -428,6 +439,11 @@ TEST_F(DocumentTest, RecentFilesReopenAndAGoneOneIsTakenOffTheList)
     EXPECT_EQ(active()->FilePath, a);
     EXPECT_EQ(active()->Editor->Text(), QByteArray("aaa"));
     EXPECT_EQ(RecentFiles().first(), a) << "reopening moves it up";
+    // Chosen again while it is open: its window, not a second one.
+    emit Form2->Recent1->aboutToShow();
+    Form2->Recent1->actions().at(0)->trigger();
+    EXPECT_EQ(Form2->MDIChildCount(), 1);
+    EXPECT_EQ(nodes(), QStringList({u"a.txt"_qs}));
 
     ASSERT_TRUE(QFile::remove(b));
     emit Form2->Recent1->aboutToShow();
@@ -475,13 +491,24 @@ TEST_F(DocumentTest, OpenShowsTheFileAndRemembersTheFilter)
     EXPECT_EQ(panel(kPanelFiles), u"1 Files"_qs);
     EXPECT_EQ(panel(kPanelBytes), u"14"_qs);
 
-    // The same file again opens a second window; the filter chosen last is kept.
+    // The same file again brings its window forward rather than opening a
+    // second one; the filter chosen last is kept.
+    questions_.answerFile(file(u"other.txt"_qs, "other"), 2);
+    Form2->O1->trigger();
+    ASSERT_NE(active(), w);
     questions_.answerFile([&](const FileDialogRequest &r) {
         EXPECT_EQ(r.filterIndex, 2);
         return FileDialogAnswer{true, path, 2};
     });
     Form2->O1->trigger();
     EXPECT_EQ(Form2->MDIChildCount(), 2);
+    EXPECT_EQ(active(), w);
+    EXPECT_EQ(nodes(), QStringList({u"メモ.txt"_qs, u"other.txt"_qs}));
+    // Saved afterwards, it was changed by no other program.
+    type(w, u"追記"_qs);
+    Form2->Save1->trigger();
+    EXPECT_TRUE(questions_.messages().isEmpty()) << questions_.messages().join(u'\n').toStdString();
+    EXPECT_FALSE(w->Editor->Modified());
     questions_.cancelFile();
     Form2->O1->trigger();
     EXPECT_EQ(Form2->MDIChildCount(), 2);
@@ -512,6 +539,143 @@ TEST_F(DocumentTest, DroppedFilesOpenInOrderAndAnOpenOneIsRefused)
     questions_.answerMessage(IDOK);
     Form2->FilesDropped({pathIn(u"c2.txt"_qs)});
     EXPECT_EQ(Form2->MDIChildCount(), 3);
+}
+
+TEST_F(DocumentTest, FilesGivenOnTheCommandLineOrHandedOverSaveInPlace)
+{
+    ASSERT_TRUE(QDir().mkpath(pathIn(u"data"_qs)));
+    const QString c = file(u"data/c.txt"_qs, "C"), d = file(u"data/d.txt"_qs, "D");
+    OpenGivenFiles({c});
+    TForm1 *w = active();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Caption(), u"c.txt"_qs);
+    EXPECT_EQ(nodes(), QStringList({u"c.txt"_qs}));
+    type(w, u"x"_qs);
+    Form2->Save1->trigger();
+    EXPECT_TRUE(questions_.asked().isEmpty()) << "no dialog, no question";
+    EXPECT_EQ(readBytes(c), QByteArray("xC"));
+    EXPECT_EQ(folderEntries(pathIn(u"data"_qs)), QStringList({u"c.txt"_qs, u"d.txt"_qs}));
+    EXPECT_FALSE(w->Editor->Modified());
+
+    // Given again with another file: the open one is not opened twice, and
+    // nothing is asked; the last one given ends in front.
+    OpenGivenFiles({c, d});
+    EXPECT_EQ(Form2->MDIChildCount(), 2);
+    EXPECT_EQ(active()->Caption(), u"d.txt"_qs);
+    OpenGivenFiles({c});
+    EXPECT_EQ(Form2->MDIChildCount(), 2);
+    EXPECT_EQ(active(), w);
+    EXPECT_EQ(nodes(), QStringList({u"c.txt"_qs, u"d.txt"_qs}));
+    EXPECT_TRUE(questions_.asked().isEmpty());
+}
+
+TEST_F(DocumentTest, ADroppedFilesSaveAsStartsInItsFolderUnderItsWholeName)
+{
+    ASSERT_TRUE(QDir().mkpath(pathIn(u"data"_qs)));
+    struct Case {
+        const char *name;
+        int type; // the save type its name ends in
+    };
+    for (const Case &c : {Case{"c.txt", 1}, Case{"main.c", 5}}) {
+        SCOPED_TRACE(c.name);
+        const QString path = file(u"data/"_qs + QString::fromUtf8(c.name), "old");
+        Form2->FilesDropped({path});
+        TForm1 *w = active();
+        ASSERT_EQ(w->Caption(), QString::fromUtf8(c.name));
+        type(w, u"new "_qs);
+        // The dialog's Enter: the name and type it offered.
+        const auto enter = [&](const FileDialogRequest &r) {
+            EXPECT_EQ(r.initialDir, pathIn(u"data"_qs));
+            EXPECT_EQ(r.fileName, path);
+            EXPECT_EQ(r.filterIndex, c.type);
+            return FileDialogAnswer{true, r.fileName, r.filterIndex};
+        };
+        const QStringList replace{u"名前を付けて保存: %1 は既にあります。置き換えますか？"_qs.arg(path)};
+        qsizetype before = questions_.messages().size();
+        questions_.answerFile(enter);
+        questions_.answerMessage(IDNO);
+        Form2->Save1->trigger();
+        EXPECT_EQ(questions_.messages().mid(before), replace);
+        EXPECT_EQ(readBytes(path), QByteArray("old")) << "declined";
+        EXPECT_TRUE(w->Editor->Modified());
+
+        before = questions_.messages().size();
+        questions_.answerFile(enter);
+        questions_.answerMessage(IDYES);
+        Form2->Save1->trigger();
+        EXPECT_EQ(questions_.messages().mid(before), replace);
+        EXPECT_EQ(readBytes(path), QByteArray("new old"));
+        EXPECT_FALSE(w->Editor->Modified());
+        EXPECT_EQ(w->Caption(), QString::fromUtf8(c.name));
+    }
+    EXPECT_EQ(folderEntries(pathIn(u"data"_qs)), QStringList({u"c.txt"_qs, u"main.c"_qs}));
+}
+
+TEST_F(DocumentTest, SaveAsShowsTheNewNameInTheStatusBar)
+{
+    TForm1 *w = NewDocument();
+    type(w, u"x"_qs);
+    EXPECT_EQ(panel(kPanelCaption), kNew + u"1"_qs);
+    questions_.answerFile(pathIn(u"named"_qs), 1);
+    Form2->N1->trigger();
+    EXPECT_EQ(w->Caption(), u"named.txt"_qs);
+    EXPECT_EQ(panel(kPanelCaption), u"named.txt"_qs);
+    // Saved while another document is in front: the panel keeps that one's name.
+    TForm1 *front = NewDocument();
+    w->Editor->insertPlainText(u"y"_qs); // typed without bringing it forward
+    questions_.answerFile(pathIn(u"renamed"_qs), 1);
+    w->Button4Click();
+    EXPECT_EQ(w->Caption(), u"renamed.txt"_qs);
+    EXPECT_EQ(panel(kPanelCaption), front->Caption());
+}
+
+TEST_F(DocumentTest, OpenAndSaveDialogsStartInTheActiveDocumentsFolderOrTheOneUsedLast)
+{
+    const QString startedIn = QDir::currentPath();
+    ASSERT_TRUE(QDir().mkpath(pathIn(u"x"_qs)) && QDir().mkpath(pathIn(u"y"_qs)));
+    const QString a = file(u"x/a.txt"_qs, "a"), b = file(u"y/b.txt"_qs, "b");
+    const QString x = pathIn(u"x"_qs), y = pathIn(u"y"_qs);
+    const auto startsIn = [&](QAction *command) {
+        QString folder = u"<not asked>"_qs;
+        questions_.answerFile([&](const FileDialogRequest &r) {
+            folder = r.initialDir;
+            return FileDialogAnswer{};
+        });
+        command->trigger();
+        return folder;
+    };
+    TForm1 *first = open(a);
+    EXPECT_EQ(startsIn(Form2->O1), x);
+    open(b);
+    EXPECT_EQ(startsIn(Form2->O1), y);
+    EXPECT_EQ(startsIn(Form2->N1), y) << "Save As: the document's own folder";
+    Form2->ActivateDocumentWindow(*first);
+    EXPECT_EQ(startsIn(Form2->O1), x);
+    EXPECT_EQ(startsIn(Form2->N1), x);
+    // A document without a file, and then none: the folder opened from last.
+    NewDocument();
+    EXPECT_EQ(startsIn(Form2->O1), y);
+    EXPECT_EQ(startsIn(Form2->N1), y);
+    Form2->A4->trigger(); // close all
+    processEvents();
+    ASSERT_EQ(Form2->MDIChildCount(), 0);
+    EXPECT_EQ(startsIn(Form2->O1), y);
+    EXPECT_EQ(QDir::currentPath(), startedIn) << "the program's own current folder stays";
+}
+
+TEST_F(DocumentTest, ARenamedNewDocumentIsSavedInTheFolderUsedLast)
+{
+    ASSERT_TRUE(QDir().mkpath(pathIn(u"x"_qs)));
+    open(file(u"x/a.txt"_qs, "a"))->close();
+    processEvents();
+    TForm1 *w = NewDocument();
+    w->setCaption(u"名前.txt"_qs); // what the tree's rename command does
+    type(w, u"本文"_qs);
+    const qsizetype asked = questions_.asked().size();
+    Form2->Save1->trigger();
+    EXPECT_EQ(questions_.asked().size(), asked);
+    EXPECT_EQ(readBytes(pathIn(u"x/名前.txt"_qs)), sjis::encode(u"本文"_qs).bytes);
+    EXPECT_FALSE(w->Editor->Modified());
 }
 
 TEST_F(DocumentTest, FilesDroppedOnADocumentsTextOpenAndTextDroppedThereGoesIn)

@@ -1,6 +1,7 @@
 // Recovery copies of documents with unsaved changes, as the windows keep
 // them, and the offer at start-up of those a run left behind.
 #include "app/main_window.h"
+#include "documents/document_commands.h"
 #include "documents/document_window.h"
 #include "documents/kuvo_edit.h"
 #include "documents/recovery_copies.h"
@@ -140,6 +141,23 @@ TEST_F(RecoveryTest, DocumentsLeftBehindAreOfferedBackUnsaved)
     const qsizetype asked = questions_.asked().size();
     Form2->OfferRecovery();
     EXPECT_EQ(questions_.asked().size(), asked);
+}
+
+TEST_F(RecoveryTest, ARestoredFileAlsoGivenOnTheCommandLineOpensOnce)
+{
+    const QString file = pathIn(QStringLiteral("report.txt"));
+    ASSERT_TRUE(writeBytes(file, "old text on disk"));
+    leftBehind(file, QStringLiteral("report.txt"), QStringLiteral("restored text"));
+    // As the start-up does: the offer first, then the command line's files.
+    questions_.answerMessage(IDYES);
+    Form2->OfferRecovery();
+    OpenGivenFiles({file});
+    EXPECT_EQ(Form2->MDIChildCount(), 1);
+    EXPECT_EQ(questions_.asked().size(), 1) << "the offer alone: " << questions_.messages().join(u'\n').toStdString();
+    TForm1 *w = active();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Editor->toPlainText(), QStringLiteral("restored text"));
+    EXPECT_TRUE(w->Editor->Modified());
 }
 
 TEST_F(RecoveryTest, ARestoredDocumentSavesInItsFilesEncodingAndLineEnds)

@@ -2,9 +2,10 @@
 # The editor as a desktop starts it, run as an ordinary user (nobody) from a
 # folder the user may not write, as after an installation: --help and
 # --version answer without a display; files given on the command line open;
-# a second start hands its file to the running editor and ends; Ctrl+S
-# saves (through the save dialog, as for a dropped file); the settings go to
-# ~/.config/kuvo. Needs root to become nobody;
+# a second start hands its file to the running editor and ends, and a file
+# open already comes forward rather than opening twice; Ctrl+S saves them in
+# place, unasked; the settings go to ~/.config/kuvo and the files used to the
+# desktop's list of recent files. Needs root to become nobody;
 # skipped (77) otherwise.
 # Usage: desktop_use.sh KUVO
 set -eu
@@ -14,16 +15,28 @@ if [ "${E2E_INSIDE:-}" = 1 ]; then
     . "$(dirname "$0")/session_lib.sh"
     as_user() {
         setpriv --reuid=nobody --regid=nogroup --clear-groups \
-            env HOME="$WORK/home" XDG_RUNTIME_DIR="$WORK/run" XDG_STATE_HOME="$WORK/home/state" "$@"
+            env -u XDG_DATA_HOME HOME="$WORK/home" XDG_RUNTIME_DIR="$WORK/run" XDG_STATE_HOME="$WORK/home/state" "$@"
     }
-    # Ctrl+S: a file opened as a drop is saved through the save dialog,
-    # which proposes its own name.
-    save_as_own_name() {
+    # Ctrl+S saves in place: no dialog, no question; the file holds the
+    # expected text.
+    save_in_place() {
         xdotool key --clearmodifiers ctrl+s
-        timeout 20 xdotool search --sync --onlyvisible --name '^名前を付けて保存$' >/dev/null || stop "no save dialog"
-        sleep 0.5
-        xdotool key Return
-        sleep 1
+        for i in $(seq 1 50); do
+            [ "$(cat "$WORK/docs/$1")" = "$(printf '%s\r\n' "$2")" ] && return 0
+            if xdotool search --onlyvisible --name '^(名前を付けて保存|ファイル保存の確認)$' >/dev/null 2>&1; then
+                stop "Ctrl+S asked instead of saving $1 in place"
+            fi
+            sleep 0.2
+        done
+        stop "$1 was not saved: $(od -c "$WORK/docs/$1" | head -n 3)"
+    }
+    # A file handed over while it is open: no second copy, no question.
+    hand_over_open() {
+        as_user "$WORK/app/kuvo" "$1" >>"$WORK/second.log" 2>&1 || stop "the start with $1 failed"
+        sleep 2
+        if xdotool search --onlyvisible --name '^このファイルは既に開かれています$' >/dev/null 2>&1; then
+            stop "$1, open already, was refused rather than brought forward"
+        fi
     }
     stop() { echo "desktop use: $1"; import -window root /tmp/desktop-use-stuck.png 2>/dev/null || true
              kill -9 $APP 2>/dev/null || true; kill $WM 2>/dev/null || true; cat "$WORK/kuvo.log"; exit 1; }
@@ -37,21 +50,24 @@ if [ "${E2E_INSIDE:-}" = 1 ]; then
     # b.txt came last and is active.
     xdotool key --clearmodifiers ctrl+Home
     xdotool type --delay 30 1
-    save_as_own_name
+    save_in_place b.txt '1text b'
+    # a.txt, open already, handed over: its window comes forward; what is
+    # typed there stays unsaved for now.
+    hand_over_open "$WORK/docs/a.txt"
+    xdotool key --clearmodifiers ctrl+Home
+    xdotool type --delay 30 3
     # A second start hands c.txt over and ends at once.
-    as_user "$WORK/app/kuvo" c.txt >"$WORK/second.log" 2>&1 || stop "the second start failed"
+    as_user "$WORK/app/kuvo" c.txt >>"$WORK/second.log" 2>&1 || stop "the second start failed"
     sleep 2
     [ "$(xdotool search --onlyvisible --name '^KUVO TEXT EDITOR' | wc -l)" = 1 ] || stop "a second window opened"
     xdotool key --clearmodifiers ctrl+Home
     xdotool type --delay 30 2
-    save_as_own_name
-    # a.txt is open: handing it over again is refused as a drop would be.
-    as_user "$WORK/app/kuvo" "$WORK/docs/a.txt" >>"$WORK/second.log" 2>&1 || stop "the third start failed"
-    timeout 20 xdotool search --sync --onlyvisible --name '^このファイルは既に開かれています$' >/dev/null ||
-        stop "a.txt was not found open"
-    touch "$WORK/refused"
-    xdotool key Return
-    sleep 0.5
+    save_in_place c.txt '2text c'
+    # a.txt again: the same window, with the 3 typed before.
+    hand_over_open a.txt
+    xdotool key --clearmodifiers ctrl+Home
+    xdotool type --delay 30 4
+    save_in_place a.txt '43text a'
     xdotool windowactivate --sync "$WID" >/dev/null 2>&1 || true
     xdotool key --clearmodifiers alt+F4
     timeout 30 sh -c "while kill -0 $APP 2>/dev/null; do sleep 0.2; done" || stop "the editor did not close"
@@ -85,12 +101,14 @@ if env -u DISPLAY "$WORK/app/kuvo" --frobnicate 2>/dev/null; then fail "an unkno
 # (xvfb-run -a), the second server failing: each starts looking elsewhere.
 E2E_INSIDE=1 xvfb-run -a -n $((100 + $$ % 5000)) -s "-screen 0 1280x800x24 -ac" sh "$0" "$WORK"
 
-[ -e "$WORK/refused" ] || fail "the already-open question never came"
-[ "$(cat "$WORK/docs/a.txt")" = "$(printf 'text a\r\n')" ] || fail "a.txt changed"
+[ "$(cat "$WORK/docs/a.txt")" = "$(printf '43text a\r\n')" ] || fail "a.txt did not come forward with its edit"
 [ "$(cat "$WORK/docs/b.txt")" = "$(printf '1text b\r\n')" ] || fail "b.txt (from the command line) was not saved with Ctrl+S"
 [ "$(cat "$WORK/docs/c.txt")" = "$(printf '2text c\r\n')" ] || fail "c.txt (handed over) was not saved"
+[ "$(ls -A "$WORK/docs")" = "$(printf 'a.txt\nb.txt\nc.txt')" ] || fail "other files appeared: $(ls -A "$WORK/docs")"
+grep -q 'href="file://'"$WORK"'/docs/c.txt"' "$WORK/home/.local/share/recently-used.xbel" ||
+    fail "c.txt is not in the desktop's list of recent files"
 grep -q '^\[WINDOW STATE\]' "$WORK/home/.config/kuvo/SET.INI" || fail "the settings were not kept in ~/.config/kuvo"
 [ ! -e "$WORK/app/SET.INI" ] || fail "a SET.INI appeared beside the program"
 if grep -q 'に書き込めません' "$WORK/kuvo.log"; then fail "a write was refused"; fi
 [ -z "$(ls -A "$WORK/run" | grep kuvo)" ] || fail "the socket was left behind: $(ls -A "$WORK/run")"
-echo "e2e: --help and --version without a display; files from the command line and from a second start open; Ctrl+S saves; settings in ~/.config/kuvo"
+echo "e2e: --help and --version without a display; files from the command line and from a second start open, an open one comes forward; Ctrl+S saves them in place; settings in ~/.config/kuvo"

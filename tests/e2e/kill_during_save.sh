@@ -10,6 +10,7 @@ if [ "${E2E_INSIDE:-}" = 1 ]; then
     WORK="$1"; OUT="$2"
     . "$(dirname "$0")/session_lib.sh"
     export XDG_STATE_HOME="$WORK/state"
+    export XDG_DATA_HOME="$WORK/data" # the desktop's list of recent files
     DOC="$WORK/docs/big.txt"
     openbox >/dev/null 2>&1 &
     WM=$!

@@ -3,7 +3,9 @@
 # Usage: run_session.sh KUVO OUT SCENARIO. The scenario file defines drive(),
 # run once the main window ($WID) is shown, which must end by closing it, and
 # verify(), run afterwards; both see the program's folder $WORK and the
-# output folder $OUT. The editor must exit with 0 and no sanitizer report.
+# output folder $OUT. It may define start_editor, which starts $WORK/kuvo
+# in the background its own way (other arguments, another folder). The
+# editor must exit with 0 and no sanitizer report.
 set -eu
 
 # For the scenarios: file_menu, type_into_open_dialog, open_file, wait_log.
@@ -11,12 +13,21 @@ set -eu
 
 if [ "${E2E_INSIDE:-}" = 1 ]; then
     WORK="$1"; OUT="$2"
+    # The desktop's list of recent files of the session's own.
+    export XDG_DATA_HOME="$WORK/data"
     . "$3"
     openbox >/dev/null 2>&1 &
     WM=$!
     # Recovery copies and backups of its own: a session stopped half-way
     # leaves none for the next one to restore.
-    XDG_STATE_HOME="$WORK/state" "$WORK/kuvo" >"$WORK/kuvo.log" 2>&1 &
+    export XDG_STATE_HOME="$WORK/state"
+    # A scenario may start the editor its own way: start_editor starts it
+    # in the background, its output in kuvo.log.
+    if command -v start_editor >/dev/null 2>&1; then
+        start_editor
+    else
+        "$WORK/kuvo" >"$WORK/kuvo.log" 2>&1 &
+    fi
     APP=$!
     WID=$(timeout 60 xdotool search --sync --onlyvisible --name '^KUVO TEXT EDITOR$' | head -n 1)
     drive

@@ -112,6 +112,7 @@ TEST(PathsTest, SettingsStayBesideTheProgramOnlyWhereTheyCanBeKeptThere)
         bool writable, hasSettings;
         const char *configHome;
         const char *expected;
+        bool installed = false;
     };
     const Case cases[] = {
         {"a writable program folder", true, false, "/home/u/.cfg", "/opt/kuvo/bin"},
@@ -120,10 +121,13 @@ TEST(PathsTest, SettingsStayBesideTheProgramOnlyWhereTheyCanBeKeptThere)
         {"a read-only folder without SET.INI", false, false, "/home/u/.cfg", "/home/u/.cfg/kuvo"},
         {"no XDG_CONFIG_HOME", false, false, "", "/home/u/.config/kuvo"},
         {"a relative XDG_CONFIG_HOME is ignored", false, false, "cfg", "/home/u/.config/kuvo"},
+        {"installed in a writable prefix (~/.local)", true, false, "", "/home/u/.config/kuvo", true},
+        {"installed, its folder holding a SET.INI", true, true, "/home/u/.cfg", "/home/u/.cfg/kuvo", true},
+        {"installed in a read-only prefix", false, false, "", "/home/u/.config/kuvo", true},
     };
     for (const Case &c : cases) {
         const SettingsFolderFacts facts{QStringLiteral("/opt/kuvo/bin"), c.writable, c.hasSettings,
-                                        QString::fromUtf8(c.configHome), QStringLiteral("/home/u")};
+                                        QString::fromUtf8(c.configHome), QStringLiteral("/home/u"), c.installed};
         EXPECT_EQ(chooseSettingsFolder(facts), QString::fromUtf8(c.expected)) << c.what;
     }
 }
@@ -146,6 +150,25 @@ TEST(PathsTest, SettingsFolderLooksAtTheRealProgramFolder)
         qunsetenv("XDG_CONFIG_HOME");
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
+    setProgramFolder(QString());
+}
+
+TEST(PathsTest, AnInstalledProgramKeepsItsSettingsInTheConfigFolderThoughItsOwnIsWritable)
+{
+    // What `cmake --install --prefix ~/.local` lays out.
+    QTemporaryDir prefix, config;
+    ASSERT_TRUE(prefix.isValid() && config.isValid());
+    const QString bin = prefix.filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    setProgramFolder(bin);
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    EXPECT_EQ(settingsFolder(), bin) << "no desktop entry beside it: a folder like any other";
+    ASSERT_TRUE(QDir().mkpath(prefix.filePath(QStringLiteral("share/applications"))));
+    QFile entry(prefix.filePath(QStringLiteral("share/applications/kuvo.desktop")));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.close();
+    EXPECT_EQ(settingsFolder(), config.path() + QStringLiteral("/kuvo"));
+    qunsetenv("XDG_CONFIG_HOME");
     setProgramFolder(QString());
 }
 

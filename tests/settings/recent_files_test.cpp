@@ -17,8 +17,14 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         setProgramFolder(dir.path());
+        // The desktop's list of the test's own.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
     }
-    void TearDown() override { setProgramFolder(QString()); }
+    void TearDown() override
+    {
+        qunsetenv("XDG_DATA_HOME");
+        setProgramFolder(QString());
+    }
     QString path(const char *name) const { return dir.filePath(QString::fromUtf8(name)); }
     QTemporaryDir dir;
 };
@@ -53,21 +59,25 @@ TEST_F(RecentFilesTest, KeptInTheSettingsFileAndForgottenOnRequest)
     for (const char *name : {"1.txt", "日本語.txt", "3.txt"})
         RememberRecentFile(path(name));
     EXPECT_EQ(RecentFiles(), QStringList({path("3.txt"), path("日本語.txt"), path("1.txt")}));
-    // Names Shift-JIS cannot hold would come back as other names: not kept.
+    // Names Shift-JIS cannot hold would come back from SET.INI as other
+    // names: only the desktop's list keeps them.
     RememberRecentFile(path("emoji😀.txt"));
     RememberRecentFile(path("line\nbreak.txt"));
-    EXPECT_EQ(RecentFiles().size(), 3);
+    EXPECT_EQ(RecentFiles().size(), 5);
+    ForgetRecentFile(path("emoji😀.txt"));
+    ForgetRecentFile(path("line\nbreak.txt"));
     ForgetRecentFile(path("日本語.txt"));
     EXPECT_EQ(RecentFiles(), QStringList({path("3.txt"), path("1.txt")}));
     const QByteArray ini = test::readBytes(dir.filePath(QStringLiteral("SET.INI")));
     EXPECT_TRUE(ini.contains("[RECENT FILES]\r\nFILE1=" + QFile::encodeName(path("3.txt")))) << ini.constData();
+    EXPECT_FALSE(ini.contains("emoji")) << ini.constData();
 }
 
 TEST_F(RecentFilesTest, AnUnwritableSettingsFileDoesNotStopTheCaller)
 {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("SET.INI"))); // a folder where the file would go
     EXPECT_NO_THROW(RememberRecentFile(path("a.txt")));
-    EXPECT_TRUE(RecentFiles().isEmpty());
+    EXPECT_EQ(RecentFiles(), QStringList({path("a.txt")})) << "the desktop's list still has it";
 }
 
 } // namespace

@@ -28,6 +28,9 @@ void AppFixture::SetUp()
     // in the test's folder, never in the user's.
     previousStateHome_ = qgetenv("XDG_STATE_HOME");
     qputenv("XDG_STATE_HOME", QFile::encodeName(stateFolder()));
+    // The desktop's list of recent files too.
+    previousDataHome_ = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataFolder()));
     KeyStateTracker &keys = KeyStateTracker::instance();
     for (int vk : {VK_NUMLOCK, VK_CAPITAL, VK_INSERT}) {
         keys.setToggled(vk, false);
@@ -43,6 +46,7 @@ void AppFixture::TearDown()
     }
     setProgramFolder(QString());
     qputenv("XDG_STATE_HOME", previousStateHome_);
+    qputenv("XDG_DATA_HOME", previousDataHome_);
 }
 
 void AppFixture::writeSettings(const QString &text)

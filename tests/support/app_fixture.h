@@ -29,6 +29,8 @@ protected:
     QString pathIn(const QString &name) const { return folder_.filePath(name); }
     // $XDG_STATE_HOME while the test runs.
     QString stateFolder() const { return folder_.filePath(QStringLiteral("state")); }
+    // $XDG_DATA_HOME while the test runs.
+    QString dataFolder() const { return folder_.filePath(QStringLiteral("xdg-data")); }
 
     // Creates the windows as the start-up does.
     void start();
@@ -40,6 +42,7 @@ protected:
 private:
     QTemporaryDir folder_;
     QByteArray previousStateHome_;
+    QByteArray previousDataHome_;
     bool started_ = false;
 };
 
