@@ -1,6 +1,7 @@
 #include "platform/paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <QCoreApplication>
@@ -106,6 +107,12 @@ QString settingsFolder()
                                                  qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath(), installed});
     if (folder != program)
         QDir().mkpath(folder);
+    // An installed program's settings and word list left in its own folder
+    // by an earlier version come along (copied: the old files stay).
+    if (installed && folder != program && !QFileInfo::exists(folder + QStringLiteral("/SET.INI")))
+        for (const QString name : {QStringLiteral("SET.INI"), QStringLiteral("jisho.txt")})
+            if (!QFileInfo::exists(folder + u'/' + name))
+                QFile::copy(program + u'/' + name, folder + u'/' + name);
     return folder;
 }
 

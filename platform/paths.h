@@ -36,7 +36,9 @@ QString programFolder();
 // `cmake --install` lays it out), $XDG_CONFIG_HOME/kuvo (~/.config/kuvo),
 // made when first asked for; otherwise the program's folder while it is
 // writable or already holds a SET.INI (a copy kept on a stick, a build
-// folder), and that config folder when it is not.
+// folder), and that config folder when it is not. An installed program's
+// SET.INI and jisho.txt that an earlier version left in its own folder are
+// copied to the config folder while that has no SET.INI.
 QString settingsFolder();
 
 // The rule settingsFolder() follows, from what it finds.

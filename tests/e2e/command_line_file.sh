@@ -10,8 +10,6 @@ start_editor() {
     (cd "$WORK/elsewhere" && exec "$WORK/kuvo" ../docs/c.txt) >"$WORK/kuvo.log" 2>&1 &
 }
 
-fail_later() { echo "$1" | tee -a "$WORK/failures"; }
-
 drive() {
     inode=$(stat -c %i "$WORK/docs/c.txt")
     sleep 2
@@ -32,17 +30,8 @@ drive() {
         sleep 0.2; tries=$((tries + 1))
     done
     sleep 0.5
-    xdotool windowactivate --sync "$WID" >/dev/null 2>&1 || true
-    xdotool key --clearmodifiers alt+F4
     # Unsaved after a failure: the close question is answered no.
-    tries=0
-    while [ $tries -lt 50 ] && xdotool getwindowname "$WID" >/dev/null 2>&1; do
-        if xdotool search --onlyvisible --name '^ファイル保存の確認$' >/dev/null 2>&1; then
-            sleep 0.5
-            xdotool key --clearmodifiers alt+n
-        fi
-        sleep 0.2; tries=$((tries + 1))
-    done
+    close_answering_no
 }
 
 verify() {

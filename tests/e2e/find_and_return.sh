@@ -5,8 +5,6 @@
 # replace the selected match with a line break. Closing then asks nothing,
 # and the file keeps its bytes.
 
-fail_later() { echo "$1" | tee -a "$WORK/failures"; }
-
 # Waits up to 10 s for the not-found message; true when it showed.
 not_found_shown() {
     timeout 10 xdotool search --sync --onlyvisible --name '^検索結果$' >/dev/null 2>&1
@@ -41,17 +39,7 @@ drive() {
     import -window root "$OUT/e2e-find-and-return.png" || true
     xdotool key --clearmodifiers Escape
     sleep 0.5
-    xdotool windowactivate --sync "$WID" >/dev/null 2>&1 || true
-    xdotool key --clearmodifiers alt+F4
-    tries=0
-    while [ $tries -lt 50 ] && xdotool getwindowname "$WID" >/dev/null 2>&1; do
-        if xdotool search --onlyvisible --name '^ファイル保存の確認$' >/dev/null 2>&1; then
-            fail_later "closing asked to save: the document had changed"
-            sleep 0.5
-            xdotool key --clearmodifiers alt+n
-        fi
-        sleep 0.2; tries=$((tries + 1))
-    done
+    close_answering_no "closing asked to save: the document had changed"
 }
 
 verify() {

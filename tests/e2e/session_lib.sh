@@ -71,3 +71,20 @@ save_and_close() {
         sleep 0.2; tries=$((tries + 1))
     done
 }
+
+# Alt+F4 on the editor, made the active window first as a user clicks it.
+# A save question is answered No; with a message given, that it came at all
+# is noted as a failure.
+close_answering_no() {
+    xdotool windowactivate --sync "$WID" >/dev/null 2>&1 || true
+    xdotool key --clearmodifiers alt+F4
+    tries=0
+    while [ $tries -lt 50 ] && xdotool getwindowname "$WID" >/dev/null 2>&1; do
+        if xdotool search --onlyvisible --name '^ファイル保存の確認$' >/dev/null 2>&1; then
+            [ -z "${1:-}" ] || fail_later "$1"
+            sleep 0.5
+            xdotool key --clearmodifiers alt+n
+        fi
+        sleep 0.2; tries=$((tries + 1))
+    done
+}

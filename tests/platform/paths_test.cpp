@@ -172,5 +172,41 @@ TEST(PathsTest, AnInstalledProgramKeepsItsSettingsInTheConfigFolderThoughItsOwnI
     setProgramFolder(QString());
 }
 
+// Settings an earlier version kept beside the installed program are not
+// left behind: they are copied once, and never over settings already there.
+TEST(PathsTest, AnInstalledProgramBringsAlongTheSettingsItsFolderStillHolds)
+{
+    QTemporaryDir prefix, config;
+    ASSERT_TRUE(prefix.isValid() && config.isValid());
+    const QString bin = prefix.filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(bin) && QDir().mkpath(prefix.filePath(QStringLiteral("share/applications"))));
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    const auto read = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+    };
+    ASSERT_TRUE(write(prefix.filePath(QStringLiteral("share/applications/kuvo.desktop")), {}));
+    ASSERT_TRUE(write(bin + QStringLiteral("/SET.INI"), "[WINDOW]\r\nTOOLBAR[1]=FALSE\r\n"));
+    ASSERT_TRUE(write(bin + QStringLiteral("/jisho.txt"), "word\r\n"));
+    setProgramFolder(bin);
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const QString folder = config.path() + QStringLiteral("/kuvo");
+    EXPECT_EQ(settingsFolder(), folder);
+    EXPECT_EQ(read(folder + QStringLiteral("/SET.INI")), "[WINDOW]\r\nTOOLBAR[1]=FALSE\r\n");
+    EXPECT_EQ(read(folder + QStringLiteral("/jisho.txt")), "word\r\n");
+    EXPECT_TRUE(QFileInfo::exists(bin + QStringLiteral("/SET.INI"))) << "the old file stays";
+    // Settings written since are theirs: an old file never comes over them.
+    ASSERT_TRUE(write(folder + QStringLiteral("/SET.INI"), "[WINDOW]\r\n"));
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/jisho.txt")));
+    EXPECT_EQ(settingsFolder(), folder);
+    EXPECT_EQ(read(folder + QStringLiteral("/SET.INI")), "[WINDOW]\r\n");
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/jisho.txt")));
+    qunsetenv("XDG_CONFIG_HOME");
+    setProgramFolder(QString());
+}
+
 } // namespace
 } // namespace kuvo
