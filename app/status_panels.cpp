@@ -19,6 +19,9 @@ void AddStatusPanels(TStatusBar &status)
     };
     for (const Panel &p : panels)
         status.addPanel(QString::fromUtf16(p.text), p.width, p.alignment);
+    // The caption gives up room first, so that at the window's first size
+    // every other panel shows whole.
+    status.Panels(kPanelCaption)->setElastic(80);
     // Panel 9 reads left to right whatever the layout direction.
     status.Panels(kPanelNum)->setLayoutDirection(Qt::LeftToRight);
 }

@@ -32,11 +32,26 @@ void TStatusPanel::changeEvent(QEvent *event)
         fitText();
 }
 
+void TStatusPanel::setElastic(int least)
+{
+    least_ = least;
+    fitText();
+}
+
 void TStatusPanel::fitText()
 {
     // A cut-off number reads as another plausible one: the whole text shows.
     const int needed = fontMetrics().horizontalAdvance(text()) + 2 * (frameWidth() + indent()) + 2;
-    setFixedWidth(std::max(width_, needed));
+    preferred_ = std::max(width_, needed);
+    if (least_ < 0) {
+        setFixedWidth(preferred_);
+    } else {
+        setMinimumWidth(std::min(least_, preferred_));
+        setMaximumWidth(preferred_);
+    }
+    // The panels after it move along.
+    if (auto *bar = dynamic_cast<TStatusBar *>(parentWidget() ? parentWidget()->parentWidget() : nullptr))
+        bar->placePanels();
 }
 
 TStatusBar::TStatusBar(QWidget *parent, bool sizeGrip) : QWidget(parent), strip_(new QWidget(this))
@@ -50,10 +65,8 @@ TStatusBar::TStatusBar(QWidget *parent, bool sizeGrip) : QWidget(parent), strip_
 TStatusPanel *TStatusBar::addPanel(const QString &text, int width, Qt::Alignment alignment)
 {
     auto *panel = new TStatusPanel(width, alignment, strip_);
-    panel->setText(text);
-    // A panel grows or shrinks with its text: the ones after it move along.
-    panel->installEventFilter(this);
     panels_.append(panel);
+    panel->setText(text);
     placePanels();
     return panel;
 }
@@ -64,23 +77,26 @@ void TStatusBar::resizeEvent(QResizeEvent *event)
     placePanels();
 }
 
-bool TStatusBar::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::Resize && panels_.contains(static_cast<TStatusPanel *>(watched)))
-        placePanels();
-    return QWidget::eventFilter(watched, event);
-}
-
 void TStatusBar::placePanels()
 {
     const int gripWidth = grip_ ? grip_->sizeHint().width() : 0;
     if (grip_)
         grip_->setGeometry(width() - gripWidth, 0, gripWidth, height());
     strip_->setGeometry(0, 0, std::max(0, width() - gripWidth), height());
+    int wanted = 0;
+    for (const TStatusPanel *panel : panels_)
+        wanted += panel->preferredWidth() + kPanelSpacing;
+    int shortOf = std::max(0, wanted - kPanelSpacing - strip_->width());
     int x = 0;
     for (TStatusPanel *panel : panels_) {
-        panel->setGeometry(x, 1, panel->width(), height() - 1);
-        x += panel->width() + kPanelSpacing;
+        int width = panel->preferredWidth();
+        if (panel->leastWidth() >= 0 && shortOf > 0) {
+            const int given = std::min(shortOf, std::max(0, width - panel->leastWidth()));
+            width -= given;
+            shortOf -= given;
+        }
+        panel->setGeometry(x, 1, width, height() - 1);
+        x += width + kPanelSpacing;
     }
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // A status bar made of text panels with a lowered bevel. Each panel keeps its
 // given width, and grows to show its whole text when that is wider. Panels
-// stand side by side from the left; a bar too narrow for all of them cuts
-// off the last at its right end (before the size grip), and none is ever
-// drawn over another.
+// stand side by side from the left. In a bar too narrow for all of them the
+// elastic panel, if there is one, gives up room first, down to its least
+// width; then the bar cuts off the last panels at its right end (before the
+// size grip). No panel is ever drawn over another.
 
 #include <QLabel>
 #include <QList>
@@ -18,6 +19,12 @@ public:
     TStatusPanel(int width, Qt::Alignment alignment, QWidget *parent);
     QString Text() const { return text(); }
     void setText(const QString &text);
+    // The width it asks for: its given one, or its text's when wider.
+    int preferredWidth() const { return preferred_; }
+    // Lets the bar make it narrower, to least, where room is short (its
+    // text then shows cut off).
+    void setElastic(int least);
+    int leastWidth() const { return least_; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -25,6 +32,8 @@ protected:
 private:
     void fitText();
     int width_;
+    int preferred_ = 0;
+    int least_ = -1; // -1: not elastic
 };
 
 class TStatusBar : public QWidget {
@@ -34,12 +43,13 @@ public:
     TStatusPanel *Panels(int index) const { return panels_.at(index); }
     int panelCount() const { return int(panels_.size()); }
 
+    // Places the panels: when the bar is resized or a panel's width changes.
+    void placePanels();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void placePanels();
 
     // Holds the panels and clips them where the bar ends.
     QWidget *strip_ = nullptr;

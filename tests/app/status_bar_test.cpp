@@ -2,6 +2,7 @@
 
 #include "app/command_line.h"
 #include "app/main_window.h"
+#include "app/window_state.h"
 #include "documents/document_commands.h"
 #include "documents/document_window.h"
 #include "documents/kuvo_edit.h"
@@ -65,6 +66,8 @@ TEST_F(StatusBarTest, PanelsStartWithTheirTextsAndWidths)
                                QString(), u"NUM"_qs, QString(), QString(), QString(), u"Files"_qs,
                                u"0 Files"_qs, u"KUVO TEXT EDITOR Ver. 1.5.0"_qs, QString()};
     const int widths[] = {17, 50, 17, 50, 30, 50, 30, 50, 250, 30, 38, 35, 50, 30, 55, 160, 50};
+    Form2->resize(1400, 600); // room for every panel at its width
+    processEvents();
     for (int i = 0; i < 17; ++i) {
         EXPECT_EQ(panel(i), texts[i]) << i;
         // The given width, or more where the text needs it.
@@ -112,6 +115,13 @@ TEST_F(StatusBarTest, PanelsNeverOverlapAtAnyWidthOrFontSize)
                 if (i + 1 < bar->panelCount())
                     EXPECT_LT(p->geometry().right(), bar->Panels(i + 1)->geometry().left()) << i;
             }
+            // The caption gives up room before any panel is cut off.
+            const TStatusPanel *last = bar->Panels(bar->panelCount() - 1);
+            const TStatusPanel *caption = bar->Panels(kPanelCaption);
+            if (last->geometry().right() > room.width() - 1)
+                EXPECT_EQ(caption->width(), 80);
+            else if (caption->width() < caption->preferredWidth())
+                EXPECT_EQ(last->geometry().right(), room.width() - 1);
             // A panel that grows moves the ones after it along.
             const int after = bar->Panels(kPanelCaption)->geometry().left();
             bar->Panels(kPanelChars)->setText(u"123456789012345"_qs);
@@ -120,6 +130,25 @@ TEST_F(StatusBarTest, PanelsNeverOverlapAtAnyWidthOrFontSize)
             bar->Panels(kPanelChars)->setText(u"0"_qs);
         }
     }
+}
+
+// At the size the window first opens in, every panel shows whole: the
+// caption's panel is the one that gives up room.
+TEST_F(StatusBarTest, AtTheFirstSizeEveryPanelShows)
+{
+    start();
+    Form2->resize(kDesignedSize);
+    processEvents();
+    TStatusBar *bar = Form2->Status;
+    const QRect room = bar->Panels(0)->parentWidget()->rect();
+    for (int i = 0; i < bar->panelCount(); ++i) {
+        const TStatusPanel *p = bar->Panels(i);
+        EXPECT_LE(p->geometry().right(), room.right()) << i;
+        if (i != kPanelCaption)
+            EXPECT_EQ(p->width(), p->preferredWidth()) << i;
+    }
+    EXPECT_GE(bar->Panels(kPanelCaption)->width(), 80);
+    EXPECT_LT(bar->Panels(kPanelCaption)->width(), 250);
 }
 
 TEST_F(StatusBarTest, KeyStateRuleTable)
