@@ -3,9 +3,11 @@
 #include "app/forms.h"
 #include "app/main_window.h"
 #include "documents/document_commands.h"
+#include "platform/atomic_file.h"
 #include "platform/error_box.h"
 #include "platform/fonts.h"
 #include "platform/key_state.h"
+#include "platform/questions.h"
 #include "platform/quit_signals.h"
 #include "platform/single_instance.h"
 
@@ -14,6 +16,7 @@
 #include <QSessionManager>
 
 #include <csignal>
+#include <cstdio>
 #include <QTranslator>
 
 namespace kuvo {
@@ -39,6 +42,15 @@ void PrepareApplication()
     // Under a file-size limit a write past it would end the program, with
     // every unsaved document; ignored, the write fails and the save says why.
     std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void TellOfInterruptedWrites()
+{
+    for (const InterruptedWrite &write : mendInterruptedWrites()) {
+        const QString message = interruptedWriteMessage(write);
+        std::fprintf(stderr, "kuvo: %s\n", message.toLocal8Bit().constData());
+        MessageBoxA(Form2, message, QStringLiteral("保存の中断"), MB_OK | MB_ICONWARNING);
+    }
 }
 
 int RunApplication(const QStringList &files)
@@ -72,6 +84,9 @@ int RunApplication(const QStringList &files)
             Form2->KeepRecoveryCopies();
         }
     });
+    // A save cut short in the middle of writing a file in place is mended
+    // first, so that what is offered or opened next reads the whole file.
+    guarded([] { TellOfInterruptedWrites(); });
     // A recovered document whose file is also on the command line is that
     // file's window: the file then comes forward rather than opening twice.
     guarded([] { Form2->OfferRecovery(); });

@@ -8,12 +8,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -206,31 +209,145 @@ bool syncedCopy(const QString &to, QByteArrayView data)
     return (::close(fd) == 0) && ok;
 }
 
-// Writes the whole content into the file itself, from its start, cutting
-// what is left of the old one; synced.
-bool overwrite(const QByteArray &nativePath, QByteArrayView data)
+// A new or removed name in the folder is on disk only once the folder is synced.
+bool syncFolder(const QString &folder)
 {
-    const int fd = ::open(nativePath.constData(), O_WRONLY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    bool ok = writeAll(fd, data) && ::ftruncate(fd, data.size()) == 0 && ::fsync(fd) == 0;
-    return (::close(fd) == 0) && ok;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Writes the whole content into the open file, from its start, cutting what
+// is left of the old one; synced.
+bool overwrite(int fd, QByteArrayView data)
+{
+    return ::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, data) && ::ftruncate(fd, data.size()) == 0 &&
+           ::fsync(fd) == 0;
+}
+
+qsizetype killAfterForTests = -1;
+
+// A file descriptor closed when it goes: a lock on it goes with it, as it
+// does when the program is killed.
+struct OpenFile {
+    explicit OpenFile(int fd) : fd(fd) {}
+    OpenFile(const OpenFile &) = delete;
+    OpenFile &operator=(const OpenFile &) = delete;
+    ~OpenFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int fd;
+};
+
+const QByteArray kMarkerMagic = "KUVO IN-PLACE WRITE 1";
+const QString kMarkerSuffix = QStringLiteral(".writing");
+
+// What a marker says.
+struct Marker {
+    QString path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    qint64 born = 0; // when the file was made, in ns; 0: the filesystem does not say
+    QString backup;
+};
+
+// When the open file was made, in ns since 1970, where the filesystem keeps
+// it (0 where not): a file removed and another made may get its inode number
+// again, but not its birth.
+qint64 birthOf(int fd)
+{
+    struct statx st {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &st) != 0 || !(st.stx_mask & STATX_BTIME))
+        return 0;
+    return qint64(st.stx_btime.tv_sec) * 1000000000 + st.stx_btime.tv_nsec;
+}
+
+QByteArray encodeMarker(const Marker &m)
+{
+    // Paths may hold line breaks; encoded, each is one line.
+    return kMarkerMagic + "\nfile=" + QUrl::toPercentEncoding(m.path) + "\ndevice=" +
+           QByteArray::number(quint64(m.device)) + "\ninode=" + QByteArray::number(quint64(m.inode)) +
+           "\nborn=" + QByteArray::number(m.born) + "\nbackup=" + QUrl::toPercentEncoding(m.backup) + "\n";
+}
+
+std::optional<Marker> decodeMarker(const QByteArray &bytes)
+{
+    const QList<QByteArray> lines = bytes.split('\n');
+    if (lines.isEmpty() || lines.first() != kMarkerMagic)
+        return std::nullopt;
+    Marker m;
+    bool device = false, inode = false;
+    for (const QByteArray &line : lines) {
+        const qsizetype eq = line.indexOf('=');
+        const QByteArray key = line.left(eq), value = line.mid(eq + 1);
+        if (key == "file")
+            m.path = QUrl::fromPercentEncoding(value);
+        else if (key == "device")
+            m.device = dev_t(value.toULongLong(&device));
+        else if (key == "inode")
+            m.inode = ino_t(value.toULongLong(&inode));
+        else if (key == "born")
+            m.born = value.toLongLong();
+        else if (key == "backup")
+            m.backup = QUrl::fromPercentEncoding(value);
+    }
+    if (m.path.isEmpty() || m.backup.isEmpty() || !device || !inode)
+        return std::nullopt;
+    return m;
+}
+
+// Puts the marker in place, synced, and returns it open and locked for as
+// long as the write lasts: a start of the program that finds it locked
+// leaves it to the running one. It is written under another name first, so
+// a marker under its own name is always whole and locked while in use.
+int placeMarker(const Marker &m, const QString &markerPath)
+{
+    const QString fresh = markerPath + QStringLiteral(".new");
+    const QByteArray native = QFile::encodeName(fresh);
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    const QByteArray bytes = encodeMarker(m);
+    if (::flock(fd, LOCK_EX) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0 &&
+        ::rename(native.constData(), QFile::encodeName(markerPath).constData()) == 0 &&
+        syncFolder(QFileInfo(markerPath).absolutePath()))
+        return fd;
+    ::close(fd);
+    QFile::remove(fresh);
+    QFile::remove(markerPath);
+    return -1;
+}
+
+// Removes the marker and, where it is no longer needed, the copy, so that
+// the folder does not grow; synced, so that the marker does not come back.
+void removeMarker(const QString &markerPath, const QString &backup)
+{
+    QFile::remove(markerPath);
+    if (!backup.isEmpty())
+        QFile::remove(backup);
+    syncFolder(QFileInfo(markerPath).absolutePath());
 }
 
 // The file kept what it was (its links, its owner, its folder) by writing
-// into it, after a complete, synced copy of it in the backup folder: a
-// failed write puts the old content back, and the copy goes once all is
-// well (it stays, and the error names it, when not).
+// into it, after a complete, synced copy of it in the backup folder and a
+// synced marker naming both: a failed write puts the old content back, a
+// write cut short is mended at the next start, and the copy goes once all
+// is well (it stays, and the error names it, when not).
 bool writeInPlace(const QString &path, QByteArrayView data)
 {
     const QString real = QFileInfo(path).canonicalFilePath();
     const QByteArray nativePath = QFile::encodeName(real);
     // A file this user may not write is left alone before any copy is made:
     // nothing would be written, and no copy should be left to explain.
-    const int probe = ::open(nativePath.constData(), O_WRONLY | O_CLOEXEC);
-    if (probe < 0)
+    const OpenFile file(::open(nativePath.constData(), O_WRONLY | O_CLOEXEC));
+    struct stat st {};
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0)
         return false;
-    ::close(probe);
     QByteArray old;
     try {
         old = readWholeFile(real);
@@ -241,26 +358,133 @@ bool writeInPlace(const QString &path, QByteArrayView data)
     if (!QDir().mkpath(folder))
         return false;
     QString backup;
-    for (int i = 0; backup.isEmpty() || QFileInfo::exists(backup); ++i)
+    for (int i = 0; backup.isEmpty() || QFileInfo::exists(backup) || QFileInfo::exists(backup + kMarkerSuffix); ++i)
         backup = folder + QStringLiteral("/%1.%2.%3").arg(QFileInfo(real).fileName()).arg(::getpid()).arg(i);
-    if (!syncedCopy(backup, old)) {
+    if (!syncedCopy(backup, old) || !syncFolder(folder)) {
         QFile::remove(backup);
         return false;
     }
-    if (overwrite(nativePath, data)) {
+    const QString markerPath = backup + kMarkerSuffix;
+    const OpenFile marker(placeMarker({real, st.st_dev, st.st_ino, birthOf(file.fd), backup}, markerPath));
+    if (marker.fd < 0) {
         QFile::remove(backup);
+        return false;
+    }
+    if (killAfterForTests >= 0) {
+        const qsizetype written = std::min(killAfterForTests, data.size());
+        killAfterForTests = -1;
+        writeAll(file.fd, data.first(written));
+        throw SimulatedKill();
+    }
+    if (overwrite(file.fd, data)) {
+        removeMarker(markerPath, backup);
         return true;
     }
-    if (overwrite(nativePath, old)) {
-        QFile::remove(backup);
+    if (overwrite(file.fd, old)) {
+        removeMarker(markerPath, backup);
         return false;
     }
+    // The user is told where the copy is now; a marker left would put it
+    // back at the next start, over whatever is saved after this.
+    removeMarker(markerPath, QString());
     const QString why = whyNotWritten(real, data.size());
     const QString kept = QStringLiteral("元の内容は %1 に残っています").arg(backup);
     throw EFCreateError(path, why.isEmpty() ? kept : why + QStringLiteral(". ") + kept);
 }
 
+// Mends the file a marker names, or says why it is left alone.
+InterruptedWrite mend(const Marker &m)
+{
+    InterruptedWrite found;
+    found.path = m.path;
+    found.backup = m.backup;
+    QByteArray old;
+    try {
+        old = readWholeFile(m.backup);
+    } catch (const EFOpenError &) {
+        found.why = QStringLiteral("保存前の内容を読めません");
+        return found;
+    }
+    // Opened without following a link: a link now at the path is another file.
+    const OpenFile file(::open(QFile::encodeName(m.path).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    const int error = errno;
+    struct stat st {};
+    if (file.fd < 0 && (error == ENOENT || error == ELOOP)) {
+        found.why = error == ENOENT ? QStringLiteral("ファイルがありません")
+                                    : QStringLiteral("別のファイルに置き換えられています");
+        return found;
+    }
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0) {
+        found.why = reasonOf(error);
+        return found;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_dev != m.device || st.st_ino != m.inode ||
+        (m.born != 0 && birthOf(file.fd) != 0 && birthOf(file.fd) != m.born)) {
+        found.why = QStringLiteral("別のファイルに置き換えられています");
+        return found;
+    }
+    QByteArray now(qsizetype(st.st_size), Qt::Uninitialized);
+    if (st.st_size == old.size() && ::pread(file.fd, now.data(), size_t(now.size()), 0) == now.size() && now == old) {
+        found.outcome = InterruptedWrite::Outcome::Untouched;
+        return found;
+    }
+    if (!overwrite(file.fd, old)) {
+        found.why = reasonOf(errno);
+        return found;
+    }
+    found.outcome = InterruptedWrite::Outcome::Restored;
+    return found;
+}
+
 } // namespace
+
+QList<InterruptedWrite> mendInterruptedWrites()
+{
+    QList<InterruptedWrite> found;
+    const QDir folder(backupFolder());
+    for (const QString &name : folder.entryList({QStringLiteral("*") + kMarkerSuffix}, QDir::Files, QDir::Name)) {
+        const QString markerPath = folder.filePath(name);
+        const QByteArray native = QFile::encodeName(markerPath);
+        const OpenFile marker(::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        // Locked: a running editor is writing that file now.
+        if (marker.fd < 0 || ::flock(marker.fd, LOCK_EX | LOCK_NB) != 0)
+            continue;
+        // Another start may have mended it and removed it meanwhile.
+        struct stat held {}, there {};
+        if (::fstat(marker.fd, &held) != 0 || ::stat(native.constData(), &there) != 0 || held.st_ino != there.st_ino)
+            continue;
+        QByteArray bytes(qsizetype(std::min<off_t>(held.st_size, 64 * 1024)), Qt::Uninitialized);
+        if (::pread(marker.fd, bytes.data(), size_t(bytes.size()), 0) != bytes.size())
+            continue;
+        const std::optional<Marker> m = decodeMarker(bytes);
+        if (!m)
+            continue; // not ours to judge: left where it is
+        const InterruptedWrite write = mend(*m);
+        removeMarker(markerPath, write.outcome == InterruptedWrite::Outcome::NotRestored ? QString() : m->backup);
+        found << write;
+    }
+    return found;
+}
+
+QString interruptedWriteMessage(const InterruptedWrite &write)
+{
+    const QString what = QStringLiteral("前回、ファイル %1 の保存が途中で終わりました。").arg(write.path);
+    switch (write.outcome) {
+    case InterruptedWrite::Outcome::Restored:
+        return what + QStringLiteral("保存前の内容に戻しました。");
+    case InterruptedWrite::Outcome::Untouched:
+        return what + QStringLiteral("ファイルは保存前の内容のままです。");
+    case InterruptedWrite::Outcome::NotRestored:
+        break;
+    }
+    return what + QStringLiteral("保存前の内容に戻せませんでした (%1)。保存前の内容は %2 に残っています。")
+                      .arg(write.why, write.backup);
+}
+
+void killInPlaceWriteAfterForTests(qsizetype bytes)
+{
+    killAfterForTests = bytes;
+}
 
 void writeFileAtomically(const QString &path, QByteArrayView data)
 {

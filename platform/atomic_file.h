@@ -3,6 +3,7 @@
 // file behind.
 
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 namespace kuvo {
@@ -36,8 +37,39 @@ ReplaceFacts replaceFactsOf(const QString &path);
 bool replaceKeepsTheFile(const ReplaceFacts &facts);
 
 // Where the copies made before writing a file in place are kept:
-// $XDG_STATE_HOME (or ~/.local/state)/kuvo-text-editor/backups.
+// $XDG_STATE_HOME (or ~/.local/state)/kuvo-text-editor/backups. While a file
+// is written in place, a marker beside its copy names the file (path, device
+// and inode) and the copy; it is synced before the first byte of the file is
+// written and goes once the write is synced, so a marker found later is a
+// write that was cut short (a kill, a crash, a power cut).
 QString backupFolder();
+
+// A write in place that was cut short, and what the next start did about it.
+struct InterruptedWrite {
+    enum class Outcome {
+        Restored,    // the file held other bytes (a mix); its old content was written back into it
+        Untouched,   // the write had not begun: the file holds its old content
+        NotRestored, // the file is gone, another one, or could not be written: the copy stays
+    };
+    QString path;   // the file that was being written
+    QString backup; // the copy of its old content
+    Outcome outcome = Outcome::NotRestored;
+    QString why;    // for NotRestored: why the old content was not written back
+};
+// Finds the writes in place cut short by a run that ended (a write under way
+// in a running editor is left alone) and mends each: the file, if it still
+// is the one that was written, gets its old content back in place (its other
+// names see it too) and the copy goes; otherwise nothing is written and the
+// copy stays. Each marker found goes.
+QList<InterruptedWrite> mendInterruptedWrites();
+// What the user is told about it, naming the file (and the copy where it stays).
+QString interruptedWriteMessage(const InterruptedWrite &write);
+
+// For tests: the next write in place stops after bytes bytes of the new
+// content, throwing SimulatedKill, as if the program were killed there: the
+// file, its copy and the marker are left as a kill leaves them. Negative: never.
+struct SimulatedKill {};
+void killInPlaceWriteAfterForTests(qsizetype bytes);
 
 // The whole content of a regular file. Anything else (missing, a folder, a
 // device or FIFO that could block or never end), a file that cannot be read

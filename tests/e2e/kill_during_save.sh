@@ -3,11 +3,15 @@
 # at a different moment in each of a few runs (the last one late enough for
 # the save to end). After every kill the file must hold either its bytes from
 # before the save or the saved ones, whole, and nothing may be left beside it.
-# Usage: kill_during_save.sh KUVO OUT
+# Then a file with two names (hard links), which is written in place: killed
+# the moment the write begins (kill_on_change, KILLER) or a little later, it
+# may hold a mix; the next start must put the old text back, in both names,
+# and say so, or find it whole.
+# Usage: kill_during_save.sh KUVO OUT KILLER
 set -eu
 
 if [ "${E2E_INSIDE:-}" = 1 ]; then
-    WORK="$1"; OUT="$2"
+    WORK="$1"; OUT="$2"; KILLER="$3"
     . "$(dirname "$0")/session_lib.sh"
     export XDG_STATE_HOME="$WORK/state"
     export XDG_DATA_HOME="$WORK/data" # the desktop's list of recent files
@@ -64,6 +68,83 @@ if [ "${E2E_INSIDE:-}" = 1 ]; then
     # The last run waits long enough for the save to end: the kills did
     # come while a save was under way, not before it began.
     [ $saved -ge 1 ] || fail "no run saved the file: the kills may all have come before any save"
+
+    LINKED="$WORK/linked/linked.txt"
+    OTHER="$WORK/linked/other-name.txt"
+    BACKUPS="$XDG_STATE_HOME/kuvo-text-editor/backups"
+    start_editor() {
+        "$WORK/kuvo" >>"$WORK/kuvo.log" 2>&1 &
+        APP=$!
+    }
+    wait_main_window() {
+        WID=$(timeout 60 xdotool search --sync --onlyvisible --name '^KUVO TEXT EDITOR$' | head -n 1)
+        sleep 1
+    }
+    # old, new or mixed: what the file holds.
+    state_of() {
+        if cmp -s "$1" "$WORK/before"; then echo old; elif cmp -s "$1" "$WORK/after"; then echo new; else echo mixed; fi
+    }
+    run=0
+    mixed=0
+    # Microseconds from the first changed byte to the kill; "late": once the
+    # save has ended.
+    for delay in 0 0 0 0 late; do
+        run=$((run + 1))
+        cp "$LINKED" "$WORK/before"
+        { printf 'L%s' $run; cat "$WORK/before"; } > "$WORK/after"
+        start_editor
+        wait_main_window
+        open_file "$LINKED"
+        wait_idle
+        xdotool key --clearmodifiers ctrl+Home
+        xdotool type --delay 30 "L$run"
+        sleep 0.5
+        if [ "$delay" = late ]; then
+            file_menu s
+            tries=0
+            while ! cmp -s "$LINKED" "$WORK/after" && [ $tries -lt 300 ]; do sleep 0.2; tries=$((tries + 1)); done
+            sleep 1
+            kill -9 $APP
+        else
+            "$KILLER" $APP "$LINKED" $delay &
+            WATCH=$!
+            file_menu s
+            wait $WATCH || fail "linked run $run: the save did not begin to write the file within a minute"
+        fi
+        wait $APP 2>/dev/null || true
+        killed=$(state_of "$LINKED")
+        [ $killed = mixed ] && mixed=$((mixed + 1))
+        marker=$(ls "$BACKUPS" 2>/dev/null | grep -c '\.writing$' || true)
+        rm -rf "$XDG_STATE_HOME/kuvo-text-editor/recovery"
+        logged=$(wc -l < "$WORK/kuvo.log")
+        start_editor
+        if [ "$marker" != 0 ]; then
+            timeout 30 xdotool search --sync --onlyvisible --name '^保存の中断$' >/dev/null ||
+                fail "linked run $run: the next start did not say that the save was cut short"
+            import -window root "$OUT/e2e-kill-during-save-told.png" || true
+            sleep 0.3
+            xdotool key Return
+        fi
+        wait_main_window
+        told=$(tail -n +$((logged + 1)) "$WORK/kuvo.log" | grep "前回、ファイル $LINKED の保存が途中で終わりました。" || true)
+        now=$(state_of "$LINKED")
+        echo "linked run $run: killed ${delay} us into the write: $killed; markers: $marker; after the next start: $now${told:+, told: $told}"
+        [ $now != mixed ] || fail "linked run $run: after the next start the file still holds a mix of old and new text"
+        cmp -s "$LINKED" "$OTHER" || fail "linked run $run: the two names differ"
+        [ "$(stat -c %i "$LINKED")" = "$(stat -c %i "$OTHER")" ] || fail "linked run $run: the two names are two files now"
+        if [ $killed = mixed ]; then
+            [ $now = old ] && echo "$told" | grep -q '保存前の内容に戻しました。' ||
+                fail "linked run $run: the mixed file was not put back, or the user was not told"
+        fi
+        [ -z "$(ls -A "$BACKUPS" 2>/dev/null)" ] || fail "linked run $run: left in the backups: $(ls -A "$BACKUPS")"
+        [ "$(ls -A "$WORK/linked" | tr '\n' ' ')" = "linked.txt other-name.txt " ] ||
+            fail "linked run $run: files left beside the document: $(ls -A "$WORK/linked")"
+        kill -9 $APP
+        wait $APP 2>/dev/null || true
+    done
+    # Kills inside the write are what this is about: at least one must
+    # have left a mix for the next start to mend.
+    [ $mixed -ge 1 ] || fail "no kill came inside a write: nothing was mended"
     kill $WM 2>/dev/null || true
     exit 0
 fi
@@ -80,5 +161,10 @@ yes 'ten megabytes of lines, each of them the same words, with CR LF line ends' 
     sed 's/$/\r/' > "$WORK/docs/big.txt"
 # Two sessions started at once would both take the first free display
 # (xvfb-run -a), the second server failing: each starts looking elsewhere.
-E2E_INSIDE=1 xvfb-run -a -n $((100 + $$ % 5000)) -s "-screen 0 1280x800x24" sh "$0" "$WORK" "$OUT"
-echo "e2e: kill -9 during saves of a 10 MB file left it whole every time"
+mkdir -p "$WORK/linked"
+yes 'ten megabytes of lines in a file with two names, with CR LF line ends' | head -n 140000 |
+    sed 's/$/\r/' > "$WORK/linked/linked.txt"
+ln "$WORK/linked/linked.txt" "$WORK/linked/other-name.txt"
+E2E_INSIDE=1 xvfb-run -a -n $((100 + $$ % 5000)) -s "-screen 0 1280x800x24" sh "$0" "$WORK" "$OUT" "$3"
+echo "e2e: kill -9 during saves of a 10 MB file left it whole every time;" \
+    "a file with two names killed inside its write was whole again after the next start"

@@ -5,13 +5,16 @@
 
 #include <QFile>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <sys/resource.h>
 
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -228,6 +231,177 @@ TEST_F(InPlaceTest, AFailedWritePutsTheOldContentBack)
     EXPECT_EQ(readBytes(path("f.txt")), QByteArray("old content\r\n"));
     EXPECT_EQ(readBytes(path("g.txt")), QByteArray("old content\r\n"));
     EXPECT_TRUE(backups().isEmpty());
+}
+
+// A write in place cut short by a kill (the test seam stops it after so many
+// bytes and leaves what a kill leaves), then the next start's mending.
+class InterruptedWriteTest : public InPlaceTest {
+protected:
+    void SetUp() override
+    {
+        InPlaceTest::SetUp();
+        ASSERT_TRUE(writeBytes(path("f.txt"), old));
+        ASSERT_EQ(::stat(QFile::encodeName(path("f.txt")).constData(), &before), 0);
+    }
+    void TearDown() override
+    {
+        killInPlaceWriteAfterForTests(-1);
+        InPlaceTest::TearDown();
+    }
+    // Writes the new content in place, killed after bytes of it.
+    void killAfter(qsizetype bytes)
+    {
+        killInPlaceWriteAfterForTests(bytes);
+        EXPECT_THROW(writeFileAtomically(path("f.txt"), fresh), SimulatedKill);
+    }
+    QString markerPath() const
+    {
+        const QStringList markers = QDir(backupFolder()).entryList({QStringLiteral("*.writing")}, QDir::Files);
+        return markers.size() == 1 ? QDir(backupFolder()).filePath(markers.first()) : QString();
+    }
+    ino_t inodeOf(const char *name) const
+    {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path(name)).constData(), &st) == 0 ? st.st_ino : 0;
+    }
+    const QByteArray old = QByteArray(3000, 'o') + "\r\n";
+    const QByteArray fresh = "K1" + QByteArray(3000, 'n') + "\r\n";
+    struct stat before {};
+};
+
+TEST_F(InterruptedWriteTest, TheCopyAndTheMarkerAreInPlaceBeforeTheFirstByte)
+{
+    killAfter(0);
+    EXPECT_EQ(readBytes(path("f.txt")), old);
+    const QString marker = markerPath();
+    ASSERT_FALSE(marker.isEmpty()) << backups().join(u' ').toStdString();
+    const QString backup = marker.chopped(QStringLiteral(".writing").size());
+    EXPECT_EQ(readBytes(backup), old);
+    const QByteArray says = readBytes(marker);
+    EXPECT_TRUE(says.contains("\nfile=" + QUrl::toPercentEncoding(path("f.txt")) + "\n")) << says.toStdString();
+    EXPECT_TRUE(says.contains("\ninode=" + QByteArray::number(quint64(before.st_ino)) + "\n")) << says.toStdString();
+    EXPECT_TRUE(says.contains("\ndevice=" + QByteArray::number(quint64(before.st_dev)) + "\n")) << says.toStdString();
+    EXPECT_TRUE(says.contains("\nbackup=" + QUrl::toPercentEncoding(backup) + "\n")) << says.toStdString();
+    EXPECT_EQ(backups().size(), 2) << backups().join(u' ').toStdString();
+}
+
+TEST_F(InterruptedWriteTest, TheNextStartPutsTheOldContentBackOrKeepsTheCopy)
+{
+    using Outcome = InterruptedWrite::Outcome;
+    enum class After { Nothing, FileRemoved, FileReplaced };
+    struct Case {
+        const char *name;
+        qsizetype killedAfter;
+        After after;
+        Outcome outcome;
+        QString why;
+    };
+    const Case cases[] = {
+        {"intact", 0, After::Nothing, Outcome::Untouched, {}},
+        {"mixed", 1000, After::Nothing, Outcome::Restored, {}},
+        {"new text, not yet cut", 3004, After::Nothing, Outcome::Restored, {}},
+        {"gone", 1000, After::FileRemoved, Outcome::NotRestored, QStringLiteral("ファイルがありません")},
+        {"another inode", 1000, After::FileReplaced, Outcome::NotRestored,
+         QStringLiteral("別のファイルに置き換えられています")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &f : backups())
+            QFile::remove(QDir(backupFolder()).filePath(f));
+        QFile::remove(path("f.txt"));
+        QFile::remove(path("g.txt"));
+        ASSERT_TRUE(writeBytes(path("f.txt"), old));
+        ASSERT_EQ(::link(QFile::encodeName(path("f.txt")).constData(), QFile::encodeName(path("g.txt")).constData()), 0);
+        const ino_t inode = inodeOf("f.txt");
+
+        killAfter(c.killedAfter);
+        const QString backup = markerPath().chopped(QStringLiteral(".writing").size());
+        ASSERT_FALSE(backup.isEmpty());
+        if (c.killedAfter > 0) {
+            EXPECT_NE(readBytes(path("f.txt")), old) << "the kill left the old file whole: nothing to mend";
+        }
+        // The other file is made while the old one lives, so that it
+        // cannot get the old one's inode number.
+        if (c.after == After::FileReplaced) {
+            ASSERT_TRUE(writeBytes(path("h.txt"), "another file"));
+        }
+        if (c.after != After::Nothing) {
+            ASSERT_TRUE(QFile::remove(path("f.txt")));
+            ASSERT_TRUE(QFile::remove(path("g.txt")));
+        }
+        if (c.after == After::FileReplaced) {
+            ASSERT_TRUE(QFile::rename(path("h.txt"), path("f.txt")));
+        }
+
+        const QList<InterruptedWrite> found = mendInterruptedWrites();
+
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_EQ(found.first().path, path("f.txt"));
+        EXPECT_EQ(found.first().backup, backup);
+        EXPECT_EQ(found.first().outcome, c.outcome);
+        EXPECT_EQ(found.first().why, c.why);
+        switch (c.outcome) {
+        case Outcome::Restored:
+        case Outcome::Untouched:
+            // Both names, one file: the old content, in place.
+            EXPECT_EQ(readBytes(path("f.txt")), old);
+            EXPECT_EQ(readBytes(path("g.txt")), old);
+            EXPECT_EQ(inodeOf("f.txt"), inode);
+            EXPECT_EQ(inodeOf("g.txt"), inode);
+            EXPECT_TRUE(backups().isEmpty()) << backups().join(u' ').toStdString();
+            EXPECT_EQ(interruptedWriteMessage(found.first()),
+                      QStringLiteral("前回、ファイル %1 の保存が途中で終わりました。%2")
+                          .arg(path("f.txt"), c.outcome == Outcome::Restored
+                                                  ? QStringLiteral("保存前の内容に戻しました。")
+                                                  : QStringLiteral("ファイルは保存前の内容のままです。")));
+            break;
+        case Outcome::NotRestored:
+            // Nothing written; the copy stays where the message says.
+            EXPECT_EQ(readBytes(path("f.txt")), c.after == After::FileReplaced ? QByteArray("another file")
+                                                                               : QByteArray("<cannot read>"));
+            EXPECT_FALSE(QFileInfo::exists(path("g.txt")));
+            EXPECT_EQ(readBytes(backup), old);
+            EXPECT_EQ(backups(), QStringList{QFileInfo(backup).fileName()});
+            EXPECT_EQ(interruptedWriteMessage(found.first()),
+                      QStringLiteral("前回、ファイル %1 の保存が途中で終わりました。保存前の内容に戻せませんでした "
+                                     "(%2)。保存前の内容は %3 に残っています。")
+                          .arg(path("f.txt"), c.why, backup));
+            break;
+        }
+        EXPECT_TRUE(markerPath().isEmpty());
+        EXPECT_TRUE(mendInterruptedWrites().isEmpty()) << "told once";
+    }
+}
+
+// A marker still locked is a write under way in a running editor.
+TEST_F(InterruptedWriteTest, AWriteUnderWayIsLeftAlone)
+{
+    killAfter(1000);
+    const QByteArray mixed = readBytes(path("f.txt"));
+    QFile marker(markerPath());
+    ASSERT_TRUE(marker.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::flock(marker.handle(), LOCK_EX), 0);
+    EXPECT_TRUE(mendInterruptedWrites().isEmpty());
+    EXPECT_EQ(readBytes(path("f.txt")), mixed);
+    marker.close(); // the lock goes with it, as with the editor that held it
+    EXPECT_EQ(mendInterruptedWrites().size(), 1);
+    EXPECT_EQ(readBytes(path("f.txt")), old);
+}
+
+// A save that ends, well or not, leaves neither its copy nor its marker.
+TEST_F(InterruptedWriteTest, FinishedSavesLeaveNothingInTheBackupFolder)
+{
+    writeFileAtomically(path("f.txt"), fresh);
+    EXPECT_EQ(readBytes(path("g.txt")), fresh);
+    EXPECT_TRUE(backups().isEmpty()) << backups().join(u' ').toStdString();
+    {
+        test::FileSizeLimit limit(1024);
+        ASSERT_TRUE(limit.ok());
+        EXPECT_THROW(writeFileAtomically(path("f.txt"), QByteArray(4000, 'x')), EFCreateError);
+    }
+    EXPECT_EQ(readBytes(path("g.txt")), fresh);
+    EXPECT_TRUE(backups().isEmpty()) << backups().join(u' ').toStdString();
+    EXPECT_TRUE(mendInterruptedWrites().isEmpty());
 }
 
 TEST(ReplaceFacts, ANewFileIsRenamedOverOnlyWhenItCanBeWhatTheOldWas)
