@@ -4,6 +4,7 @@
 #include "platform/memory.h"
 #include "platform/paths.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -254,7 +255,16 @@ struct Marker {
     ino_t inode = 0;
     qint64 born = 0; // when the file was made, in ns; 0: the filesystem does not say
     QString backup;
+    // The new content's size and digest: a file found holding exactly it
+    // was written whole, and the save kept.
+    qint64 size = -1;
+    QByteArray digest;
 };
+
+QByteArray digestOf(QByteArrayView bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
 
 // When the open file was made, in ns since 1970, where the filesystem keeps
 // it (0 where not): a file removed and another made may get its inode number
@@ -272,7 +282,8 @@ QByteArray encodeMarker(const Marker &m)
     // Paths may hold line breaks; encoded, each is one line.
     return kMarkerMagic + "\nfile=" + QUrl::toPercentEncoding(m.path) + "\ndevice=" +
            QByteArray::number(quint64(m.device)) + "\ninode=" + QByteArray::number(quint64(m.inode)) +
-           "\nborn=" + QByteArray::number(m.born) + "\nbackup=" + QUrl::toPercentEncoding(m.backup) + "\n";
+           "\nborn=" + QByteArray::number(m.born) + "\nbackup=" + QUrl::toPercentEncoding(m.backup) +
+           "\nsize=" + QByteArray::number(m.size) + "\nsha256=" + m.digest + "\n";
 }
 
 std::optional<Marker> decodeMarker(const QByteArray &bytes)
@@ -295,6 +306,10 @@ std::optional<Marker> decodeMarker(const QByteArray &bytes)
             m.born = value.toLongLong();
         else if (key == "backup")
             m.backup = QUrl::fromPercentEncoding(value);
+        else if (key == "size")
+            m.size = value.toLongLong();
+        else if (key == "sha256")
+            m.digest = value;
     }
     if (m.path.isEmpty() || m.backup.isEmpty() || !device || !inode)
         return std::nullopt;
@@ -365,7 +380,8 @@ bool writeInPlace(const QString &path, QByteArrayView data)
         return false;
     }
     const QString markerPath = backup + kMarkerSuffix;
-    const OpenFile marker(placeMarker({real, st.st_dev, st.st_ino, birthOf(file.fd), backup}, markerPath));
+    const OpenFile marker(placeMarker({real, st.st_dev, st.st_ino, birthOf(file.fd), backup, data.size(), digestOf(data)},
+                                      markerPath));
     if (marker.fd < 0) {
         QFile::remove(backup);
         return false;
@@ -424,8 +440,15 @@ InterruptedWrite mend(const Marker &m)
         return found;
     }
     QByteArray now(qsizetype(st.st_size), Qt::Uninitialized);
-    if (st.st_size == old.size() && ::pread(file.fd, now.data(), size_t(now.size()), 0) == now.size() && now == old) {
+    const bool read = ::pread(file.fd, now.data(), size_t(now.size()), 0) == now.size();
+    if (read && now == old) {
         found.outcome = InterruptedWrite::Outcome::Untouched;
+        return found;
+    }
+    // Killed between the last byte and the marker's removal: the save is
+    // whole, and putting the old content back would undo it.
+    if (read && m.size == now.size() && !m.digest.isEmpty() && digestOf(now) == m.digest) {
+        found.outcome = InterruptedWrite::Outcome::Saved;
         return found;
     }
     if (!overwrite(file.fd, old)) {
@@ -474,6 +497,8 @@ QString interruptedWriteMessage(const InterruptedWrite &write)
         return what + QStringLiteral("保存前の内容に戻しました。");
     case InterruptedWrite::Outcome::Untouched:
         return what + QStringLiteral("ファイルは保存前の内容のままです。");
+    case InterruptedWrite::Outcome::Saved:
+        return QStringLiteral("前回、ファイル %1 の保存は最後まで書き終えていました。保存した内容のままです。").arg(write.path);
     case InterruptedWrite::Outcome::NotRestored:
         break;
     }

@@ -49,6 +49,7 @@ struct InterruptedWrite {
     enum class Outcome {
         Restored,    // the file held other bytes (a mix); its old content was written back into it
         Untouched,   // the write had not begun: the file holds its old content
+        Saved,       // the new content was written whole: the save is kept
         NotRestored, // the file is gone, another one, or could not be written: the copy stays
     };
     QString path;   // the file that was being written
@@ -58,9 +59,11 @@ struct InterruptedWrite {
 };
 // Finds the writes in place cut short by a run that ended (a write under way
 // in a running editor is left alone) and mends each: the file, if it still
-// is the one that was written, gets its old content back in place (its other
-// names see it too) and the copy goes; otherwise nothing is written and the
-// copy stays. Each marker found goes.
+// is the one that was written and holds neither its old content nor the
+// whole new one, gets its old content back in place (its other names see it
+// too) and the copy goes; otherwise nothing is written and the copy stays
+// (gone when the file holds the old or the whole new content). Each marker
+// found goes.
 QList<InterruptedWrite> mendInterruptedWrites();
 // What the user is told about it, naming the file (and the copy where it stays).
 QString interruptedWriteMessage(const InterruptedWrite &write);

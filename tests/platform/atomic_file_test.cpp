@@ -299,7 +299,8 @@ TEST_F(InterruptedWriteTest, TheNextStartPutsTheOldContentBackOrKeepsTheCopy)
     const Case cases[] = {
         {"intact", 0, After::Nothing, Outcome::Untouched, {}},
         {"mixed", 1000, After::Nothing, Outcome::Restored, {}},
-        {"new text, not yet cut", 3004, After::Nothing, Outcome::Restored, {}},
+        {"all but the last bytes", 3000, After::Nothing, Outcome::Restored, {}},
+        {"the new text whole, the marker not yet gone", 3004, After::Nothing, Outcome::Saved, {}},
         {"gone", 1000, After::FileRemoved, Outcome::NotRestored, QStringLiteral("ファイルがありません")},
         {"another inode", 1000, After::FileReplaced, Outcome::NotRestored,
          QStringLiteral("別のファイルに置き換えられています")},
@@ -354,6 +355,16 @@ TEST_F(InterruptedWriteTest, TheNextStartPutsTheOldContentBackOrKeepsTheCopy)
                           .arg(path("f.txt"), c.outcome == Outcome::Restored
                                                   ? QStringLiteral("保存前の内容に戻しました。")
                                                   : QStringLiteral("ファイルは保存前の内容のままです。")));
+            break;
+        case Outcome::Saved:
+            // The save stands, in both names, and the copy goes.
+            EXPECT_EQ(readBytes(path("f.txt")), fresh);
+            EXPECT_EQ(readBytes(path("g.txt")), fresh);
+            EXPECT_EQ(inodeOf("f.txt"), inode);
+            EXPECT_TRUE(backups().isEmpty()) << backups().join(u' ').toStdString();
+            EXPECT_EQ(interruptedWriteMessage(found.first()),
+                      QStringLiteral("前回、ファイル %1 の保存は最後まで書き終えていました。保存した内容のままです。")
+                          .arg(path("f.txt")));
             break;
         case Outcome::NotRestored:
             // Nothing written; the copy stays where the message says.
