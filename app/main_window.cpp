@@ -423,7 +423,16 @@ void TForm2::FormCreate()
 
 void TForm2::OfferRecovery()
 {
-    const QList<RecoveredDocument> left = recovery_->leftBehind();
+    QStringList refused;
+    const QList<RecoveredDocument> left = recovery_->leftBehind(&refused);
+    // Copies where another user could have put them are never offered as
+    // the user's own; the user hears why.
+    if (!refused.isEmpty())
+        MessageBoxA(this,
+                    QStringLiteral("次の理由で、文書の復元用のコピーを使いません"
+                                   "（他のユーザーが置いたものかもしれません）。\n%1")
+                        .arg(refused.join(u'\n')),
+                    QStringLiteral("文書の復元"), MB_OK | MB_ICONWARNING);
     if (left.isEmpty())
         return;
     QStringList names;

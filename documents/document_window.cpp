@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace kuvo {
 
 namespace {
@@ -139,6 +141,7 @@ void TForm1::FormCreate()
     connect(Editor, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { owner_.ShowEditorMenu(Editor->viewport()->mapToGlobal(at)); });
     connect(Editor, &KuvoEdit::Change, this, guardedSlot(this, &TForm1::EditorChange));
+    connect(Editor->document(), &TextDocument::contentsChange, this, [this] { ++textChanges_; });
 
     RecoveryId = owner_.Recovery().newDocument();
     recoveryTimer_ = new QTimer(this);
@@ -209,11 +212,13 @@ void TForm1::OfferReloadIfChanged()
     const DiskStamp now = stampOf(Stamp.file);
     if (now.size < 0 || now == Stamp || now == KeptChange)
         return; // gone (saving makes it again), unchanged, or a change the user kept
-    // The window is activated again while the question shows (its focus
-    // moves): one question is enough.
-    if (askingReload_)
+    // The window is activated again while a question shows (its focus
+    // moves): one question is enough. A save asking about the file is
+    // answered first; it leaves the file and the document alike, or the
+    // change is offered the next time.
+    if (asking_)
         return;
-    const QScopedValueRollback asking(askingReload_, true);
+    const QScopedValueRollback asking(asking_, true);
     QString message = QStringLiteral("ファイル %1 は他のプログラムで変更されています。読み込み直しますか？").arg(Stamp.file);
     if (Editor->Modified())
         message += QStringLiteral("\n読み込み直すと、この文書の保存していない変更は失われます。");
@@ -262,14 +267,17 @@ void TForm1::EditorKeyUp()
 
 bool TForm1::CloseQuery()
 {
+    if (asking_)
+        return false;
     if (!Editor || !Editor->Modified())
         return true;
+    const QScopedValueRollback asking(asking_, true);
     const int answer = MessageBoxA(this, Caption() + QStringLiteral("の内容が変更されています。保存しますか？"),
                                    QStringLiteral("ファイル保存の確認"), MB_YESNOCANCEL | MB_ICONQUESTION);
     switch (answer) {
     case IDYES:
         // The changes must not be lost: a cancelled or failed Save As keeps the window open.
-        Button4Click();
+        SaveAs();
         return !Editor->Modified();
     case IDNO:
         return true;
@@ -313,9 +321,12 @@ void TForm1::FormClose(TCloseAction &action)
 
 void TForm1::LoadFile(const QString &path, std::optional<TextEncoding> encoding)
 {
+    // Stamped before it is read: a change made while it is read is one the
+    // document does not hold, and is offered or asked about later.
+    const DiskStamp read = stampOf(path);
     Editor->Lines()->LoadFromFile(path, encoding);
     Editor->SetModified(false);
-    Stamp = stampOf(path);
+    Stamp = read;
     KeptChange = {};
     RtfSource = Editor->LastLoadWasRtf() ? SameFileName(path) : QString();
     ShowFormatInHintBar();
@@ -367,6 +378,21 @@ void TForm1::ReopenIn(TextEncoding encoding)
 
 bool TForm1::WriteDocument(const QString &path)
 {
+    // Questions are answered about the text and the file as they stood when
+    // asked; another program may write the file while one is open.
+    bool changedMeanwhile = false;
+    do {
+        if (AskAndWrite(path, changedMeanwhile))
+            return true;
+    } while (changedMeanwhile);
+    return false;
+}
+
+bool TForm1::AskAndWrite(const QString &path, bool &changedMeanwhile)
+{
+    const auto subject = [&] { return std::tuple(stampOf(path), Stamp, textChanges_); };
+    const auto asked = subject();
+    changedMeanwhile = false;
     const sjis::EncodeResult encoded = Editor->EncodeText();
     // U+FFFD stands for bytes that could not be read when the file was
     // opened; that loss was announced then.
@@ -423,6 +449,10 @@ bool TForm1::WriteDocument(const QString &path)
         if (MessageBoxA(this, message, QStringLiteral("ファイル保存の確認"), MB_OKCANCEL | MB_ICONWARNING) != IDOK)
             return false;
     }
+    if (subject() != asked) {
+        changedMeanwhile = true;
+        return false;
+    }
     // The bytes just encoded and asked about are the ones written.
     writeFileAtomically(path, encoded.bytes);
     Stamp = stampOf(path);
@@ -435,6 +465,14 @@ bool TForm1::WriteDocument(const QString &path)
 }
 
 void TForm1::Button4Click()
+{
+    if (asking_)
+        return;
+    const QScopedValueRollback asking(asking_, true);
+    SaveAs();
+}
+
+void TForm1::SaveAs()
 {
     QStringList filters;
     for (const SaveType &t : SaveTypes())
@@ -492,8 +530,11 @@ void TForm1::Button4Click()
 
 void TForm1::Button13Click()
 {
+    if (asking_)
+        return;
+    const QScopedValueRollback asking(asking_, true);
     if (Caption() == UntitledName) {
-        Button4Click();
+        SaveAs();
         return;
     }
     Editor->SetPlainText(true);

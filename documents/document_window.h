@@ -62,7 +62,8 @@ public:
     };
     DiskStamp Stamp, KeptChange;
     // Offers to read the file again when another program changed it; once,
-    // however often the window is activated while it asks.
+    // however often the window is activated while it asks, and never while
+    // a save of the document asks its questions.
     void OfferReloadIfChanged();
 
     // Loads a file into the editor, in the given encoding or the one its
@@ -80,6 +81,9 @@ public:
     void FormShow();
     // The window became the active document, by the focus or by the area.
     void FormActivate();
+    // While a question about the document is open (a save's, the offer to
+    // read it again), the window does not close, and Save As and Save do
+    // nothing: a second question about the same text would stack on it.
     bool CloseQuery() override; // FormCloseQuery
     void Button4Click();        // Save As
     void Button13Click();       // Save
@@ -95,7 +99,9 @@ public:
     void EditorKeyUp();
 
     // Both Save commands end here: false when nothing was written because
-    // the user declined.
+    // the user declined. What is written is the text as the user last saw
+    // it when answering: when the text or the file changed while a question
+    // was open, the questions are asked again about what is there now.
     bool WriteDocument(const QString &path);
 
     // A copy of the text while it has unsaved changes, for after a crash:
@@ -110,7 +116,15 @@ protected:
 private:
     Workspace &owner_;
     bool shown_ = false;
-    bool askingReload_ = false;
+    // A save's questions or the offer to read the file again are open.
+    bool asking_ = false;
+    // Counts every change of the text (typing, reading the file again).
+    int textChanges_ = 0;
+    void SaveAs();
+    // One round of a save's questions, then the write; false when the user
+    // declined or (changedMeanwhile) the text or the file changed while
+    // they were open.
+    bool AskAndWrite(const QString &path, bool &changedMeanwhile);
     QTimer *recoveryTimer_ = nullptr;
     // Brings the caret's counters up to date once the moves of one turn of
     // the event loop are done.

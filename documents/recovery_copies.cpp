@@ -115,12 +115,18 @@ bool decodeCopy(const QByteArray &bytes, RecoveredDocument &doc)
     return haveFile && haveName;
 }
 
+// The copies' folder and the one holding it (the program's state folder)
+// must be the user's alone: copies hold the user's text, and a copy
+// planted by someone else would be offered as the user's own.
+QString folderProblem(const QString &folder)
+{
+    return ensurePrivateFolders({QFileInfo(folder).path(), folder});
+}
+
 bool writeCopy(const QString &folder, const QString &path, const QByteArray &bytes)
 {
-    // The copies hold the user's text: only the user may read them.
-    if (!QDir().mkpath(folder))
+    if (!folderProblem(folder).isEmpty())
         return false;
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -238,8 +244,14 @@ void RecoveryCopies::run()
     }
 }
 
-QList<RecoveredDocument> RecoveryCopies::leftBehind() const
+QList<RecoveredDocument> RecoveryCopies::leftBehind(QStringList *refused) const
 {
+    const QString problem = folderProblem(folder_);
+    if (!problem.isEmpty()) {
+        if (refused)
+            refused->append(problem);
+        return {};
+    }
     QFileInfoList files = QDir(folder_).entryInfoList({QStringLiteral("*") + kSuffix}, QDir::Files);
     std::sort(files.begin(), files.end(),
               [](const QFileInfo &a, const QFileInfo &b) { return a.lastModified() < b.lastModified(); });
@@ -248,6 +260,12 @@ QList<RecoveredDocument> RecoveryCopies::leftBehind() const
         const QString owner = info.fileName().section(u'.', 0, 0);
         if (owner == owner_ || isRunning(owner))
             continue;
+        const QString copyProblem = privateFileProblem(info.filePath());
+        if (!copyProblem.isEmpty()) {
+            if (refused)
+                refused->append(copyProblem);
+            continue;
+        }
         RecoveredDocument doc;
         doc.copy = info.filePath();
         if (decodeCopy(contentOf(info.filePath()), doc))

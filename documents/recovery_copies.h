@@ -13,6 +13,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <condition_variable>
 #include <deque>
@@ -35,7 +36,8 @@ struct RecoveredDocument {
 class RecoveryCopies {
 public:
     // folder: where the copies are kept (created, private to the user, when
-    // the first is written).
+    // the first is written; while it or the folder holding it is not the
+    // user's alone, nothing is written there).
     explicit RecoveryCopies(QString folder);
     ~RecoveryCopies(); // writes what was asked for first
 
@@ -57,8 +59,11 @@ public:
     void finishWrites();
 
     // The copies left by runs that are no longer running, oldest first.
-    // Copies that cannot be read are left where they are.
-    QList<RecoveredDocument> leftBehind() const;
+    // Copies that cannot be read are left where they are. None while the
+    // folder is not the user's alone (see ensurePrivateFolder), and no copy
+    // that is not (another user's, open to others, a link): refused gets a
+    // sentence naming each folder or copy turned down.
+    QList<RecoveredDocument> leftBehind(QStringList *refused = nullptr) const;
     // Removes a copy left behind.
     static void discard(const RecoveredDocument &document);
 

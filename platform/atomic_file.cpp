@@ -370,7 +370,7 @@ bool writeInPlace(const QString &path, QByteArrayView data)
         return false;
     }
     const QString folder = backupFolder();
-    if (!QDir().mkpath(folder))
+    if (!ensurePrivateFolders({stateFolder(), folder}).isEmpty())
         return false;
     QString backup;
     for (int i = 0; backup.isEmpty() || QFileInfo::exists(backup) || QFileInfo::exists(backup + kMarkerSuffix); ++i)

@@ -6,6 +6,14 @@
 
 #include <QCoreApplication>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
 namespace kuvo {
 
 namespace {
@@ -25,7 +33,105 @@ qsizetype extensionStart(const QString &path)
     return dot;
 }
 
+QString reasonText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The user's name for a user number, or the number.
+QString userName(uid_t uid)
+{
+    struct passwd entry {};
+    struct passwd *found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
+}
+
+// Makes the missing folders of an absolute path, each 0700 (whatever the
+// umask says); false with errno set when one cannot be made.
+bool makeFolders(const QString &path)
+{
+    QString done;
+    for (const QString &part : path.split(u'/', Qt::SkipEmptyParts)) {
+        done += u'/' + part;
+        const QByteArray native = QFile::encodeName(done);
+        if (::mkdir(native.constData(), 0700) == 0) {
+            if (::chmod(native.constData(), 0700) != 0)
+                return false;
+        } else if (errno != EEXIST) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Takes away the access a folder of the user's own gives others to read
+// it, on the folder lstat saw (not on whatever may have replaced it since).
+bool makePrivate(const QByteArray &native, const struct stat &seen)
+{
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0 && st.st_dev == seen.st_dev && st.st_ino == seen.st_ino
+                    && ::fchmod(fd, st.st_mode & 0700) == 0;
+    ::close(fd);
+    return ok;
+}
+
 } // namespace
+
+QString ensurePrivateFolder(const QString &given)
+{
+    const QString path = QFileInfo(given).absoluteFilePath();
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0) {
+        if (errno != ENOENT || !makeFolders(path) || ::lstat(native.constData(), &st) != 0)
+            return QStringLiteral("フォルダー %1 を作成できません (%2)").arg(path, reasonText(errno));
+    }
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("%1 はシンボリックリンクです").arg(path);
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("%1 はフォルダーではありません").arg(path);
+    if (st.st_uid != ::geteuid())
+        return QStringLiteral("フォルダー %1 は他のユーザー (%2) のものです").arg(path, userName(st.st_uid));
+    // Others may have put anything there.
+    if (st.st_mode & 022)
+        return QStringLiteral("フォルダー %1 は他のユーザーも書き込めます").arg(path);
+    // Only read by others: nothing in it is theirs, but it is closed now.
+    if ((st.st_mode & 077) && !makePrivate(native, st))
+        return QStringLiteral("フォルダー %1 は他のユーザーも読めます").arg(path);
+    return QString();
+}
+
+QString ensurePrivateFolders(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        const QString problem = ensurePrivateFolder(path);
+        if (!problem.isEmpty())
+            return problem;
+    }
+    return QString();
+}
+
+QString privateFileProblem(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("%1 を調べられません (%2)").arg(path, reasonText(errno));
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("%1 はシンボリックリンクです").arg(path);
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("%1 は通常のファイルではありません").arg(path);
+    if (st.st_uid != ::geteuid())
+        return QStringLiteral("%1 は他のユーザー (%2) のファイルです").arg(path, userName(st.st_uid));
+    if (st.st_mode & 077)
+        return QStringLiteral("%1 は他のユーザーも読み書きできます").arg(path);
+    return QString();
+}
 
 QString stateFolder()
 {

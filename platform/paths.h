@@ -2,6 +2,7 @@
 // File-name helpers with the class library's semantics, for '/'-separated paths.
 
 #include <QString>
+#include <QStringList>
 
 namespace kuvo {
 
@@ -55,6 +56,24 @@ QString chooseSettingsFolder(const SettingsFolderFacts &facts);
 // The program's folder for what it keeps between runs on this machine:
 // $XDG_STATE_HOME (or ~/.local/state)/kuvo-text-editor.
 QString stateFolder();
+
+// Makes path a folder only this user may use, or says why it is not one:
+// empty when it is a folder (not a link to one) owned by the user that
+// others can neither write into nor, once this returns, read. A missing one
+// is made, with any missing folders above it, each 0700; one of the user's
+// own that others may only read (as earlier versions left them) is made
+// private. Otherwise a sentence naming the folder and what is wrong with
+// it (another user's, others may write into it, a link, not a folder...).
+// What the program keeps for the user alone (recovery copies, backups, the
+// instance socket) goes only into such a folder.
+QString ensurePrivateFolder(const QString &path);
+// The first of the folders that ensurePrivateFolder refuses, checked in
+// order (a folder before the ones inside it); empty when none.
+QString ensurePrivateFolders(const QStringList &paths);
+// Why a file found in a private folder is not to be trusted: empty when it
+// is a regular file (not a link) of the user's own that others cannot
+// read or write; otherwise a sentence naming it.
+QString privateFileProblem(const QString &path);
 
 // A name that is the same for every path reaching one file (links and
 // "." / ".." resolved); for a file that does not exist, its absolute path.

@@ -1,13 +1,13 @@
 #include "platform/single_instance.h"
 
+#include "platform/paths.h"
+
 #include <QDataStream>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 
-#include <cerrno>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kuvo {
@@ -17,18 +17,6 @@ namespace {
 // What a start hands over, framed so that a stray writer is told apart.
 constexpr quint32 kMagic = 0x4b55564f; // "KUVO"
 constexpr char kTaken = 'k';
-
-// A folder only this user may use: owned by them, not a link, no access for
-// others. Made so when missing.
-bool privateFolder(const QString &path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return false;
-    struct stat st {};
-    return ::lstat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
-           && (st.st_mode & 077) == 0;
-}
 
 QString displayName()
 {
@@ -57,9 +45,9 @@ bool peerIsThisUser(const QLocalSocket &socket)
 QString instanceSocketPath()
 {
     QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || !privateFolder(folder))
+    if (folder.isEmpty() || !ensurePrivateFolder(folder).isEmpty())
         folder = QDir::tempPath() + QStringLiteral("/kuvo-text-editor-") + QString::number(::geteuid());
-    if (!privateFolder(folder))
+    if (!ensurePrivateFolder(folder).isEmpty())
         return QString();
     return folder + QStringLiteral("/kuvo-text-editor.") + displayName() + QStringLiteral(".socket");
 }

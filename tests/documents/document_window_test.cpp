@@ -874,6 +874,101 @@ TEST_F(DocumentTest, ComingBackToAWindowWhoseFileChangedOffersToReadItAgain)
     EXPECT_EQ(readBytes(path), QByteArray("ztheirs\r\n"));
 }
 
+// The save's question about another program's change is open when the
+// window is activated: the offer to read the file again does not come over
+// it. What the save writes is what the user last saw when answering: a
+// change of the file or of the text while the question was open asks again.
+TEST_F(DocumentTest, WhileASaveAsksTheFileIsNotOfferedAgainAndAChangeMeanwhileIsAskedAbout)
+{
+    const QString path = file(u"shared.txt"_qs, "ours\r\n");
+    TForm1 *w = open(path);
+    type(w, u"x"_qs);
+    ASSERT_TRUE(writeBytes(path, "theirs\r\n"));
+    questions_.answerMessage([&](const MessageBoxRequest &) {
+        w->FormActivate(); // asks nothing: an offer here would be an unscripted question
+        return IDOK;
+    });
+    Form2->Save1->trigger();
+    ASSERT_EQ(questions_.messages().size(), 1);
+    EXPECT_TRUE(questions_.messages().last().contains(u"読み込んだ後に他のプログラムで変更されています"_qs));
+    EXPECT_EQ(readBytes(path), QByteArray("xours\r\n"));
+    EXPECT_EQ(w->Editor->toPlainText(), u"xours\n"_qs);
+    EXPECT_FALSE(w->Editor->Modified());
+
+    struct Case {
+        const char *what;
+        std::function<void()> meanwhile;
+        int secondAnswer;
+        QByteArray onDisk;
+        QString text;
+    };
+    const Case cases[] = {
+        {"the file changed again, the second question declined", [&] { writeBytes(path, "theirs, again\r\n"); },
+         IDCANCEL, "theirs, again\r\n", u"yxours\n"_qs},
+        {"the file changed again, the second question accepted", [&] { writeBytes(path, "theirs, again\r\n"); },
+         IDOK, "yxours\r\n", u"yxours\n"_qs},
+        {"the text changed", [&] { w->Editor->insertPlainText(u"z"_qs); }, IDOK, "yzxours\r\n", u"yzxours\n"_qs},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeBytes(path, "xours\r\n"));
+        w->LoadFile(path);
+        type(w, u"y"_qs);
+        ASSERT_TRUE(writeBytes(path, "theirs\r\n"));
+        const qsizetype asked = questions_.messages().size();
+        questions_.answerMessage([&](const MessageBoxRequest &) {
+            c.meanwhile();
+            return IDOK;
+        });
+        questions_.answerMessage(c.secondAnswer);
+        Form2->Save1->trigger();
+        ASSERT_EQ(questions_.messages().size(), asked + 2) << "asked again about what is there now";
+        EXPECT_EQ(questions_.messages().last(), questions_.messages().at(asked));
+        EXPECT_EQ(readBytes(path), c.onDisk);
+        EXPECT_EQ(w->Editor->toPlainText(), c.text);
+        EXPECT_EQ(w->Editor->Modified(), c.secondAnswer != IDOK) << "unsaved exactly when the disk differs";
+    }
+}
+
+// The offer to read the file again is open when Save reaches the window (the
+// main window's Ctrl+S): the save neither asks nor writes, so that reading
+// the file leaves the document and the file alike.
+TEST_F(DocumentTest, WhileTheReloadOfferIsOpenSaveDoesNothing)
+{
+    const QString path = file(u"shared.txt"_qs, "ours\r\n");
+    for (const int answer : {IDYES, IDNO}) {
+        SCOPED_TRACE(answer == IDYES ? "read again" : "kept");
+        TForm1 *w = open(path);
+        type(w, u"x"_qs);
+        ASSERT_TRUE(writeBytes(path, "theirs\r\n"));
+        const qsizetype asked = questions_.messages().size();
+        questions_.answerMessage([&](const MessageBoxRequest &) {
+            Form2->Save1->trigger();
+            Form2->N1->trigger(); // Save As: no dialog either
+            EXPECT_FALSE(w->CloseQuery()) << "nor does the window close";
+            EXPECT_EQ(readBytes(path), QByteArray("theirs\r\n"));
+            return answer;
+        });
+        w->FormActivate();
+        ASSERT_EQ(questions_.messages().size(), asked + 1) << "the offer alone";
+        EXPECT_EQ(questions_.asked().last().title, u"ファイルの変更"_qs);
+        EXPECT_EQ(readBytes(path), QByteArray("theirs\r\n"));
+        EXPECT_EQ(w->Editor->toPlainText(), answer == IDYES ? u"theirs\n"_qs : u"xours\n"_qs);
+        EXPECT_EQ(w->Editor->Modified(), answer != IDYES);
+        // Once it is answered, Save works again (and asks about the change kept).
+        if (answer == IDNO) {
+            questions_.answerMessage(IDOK);
+            Form2->Save1->trigger();
+            EXPECT_EQ(readBytes(path), QByteArray("xours\r\n"));
+            EXPECT_FALSE(w->Editor->Modified());
+        }
+        ASSERT_TRUE(writeBytes(path, "ours\r\n"));
+        w->Editor->SetModified(false);
+        w->close();
+        processEvents();
+    }
+}
+
 TEST_F(DocumentTest, AFileValidInNoEncodingWarnsOnOpenAndAsksBeforeTheFirstSaveOverIt)
 {
     const QByteArray broken = sjis::encode(u"壊れた"_qs).bytes + "\xFF\x80 text";

@@ -10,8 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kuvo {
 namespace {
@@ -152,6 +155,7 @@ TEST_F(RecoveryCopiesTest, WhatIsNoCopyIsNeitherOfferedNorRemoved)
     const QString damaged = folder() + QStringLiteral("/x_1_1.1.recovery");
     const QString other = folder() + QStringLiteral("/notes.txt");
     ASSERT_TRUE(writeBytes(damaged, "KUVO RECOVERY 1\nfile=\n")); // cut before the text
+    ASSERT_TRUE(QFile::setPermissions(damaged, QFile::ReadOwner | QFile::WriteOwner)); // as copies are
     ASSERT_TRUE(writeBytes(other, "KUVO RECOVERY 1\nfile=\nname=n\n\ntext"));
     RecoveryCopies copies(folder());
     EXPECT_TRUE(copies.leftBehind().isEmpty());
@@ -159,6 +163,111 @@ TEST_F(RecoveryCopiesTest, WhatIsNoCopyIsNeitherOfferedNorRemoved)
     copies.finishWrites();
     EXPECT_TRUE(QFileInfo::exists(damaged));
     EXPECT_TRUE(QFileInfo::exists(other));
+}
+
+// A copy names the file it is restored over: one that another user could
+// have put there (into a folder not the user's alone, or as a copy not the
+// user's own) is never offered, and the refusal names where it is. Nothing
+// of the user's text is written into such a folder either.
+TEST_F(RecoveryCopiesTest, CopiesAnotherUserCouldHavePlantedAreNeitherOfferedNorWrittenBeside)
+{
+    const struct passwd *nobody = ::getpwnam("nobody");
+    const bool canGiveAway = ::geteuid() == 0 && nobody && nobody->pw_uid != 0;
+    // A copy left by a run that has ended, in folder.
+    const auto plant = [this](const QString &folder, const QString &name) {
+        const QString scratch = dir_.filePath(QStringLiteral("scratch"));
+        RecoveryCopies other(scratch);
+        const int id = other.newDocument();
+        other.keep(id, QStringLiteral("/etc/important.conf"), QStringLiteral("important.conf"), QStringLiteral("planted"));
+        other.finishWrites();
+        const QString planted = folder + u'/' + name;
+        EXPECT_TRUE(QFile::rename(other.copyPath(id), planted));
+        return planted;
+    };
+    const auto chmodTo = [](const QString &path, mode_t mode) {
+        EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    };
+    const auto giveAway = [nobody](const QString &path) {
+        EXPECT_EQ(::chown(QFile::encodeName(path).constData(), nobody->pw_uid, gid_t(-1)), 0);
+    };
+    struct Case {
+        const char *what;
+        bool needsRoot;
+        std::function<QString(const QString &folder)> make; // returns what the refusal names
+        const char *why;
+    };
+    const Case cases[] = {
+        {"a folder others may write into", false,
+         [&](const QString &folder) {
+             plant(folder, QStringLiteral("0_1_1.1.recovery"));
+             chmodTo(folder, 0777);
+             return folder;
+         },
+         "書き込めます"},
+        {"a link to a folder", false,
+         [&](const QString &folder) {
+             const QString elsewhere = dir_.filePath(QStringLiteral("elsewhere"));
+             EXPECT_TRUE(QDir().mkpath(elsewhere));
+             chmodTo(elsewhere, 0700);
+             plant(elsewhere, QStringLiteral("0_1_1.1.recovery"));
+             EXPECT_TRUE(QDir().rmdir(folder));
+             EXPECT_TRUE(QFile::link(elsewhere, folder));
+             return folder;
+         },
+         "シンボリックリンク"},
+        {"a copy others may read and write", false,
+         [&](const QString &folder) {
+             const QString planted = plant(folder, QStringLiteral("0_1_1.1.recovery"));
+             chmodTo(planted, 0666);
+             return planted;
+         },
+         "他のユーザーも読み書きできます"},
+        {"another user's folder, open to all", true,
+         [&](const QString &folder) {
+             plant(folder, QStringLiteral("0_1_1.1.recovery"));
+             chmodTo(folder, 0777);
+             giveAway(folder);
+             return folder;
+         },
+         "他のユーザー (nobody) のもの"},
+        {"another user's copy", true,
+         [&](const QString &folder) {
+             const QString planted = plant(folder, QStringLiteral("0_1_1.1.recovery"));
+             giveAway(planted);
+             return planted;
+         },
+         "他のユーザー (nobody) のファイル"},
+    };
+    int row = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && !canGiveAway) {
+            std::cout << "skipped without root: " << c.what << "\n";
+            continue;
+        }
+        const QString folder = dir_.filePath(QStringLiteral("recovery%1").arg(++row));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        chmodTo(folder, 0700);
+        const QString named = c.make(folder);
+        QStringList refused;
+        RecoveryCopies copies(folder);
+        EXPECT_TRUE(copies.leftBehind(&refused).isEmpty());
+        ASSERT_EQ(refused.size(), 1);
+        EXPECT_TRUE(refused[0].contains(named)) << refused[0].toStdString();
+        EXPECT_TRUE(refused[0].contains(QString::fromUtf8(c.why))) << refused[0].toStdString();
+        // This run's text goes there only when the folder is the user's alone.
+        const bool folderRefused = named == folder;
+        const int id = copies.newDocument();
+        copies.keep(id, QString(), QStringLiteral("新規テキスト文書1"), QStringLiteral("secret"));
+        copies.finishWrites();
+        EXPECT_EQ(QFileInfo::exists(copies.copyPath(id)), !folderRefused);
+    }
+    // The same copy in a folder of the user's alone is offered.
+    const QString mine = dir_.filePath(QStringLiteral("mine"));
+    plant((QDir().mkpath(mine), chmodTo(mine, 0700), mine), QStringLiteral("0_1_1.1.recovery"));
+    QStringList refused;
+    EXPECT_EQ(RecoveryCopies(mine).leftBehind(&refused).size(), 1);
+    EXPECT_TRUE(refused.isEmpty());
 }
 
 } // namespace

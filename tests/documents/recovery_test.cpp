@@ -143,6 +143,28 @@ TEST_F(RecoveryTest, DocumentsLeftBehindAreOfferedBackUnsaved)
     EXPECT_EQ(questions_.asked().size(), asked);
 }
 
+// A copy naming a file of the user's, in a folder another user may write
+// into (or a link to one), is never offered: the user is told which folder
+// and why.
+TEST_F(RecoveryTest, ACopyInAFolderOthersControlIsNotOfferedAndTheUserIsToldWhy)
+{
+    const QString file = pathIn(QStringLiteral("report.txt"));
+    ASSERT_TRUE(writeBytes(file, "old text on disk"));
+    leftBehind(file, QStringLiteral("report.txt"), QStringLiteral("planted text"));
+    ASSERT_TRUE(QFile::setPermissions(copiesFolder(), QFileDevice::Permissions(0x7777)));
+    const int windows = Form2->MDIChildCount();
+    questions_.answerMessage(IDOK);
+    Form2->OfferRecovery();
+    ASSERT_EQ(questions_.messages().size(), 1) << "no offer after the warning";
+    const AskedQuestion &told = questions_.asked().last();
+    EXPECT_EQ(told.title, QStringLiteral("文書の復元"));
+    EXPECT_EQ(told.type, unsigned(MB_OK | MB_ICONWARNING));
+    EXPECT_TRUE(told.text.contains(copiesFolder())) << told.text.toStdString();
+    EXPECT_TRUE(told.text.contains(QStringLiteral("他のユーザーも書き込めます"))) << told.text.toStdString();
+    EXPECT_EQ(Form2->MDIChildCount(), windows);
+    EXPECT_EQ(readBytes(file), "old text on disk");
+}
+
 TEST_F(RecoveryTest, ARestoredFileAlsoGivenOnTheCommandLineOpensOnce)
 {
     const QString file = pathIn(QStringLiteral("report.txt"));

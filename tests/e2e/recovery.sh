@@ -6,6 +6,11 @@
 # 2. The document is changed again and the program is asked to end
 #    (kill -TERM): it asks the save question like closing does; No ends it,
 #    the file stays as saved and no recovery copy is left.
+# 3. A copy naming a file of the user's is planted in a recovery folder
+#    someone else controls: owned by nobody and open to all (as root; open
+#    to all otherwise), then a link to such a folder. Started, the editor
+#    says why it does not use it (a warning titled 文書の復元, answered OK)
+#    and offers nothing; the file, the copy and the folder stay as they were.
 # Usage: recovery.sh KUVO OUT
 set -eu
 
@@ -58,10 +63,50 @@ if [ "${E2E_INSIDE:-}" = 1 ]; then
     sleep 0.5
     xdotool key --clearmodifiers alt+n
     timeout 30 sh -c "while kill -0 $APP 2>/dev/null; do sleep 0.2; done" || fail "the editor did not end after No"
-    kill $WM 2>/dev/null || true
-    if ! wait $APP; then
-        echo "the editor did not exit cleanly:"; cat "$WORK/kuvo.log"; exit 1
+    wait $APP || fail "the editor did not exit cleanly"
+
+    printf 'the user owns this\r\n' > "$WORK/own.txt"
+    FOREIGN="$WORK/foreign"
+    mkdir "$FOREIGN"
+    PLANTED="$FOREIGN/00000000-0000-0000-0000-000000000000_1_1.1.recovery"
+    printf 'KUVO RECOVERY 1\nfile=%s\nname=own.txt\n\nplanted text' "$WORK/own.txt" > "$PLANTED"
+    chmod 0600 "$PLANTED"
+    chmod 0777 "$FOREIGN"
+    if [ "$(id -u)" = 0 ] && id nobody >/dev/null 2>&1 && chown -R nobody "$FOREIGN"; then
+        touch "$WORK/as-root"
     fi
+    ls -ln "$FOREIGN" > "$WORK/foreign.before"
+    stat -c %u:%a "$FOREIGN" >> "$WORK/foreign.before"
+    [ -z "$(ls -A "$COPIES")" ] || fail "recovery copies left after the document was given up: $(ls "$COPIES")"
+    rmdir "$COPIES"
+    for how in folder link; do
+        if [ $how = folder ]; then
+            mv "$FOREIGN" "$COPIES"
+        else
+            mv "$COPIES" "$FOREIGN"
+            ln -s "$FOREIGN" "$COPIES"
+        fi
+        start_editor
+        timeout 20 xdotool search --sync --onlyvisible --name '^文書の復元$' >/dev/null ||
+            fail "($how) the editor did not say why it does not use the foreign folder"
+        sleep 0.5
+        import -window root "$OUT/e2e-recovery-foreign-$how.png" || true
+        xdotool key Return # OK: it is a warning, not the offer
+        sleep 2
+        if xdotool search --onlyvisible --name '^文書の復元$' >/dev/null 2>&1; then
+            import -window root "$OUT/e2e-recovery-foreign-offered.png" || true
+            fail "($how) the planted copy was offered"
+        fi
+        # Nothing was restored: closing asks nothing.
+        xdotool windowactivate --sync "$WID" >/dev/null 2>&1 || true
+        xdotool key --clearmodifiers alt+F4
+        timeout 30 sh -c "while kill -0 $APP 2>/dev/null; do sleep 0.2; done" ||
+            fail "($how) the editor did not end (a question after a restored document?)"
+        wait $APP || fail "($how) the editor did not exit cleanly"
+    done
+    rm "$COPIES"
+    mv "$FOREIGN" "$COPIES"
+    kill $WM 2>/dev/null || true
     exit 0
 fi
 
@@ -76,8 +121,15 @@ E2E_INSIDE=1 xvfb-run -a -n $((100 + $$ % 5000)) -s "-screen 0 1280x800x24" sh "
 if [ "$(cat "$WORK/restored.txt" 2>/dev/null)" != "typed, never saved" ]; then
     echo "restored.txt does not hold what was typed before the kill:"; ls -la "$WORK"; cat "$WORK/restored.txt" || true; exit 1
 fi
-left=$(ls "$WORK/state/kuvo-text-editor/recovery" 2>/dev/null | wc -l)
-if [ "$left" -ne 0 ]; then
-    echo "recovery copies left after the document was given up:"; ls -la "$WORK/state/kuvo-text-editor/recovery"; exit 1
+# (After act 3 the folder holds the planted copy alone, as it was planted.)
+COPIES="$WORK/state/kuvo-text-editor/recovery"
+after=$(ls -ln "$COPIES"; stat -c %u:%a "$COPIES")
+if [ "$after" != "$(cat "$WORK/foreign.before")" ]; then
+    echo "the foreign recovery folder changed (recovery copies left after the document was given up, or written there):"
+    echo "$after"; echo "was:"; cat "$WORK/foreign.before"; exit 1
 fi
-echo "e2e: typed, killed -9, restored and saved the text; kill -TERM asked the save question and No ended the run"
+if [ "$(cat "$WORK/own.txt")" != "$(printf 'the user owns this\r\n')" ]; then
+    echo "own.txt was written from a planted copy: $(cat "$WORK/own.txt")"; exit 1
+fi
+echo "e2e: typed, killed -9, restored and saved the text; kill -TERM asked the save question and No ended the run;" \
+    "a copy planted in a foreign recovery folder$( [ -e "$WORK/as-root" ] && echo " (nobody's)") and through a link was not offered"

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -207,6 +209,144 @@ TEST(PathsTest, AnInstalledProgramBringsAlongTheSettingsItsFolderStillHolds)
     qunsetenv("XDG_CONFIG_HOME");
     setProgramFolder(QString());
 }
+
+// What the program keeps for the user alone goes only into a folder that is
+// theirs alone; each row prepares one kind of folder or file.
+enum class Made { Missing, Private, ReadableByOthers, WritableByOthers, Link, NotAFolder, OthersPrivate, OthersOpen };
+
+struct PrivateCase {
+    const char *what;
+    Made made;
+    const char *problem; // in the refusal; nullptr: accepted, and 0700 after
+};
+
+class PrivateFolderTest : public testing::TestWithParam<PrivateCase> {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+    static unsigned modeOf(const QString &path)
+    {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+    }
+    // Another user's number, where this run may give a file away (as root,
+    // which the tests run as in CI); none otherwise.
+    static std::optional<uid_t> anotherUser()
+    {
+        const struct passwd *nobody = ::getpwnam("nobody");
+        if (::geteuid() != 0 || !nobody || nobody->pw_uid == 0)
+            return std::nullopt;
+        return nobody->pw_uid;
+    }
+    // Makes path as the row says (a folder, or a file when file is set).
+    void make(const QString &path, Made made, bool file)
+    {
+        const QByteArray native = QFile::encodeName(path);
+        const auto create = [&](mode_t mode) {
+            if (file) {
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            } else {
+                ASSERT_EQ(::mkdir(native.constData(), 0700), 0);
+            }
+            ASSERT_EQ(::chmod(native.constData(), mode), 0);
+        };
+        const mode_t own = file ? 0600 : 0700;
+        switch (made) {
+        case Made::Missing: break;
+        case Made::Private: create(own); break;
+        case Made::ReadableByOthers: create(file ? 0644 : 0755); break;
+        case Made::WritableByOthers: create(file ? 0666 : 0777); break;
+        case Made::Link: {
+            const QString target = dir_.filePath(QStringLiteral("target"));
+            make(target, Made::Private, file);
+            ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), native.constData()), 0);
+            break;
+        }
+        case Made::NotAFolder: {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            break;
+        }
+        case Made::OthersPrivate:
+        case Made::OthersOpen: {
+            const std::optional<uid_t> other = anotherUser();
+            if (!other)
+                GTEST_SKIP() << "giving a file to another user needs root";
+            create(made == Made::OthersOpen ? (file ? 0666 : 0777) : own);
+            ASSERT_EQ(::chown(native.constData(), *other, gid_t(-1)), 0);
+            break;
+        }
+        }
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_P(PrivateFolderTest, AFolderIsUsedOnlyWhenItIsTheUsersAlone)
+{
+    const PrivateCase &c = GetParam();
+    SCOPED_TRACE(c.what);
+    const QString path = dir_.filePath(c.made == Made::Missing ? QStringLiteral("state/kuvo/recovery")
+                                                                : QStringLiteral("recovery"));
+    make(path, c.made, false);
+    if (IsSkipped())
+        return;
+    const unsigned before = modeOf(path);
+    const QString problem = ensurePrivateFolder(path);
+    if (!c.problem) {
+        EXPECT_EQ(problem, QString());
+        EXPECT_EQ(modeOf(path), 0700u) << "a folder of the user's alone";
+        if (c.made == Made::Missing) {
+            EXPECT_EQ(modeOf(dir_.filePath(QStringLiteral("state"))), 0700u) << "made above it too";
+            EXPECT_EQ(modeOf(dir_.filePath(QStringLiteral("state/kuvo"))), 0700u);
+        }
+    } else {
+        EXPECT_TRUE(problem.contains(QString::fromUtf8(c.problem))) << problem.toStdString();
+        EXPECT_TRUE(problem.contains(path)) << "the refusal names the folder: " << problem.toStdString();
+        EXPECT_EQ(modeOf(path), before) << "a folder refused is left as it was";
+        EXPECT_EQ(ensurePrivateFolders({dir_.path(), path}), problem) << "the first refused one of a list";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PrivateFolderTest, testing::Values(
+    PrivateCase{"missing: made, with the folders above it", Made::Missing, nullptr},
+    PrivateCase{"the user's, 0700", Made::Private, nullptr},
+    PrivateCase{"the user's, 0755: made private", Made::ReadableByOthers, nullptr},
+    PrivateCase{"the user's, 0777", Made::WritableByOthers, "他のユーザーも書き込めます"},
+    PrivateCase{"a link to a private folder", Made::Link, "シンボリックリンク"},
+    PrivateCase{"a file", Made::NotAFolder, "フォルダーではありません"},
+    PrivateCase{"another user's, 0700", Made::OthersPrivate, "他のユーザー (nobody) のもの"},
+    PrivateCase{"another user's, 0777", Made::OthersOpen, "他のユーザー (nobody) のもの"}),
+    [](const testing::TestParamInfo<PrivateCase> &info) { return "Row" + std::to_string(info.index); });
+
+using PrivateFileTest = PrivateFolderTest;
+
+TEST_P(PrivateFileTest, AFileFoundThereIsTrustedOnlyWhenItIsTheUsersAlone)
+{
+    const PrivateCase &c = GetParam();
+    SCOPED_TRACE(c.what);
+    const QString path = dir_.filePath(QStringLiteral("copy"));
+    make(path, c.made, true);
+    if (IsSkipped())
+        return;
+    const QString problem = privateFileProblem(path);
+    if (!c.problem) {
+        EXPECT_EQ(problem, QString());
+    } else {
+        EXPECT_TRUE(problem.contains(QString::fromUtf8(c.problem))) << problem.toStdString();
+        EXPECT_TRUE(problem.contains(path)) << problem.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PrivateFileTest, testing::Values(
+    PrivateCase{"the user's, 0600", Made::Private, nullptr},
+    PrivateCase{"the user's, 0644", Made::ReadableByOthers, "他のユーザーも読み書きできます"},
+    PrivateCase{"the user's, 0666", Made::WritableByOthers, "他のユーザーも読み書きできます"},
+    PrivateCase{"a link to a private file", Made::Link, "シンボリックリンク"},
+    PrivateCase{"missing", Made::Missing, "調べられません"},
+    PrivateCase{"another user's, 0600", Made::OthersPrivate, "他のユーザー (nobody) のファイル"}),
+    [](const testing::TestParamInfo<PrivateCase> &info) { return "Row" + std::to_string(info.index); });
 
 } // namespace
 } // namespace kuvo

@@ -56,6 +56,13 @@ void ScriptedQuestions::answerMessage(int answer)
     script_.push_back({QuestionKind::Message, [answer](void *, void *out) { *static_cast<int *>(out) = answer; }});
 }
 
+void ScriptedQuestions::answerMessage(std::function<int(const MessageBoxRequest &)> answer)
+{
+    script_.push_back({QuestionKind::Message, [answer](void *in, void *out) {
+                           *static_cast<int *>(out) = answer(*static_cast<MessageBoxRequest *>(in));
+                       }});
+}
+
 void ScriptedQuestions::answerFile(std::function<FileDialogAnswer(const FileDialogRequest &)> answer)
 {
     script_.push_back({QuestionKind::File, [answer](void *in, void *out) {

@@ -28,6 +28,9 @@ public:
 
     // Each expectation answers the next question of its kind, in order.
     void answerMessage(int answer);
+    // Answers with what answer returns; it runs while the message is open
+    // (as another program or the user could act meanwhile).
+    void answerMessage(std::function<int(const MessageBoxRequest &)> answer);
     void answerFile(std::function<FileDialogAnswer(const FileDialogRequest &)> answer);
     // Confirms the dialog with that name and type, and the encoding and
     // line ends it offered as they were, or format.
