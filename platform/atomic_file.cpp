@@ -464,6 +464,10 @@ InterruptedWrite mend(const Marker &m)
 QList<InterruptedWrite> mendInterruptedWrites()
 {
     QList<InterruptedWrite> found;
+    // A marker planted where another user can write would have old content
+    // of theirs written over a file of ours: only our own folder is read.
+    if (!ensurePrivateFolders({stateFolder(), backupFolder()}).isEmpty())
+        return found;
     const QDir folder(backupFolder());
     for (const QString &name : folder.entryList({QStringLiteral("*") + kMarkerSuffix}, QDir::Files, QDir::Name)) {
         const QString markerPath = folder.filePath(name);
@@ -480,7 +484,8 @@ QList<InterruptedWrite> mendInterruptedWrites()
         if (::pread(marker.fd, bytes.data(), size_t(bytes.size()), 0) != bytes.size())
             continue;
         const std::optional<Marker> m = decodeMarker(bytes);
-        if (!m)
+        if (!m || !privateFileProblem(markerPath).isEmpty() || !privateFileProblem(m->backup).isEmpty() ||
+            QFileInfo(m->backup).absolutePath() != folder.absolutePath())
             continue; // not ours to judge: left where it is
         const InterruptedWrite write = mend(*m);
         removeMarker(markerPath, write.outcome == InterruptedWrite::Outcome::NotRestored ? QString() : m->backup);

@@ -384,6 +384,35 @@ TEST_F(InterruptedWriteTest, TheNextStartPutsTheOldContentBackOrKeepsTheCopy)
     }
 }
 
+// Markers and copies are read only from the user's own folder: one that
+// others may write into could hold a marker planted to have its "old
+// content" written over a file of the user's.
+TEST_F(InterruptedWriteTest, AMarkerInAFolderOthersMayWriteIntoIsNotActedOn)
+{
+    killAfter(1000);
+    const QByteArray mixed = readBytes(path("f.txt"));
+    ASSERT_NE(mixed, old);
+    const QByteArray folder = QFile::encodeName(backupFolder());
+    ASSERT_EQ(::chmod(folder.constData(), 0777), 0);
+    EXPECT_TRUE(mendInterruptedWrites().isEmpty());
+    EXPECT_EQ(readBytes(path("f.txt")), mixed) << "nothing written";
+    EXPECT_FALSE(markerPath().isEmpty()) << "nor the marker taken away";
+    // A copy of another folder's named by a marker is not taken either.
+    ASSERT_EQ(::chmod(folder.constData(), 0700), 0);
+    const QString marker = markerPath();
+    QFile file(marker);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray says = file.readAll();
+    file.close();
+    const QString elsewhere = path("planted.txt");
+    ASSERT_TRUE(writeBytes(elsewhere, "planted"));
+    says.replace("\nbackup=" + QUrl::toPercentEncoding(marker.chopped(QStringLiteral(".writing").size())),
+                 "\nbackup=" + QUrl::toPercentEncoding(elsewhere));
+    ASSERT_TRUE(writeBytes(marker, says));
+    EXPECT_TRUE(mendInterruptedWrites().isEmpty());
+    EXPECT_EQ(readBytes(path("f.txt")), mixed);
+}
+
 // A marker still locked is a write under way in a running editor.
 TEST_F(InterruptedWriteTest, AWriteUnderWayIsLeftAlone)
 {
