@@ -349,7 +349,7 @@ void TForm2::ClearCounters()
 
 void TForm2::ShowCaption(const QString &caption)
 {
-    Status->Panels(kPanelCaption)->setText(caption);
+    Status->Panels(kPanelCaption)->setText(ShownName(caption));
 }
 
 void TForm2::ShowKeyStates()
