@@ -30,7 +30,13 @@ struct RecoveredDocument {
     QString name;     // its caption
     QString text;     // its text, lines ended by '\n'
     TextFormat format; // the encoding and line ends its file is saved in
+    // The copy's header could not be read whole: what could be read of it is
+    // here, never its file (a damaged name could be another file's).
+    bool damaged = false;
 };
+
+// How the offer to restore names the document.
+QString offeredName(const RecoveredDocument &document);
 
 class RecoveryCopies {
 public:
@@ -57,7 +63,7 @@ public:
     void finishWrites();
 
     // The copies left by runs that are no longer running, oldest first.
-    // Copies that cannot be read are left where they are.
+    // A copy whose header is damaged comes with what can be read of it.
     QList<RecoveredDocument> leftBehind() const;
     // Removes a copy left behind.
     static void discard(const RecoveredDocument &document);
