@@ -136,6 +136,8 @@ TEST_F(AsAUser, TheOwnerWritesOverTheirReadOnlyFileWhichStaysReadOnly)
         if (c.lockedFolder || c.hardLink) {
             EXPECT_EQ(statOf(path).inode, inode) << "written in place";
         }
+        // So that the temporary folder can go, whoever runs the test.
+        ::chmod(QFile::encodeName(dir.filePath(folder)).constData(), 0755);
     }
 }
 
