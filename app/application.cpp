@@ -17,6 +17,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <QTranslator>
 
 namespace kuvo {
@@ -58,16 +59,28 @@ int RunApplication(const QStringList &files)
     PrepareApplication();
     if (!guarded([] { CreateForms(); }))
         return 0; // a window that cannot be created ends the run after its report
-    // Asked to end from outside (shutdown, kill): as if the main window were
-    // closed, so unsaved documents are asked about; once asked, another
-    // request while the question shows is not asked again.
+    // Asked to end from outside (shutdown, kill, the terminal gone): as if
+    // the main window were closed, so unsaved documents are asked about;
+    // once asked, another request while the question shows is not asked
+    // again. The documents' copies are kept first, with what was typed
+    // since the last one: the question may never be answered (a shutdown
+    // that kills the program, a display that goes away).
     onQuitSignals(Form2, [] {
         static bool asking = false;
         if (asking || !Form2)
             return;
+        Form2->KeepRecoveryCopies();
         asking = true;
         Form2->close();
         asking = false;
+    });
+    // Qt ends the program with exit() when the connection to the display
+    // breaks (the X server gone): the windows are still whole then, so the
+    // documents' copies are kept with their last typing. Registered after
+    // Qt's own start, this runs before Qt's globals go.
+    std::atexit([] {
+        if (Form2)
+            Form2->KeepRecoveryCopies();
     });
     // The desktop session ending: the same question where the session
     // allows it; where it does not, the documents' copies are kept so the

@@ -349,7 +349,7 @@ void TForm2::ClearCounters()
 
 void TForm2::ShowCaption(const QString &caption)
 {
-    Status->Panels(kPanelCaption)->setText(caption);
+    Status->Panels(kPanelCaption)->setText(ShownName(caption));
 }
 
 void TForm2::ShowKeyStates()
@@ -437,7 +437,7 @@ void TForm2::OfferRecovery()
         return;
     QStringList names;
     for (const RecoveredDocument &doc : left)
-        names << (doc.filePath.isEmpty() ? doc.name : doc.filePath);
+        names << offeredName(doc);
     const QString message =
         QStringLiteral("前回、保存されないまま終わった文書が %1 件あります。\n%2\n\n"
                        "復元しますか？（「いいえ」で破棄します。「キャンセル」で次回まで残します）")

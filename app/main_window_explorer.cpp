@@ -11,6 +11,7 @@
 #include "explorer/rename_dialog.h"
 #include "explorer/tree_nodes.h"
 #include "platform/mdi_child.h"
+#include "platform/paths.h"
 #include "platform/questions.h"
 #include "platform/status_bar.h"
 #include "platform/window_walk.h"
@@ -29,8 +30,10 @@ namespace {
 constexpr int kModifiedImage = 3;
 } // namespace
 
-void TForm2::AddDocumentNode(const QString &text)
+void TForm2::AddDocumentNode(const QString &name)
 {
+    // Nodes and window titles show names on one line, and are matched so.
+    const QString text = ShownName(name);
     // The node is asked for right after its window is made: the newest
     // window of that caption.
     const QList<QMdiSubWindow *> windows = MDIClient->subWindowList(QMdiArea::CreationOrder);
@@ -73,21 +76,23 @@ void TForm2::ShowActiveDocument(QMdiSubWindow *window)
 
 void TForm2::RemoveDocumentNode(const QString &caption)
 {
-    kuvo::RemoveDocumentNode(*TreeView1, caption);
+    kuvo::RemoveDocumentNode(*TreeView1, ShownName(caption));
 }
 
 void TForm2::RenameDocumentNode(const QString &oldText, const QString &newText)
 {
-    kuvo::RenameDocumentNode(*TreeView1, oldText, newText);
+    kuvo::RenameDocumentNode(*TreeView1, ShownName(oldText), ShownName(newText));
 }
 
 void TForm2::RenameSelectedDocument(const QString &caption)
 {
     TreeView1Click();
     if (QTreeWidgetItem *node = TreeView1->currentItem())
-        node->setText(0, caption);
-    if (QMdiSubWindow *active = ActiveMDIChild())
-        active->setWindowTitle(caption);
+        node->setText(0, ShownName(caption));
+    if (auto *active = dynamic_cast<TMDIChild *>(ActiveMDIChild()))
+        active->setCaption(caption);
+    else if (QMdiSubWindow *other = ActiveMDIChild())
+        other->setWindowTitle(ShownName(caption));
 }
 
 void TForm2::TreeView1Click()

@@ -4,13 +4,14 @@
 #include "documents/kuvo_edit.h"
 #include "documents/recovery_copies.h"
 #include "documents/text_document.h"
-#include "platform/atomic_file.h"
 #include "platform/colors.h"
 #include "platform/error_box.h"
+#include "platform/errors.h"
 #include "platform/find_dialog.h"
 #include "platform/fonts.h"
 #include "platform/paths.h"
 #include "platform/questions.h"
+#include "platform/read_only.h"
 #include "platform/sjis.h"
 #include "platform/workspace.h"
 #include "settings/recent_files.h"
@@ -412,9 +413,11 @@ bool TForm1::AskAndWrite(const QString &path, bool &changedMeanwhile)
         }
     }
     // A file marked read-only is written over only when the user says so
-    // (it stays marked read-only).
-    const QFileInfo target(path);
-    if (target.isFile() && !(target.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther))) {
+    // (it stays marked read-only), and only asked about where OK can work.
+    const ReadOnlyFacts readOnly = readOnlyFactsOf(path);
+    if (readOnly.readOnly && !readOnly.mayUnmark)
+        throw EFCreateError(path, whyReadOnlyNotWritten());
+    if (readOnly.readOnly) {
         const QString message = QStringLiteral("%1 は読み取り専用です。上書きしますか？").arg(path);
         if (MessageBoxA(this, message, QStringLiteral("ファイル保存の確認"), MB_OKCANCEL | MB_ICONWARNING) != IDOK)
             return false;
@@ -454,7 +457,7 @@ bool TForm1::AskAndWrite(const QString &path, bool &changedMeanwhile)
         return false;
     }
     // The bytes just encoded and asked about are the ones written.
-    writeFileAtomically(path, encoded.bytes);
+    writeAsOwner(path, encoded.bytes);
     Stamp = stampOf(path);
     KeptChange = {};
     if (overUnfaithfulSource)

@@ -123,6 +123,41 @@ QString folderProblem(const QString &folder)
     return ensurePrivateFolders({QFileInfo(folder).path(), folder});
 }
 
+// What a copy decodeCopy cannot read still holds: the text after the
+// header's end, or, with the end lost, what follows the lines that look like
+// the header's; the name where one can be read.
+RecoveredDocument readDamagedCopy(const QString &copy, const QByteArray &bytes)
+{
+    RecoveredDocument doc;
+    doc.copy = copy;
+    doc.damaged = true;
+    QList<QByteArray> lines = bytes.split('\n');
+    const qsizetype end = bytes.indexOf("\n\n");
+    const auto isHeaderLine = [](const QByteArray &line) {
+        for (const char *start : {"KUVO RECOVERY", "file=", "name=", "encoding=", "lineend=", "form="})
+            if (line.startsWith(start))
+                return true;
+        return false;
+    };
+    qsizetype headerLines = 0;
+    if (end >= 0)
+        headerLines = bytes.first(end).count('\n') + 1;
+    else
+        while (headerLines < lines.size() && isHeaderLine(lines.at(headerLines)))
+            ++headerLines;
+    QString file;
+    for (const QByteArray &line : lines.first(headerLines)) {
+        if (line.startsWith("name="))
+            doc.name = QUrl::fromPercentEncoding(line.mid(5));
+        else if (line.startsWith("file="))
+            file = QUrl::fromPercentEncoding(line.mid(5));
+    }
+    if (doc.name.isEmpty())
+        doc.name = file.isEmpty() ? QFileInfo(copy).fileName() : ExtractFileName(file);
+    doc.text = QString::fromUtf8(end >= 0 ? bytes.sliced(end + 2) : lines.sliced(headerLines).join('\n'));
+    return doc;
+}
+
 bool writeCopy(const QString &folder, const QString &path, const QByteArray &bytes)
 {
     if (!folderProblem(folder).isEmpty())
@@ -268,8 +303,8 @@ QList<RecoveredDocument> RecoveryCopies::leftBehind(QStringList *refused) const
         }
         RecoveredDocument doc;
         doc.copy = info.filePath();
-        if (decodeCopy(contentOf(info.filePath()), doc))
-            found.append(doc);
+        const QByteArray bytes = contentOf(info.filePath());
+        found.append(decodeCopy(bytes, doc) ? doc : readDamagedCopy(info.filePath(), bytes));
     }
     return found;
 }
@@ -277,6 +312,12 @@ QList<RecoveredDocument> RecoveryCopies::leftBehind(QStringList *refused) const
 void RecoveryCopies::discard(const RecoveredDocument &document)
 {
     QFile::remove(document.copy);
+}
+
+QString offeredName(const RecoveredDocument &document)
+{
+    const QString name = document.filePath.isEmpty() ? document.name : document.filePath;
+    return document.damaged ? QStringLiteral("%1 (コピーが壊れています。読めた部分だけを復元します)").arg(name) : name;
 }
 
 } // namespace kuvo

@@ -31,7 +31,13 @@ struct RecoveredDocument {
     QString name;     // its caption
     QString text;     // its text, lines ended by '\n'
     TextFormat format; // the encoding and line ends its file is saved in
+    // The copy's header could not be read whole: what could be read of it is
+    // here, never its file (a damaged name could be another file's).
+    bool damaged = false;
 };
+
+// How the offer to restore names the document.
+QString offeredName(const RecoveredDocument &document);
 
 class RecoveryCopies {
 public:
@@ -59,7 +65,8 @@ public:
     void finishWrites();
 
     // The copies left by runs that are no longer running, oldest first.
-    // Copies that cannot be read are left where they are. None while the
+    // Copies that cannot be read are left where they are; a copy whose
+    // header is damaged comes with what can be read of it. None while the
     // folder is not the user's alone (see ensurePrivateFolder), and no copy
     // that is not (another user's, open to others, a link): refused gets a
     // sentence naming each folder or copy turned down.

@@ -545,6 +545,11 @@ QString whyNotRead(const QString &path, int error)
         return QStringLiteral("フォルダーです");
     if (info.exists() && !info.isFile())
         return QStringLiteral("ファイルではありません (デバイスかパイプです)");
+    // Qt reads a name as UTF-8, a byte it cannot read there as U+FFFD, and
+    // cannot give the system the name's own bytes back: such a file is
+    // missing only by its name.
+    if (error == ENOENT && !info.exists() && path.contains(QChar::ReplacementCharacter))
+        return QStringLiteral("名前に UTF-8 として読めないバイトがあります");
     switch (error) {
     case ENOENT: return info.dir().exists() ? QStringLiteral("ファイルがありません") : QStringLiteral("フォルダーがありません");
     case EACCES:

@@ -33,7 +33,12 @@ public:
     // reason: why, in words the user can act on (none when unknown).
     explicit EFCreateError(const QString &path, const QString &reason = QString())
         : KuvoError(reason.isEmpty() ? QStringLiteral("ファイル %1 を作成できません").arg(path)
-                                     : QStringLiteral("ファイル %1 を作成できません (%2)").arg(path, reason)) {}
+                                     : QStringLiteral("ファイル %1 を作成できません (%2)").arg(path, reason)),
+          reason_(reason) {}
+    const QString &reason() const noexcept { return reason_; }
+
+private:
+    QString reason_;
 };
 
 // "'%s' は整数ではありません"
@@ -46,8 +51,10 @@ public:
 // "%s に書き込めません", with the settings file's path.
 class EIniFileException : public KuvoError {
 public:
-    explicit EIniFileException(const QString &path)
-        : KuvoError(QStringLiteral("%1 に書き込めません").arg(path)) {}
+    // reason: why, in words the user can act on (none when unknown).
+    explicit EIniFileException(const QString &path, const QString &reason = QString())
+        : KuvoError(reason.isEmpty() ? QStringLiteral("%1 に書き込めません").arg(path)
+                                     : QStringLiteral("%1 に書き込めません (%2)").arg(path, reason)) {}
 };
 
 // An integer property given a value outside its range.

@@ -12,6 +12,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <chrono>
 #include <memory>
@@ -428,8 +429,9 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
 void IniFile::WriteStrings(const QString &section, const QList<std::pair<QString, QString>> &values)
 {
     QList<Line> lines;
+    errno = 0;
     if (load(path_, lines) == LoadResult::Unreadable)
-        throw EIniFileException(path_);
+        throw EIniFileException(path_, whyNotRead(path_, errno ? errno : EIO));
 
     const QStringView sectionName = trimmed(section);
     for (const auto &[key, value] : values) {
@@ -464,6 +466,8 @@ void IniFile::WriteStrings(const QString &section, const QList<std::pair<QString
     forget(path_);
     try {
         writeFileAtomically(path_, bytes);
+    } catch (const EFCreateError &e) {
+        throw EIniFileException(path_, e.reason());
     } catch (const KuvoError &) {
         throw EIniFileException(path_);
     }

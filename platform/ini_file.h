@@ -47,8 +47,8 @@ public:
     // a new key goes after the last key of its section, a new section at the
     // end of the file; the file is created when missing. Line breaks end the
     // value (a value is one line). Characters Shift-JIS cannot hold are
-    // written as '?'. Throws EIniFileException(path) when the file cannot be
-    // written, or exists but cannot be read as a file (a folder, a device:
+    // written as '?'. Throws EIniFileException(path, why) when the file cannot
+    // be written, or exists but cannot be read as a file (a folder, a device:
     // rewriting it would lose what it holds).
     void WriteString(const QString &section, const QString &key, const QString &value);
     // WriteString for each key of the section in turn, the file written once.

@@ -1,6 +1,7 @@
 #include "platform/mdi_child.h"
 
 #include "platform/error_box.h"
+#include "platform/paths.h"
 
 #include <QCloseEvent>
 
@@ -9,6 +10,12 @@ namespace kuvo {
 TMDIChild::TMDIChild(QWidget *parent) : QMdiSubWindow(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+void TMDIChild::setCaption(const QString &caption)
+{
+    caption_ = caption;
+    setWindowTitle(ShownName(caption));
 }
 
 void TMDIChild::closeEvent(QCloseEvent *event)

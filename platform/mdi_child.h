@@ -14,8 +14,10 @@ public:
     explicit TMDIChild(QWidget *parent = nullptr);
     // Whether the window may close; may ask the user.
     virtual bool CloseQuery() { return true; }
-    QString Caption() const { return windowTitle(); }
-    void setCaption(const QString &caption) { setWindowTitle(caption); }
+    // The document's name, exact (a file name may hold a line break); the
+    // title shows it on one line.
+    QString Caption() const { return caption_; }
+    void setCaption(const QString &caption);
     bool isClosing() const { return closing_; }
 
 protected:
@@ -25,6 +27,7 @@ protected:
 
 private:
     bool closing_ = false;
+    QString caption_;
 };
 
 } // namespace kuvo

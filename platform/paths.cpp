@@ -145,6 +145,15 @@ QString ExtractFileName(const QString &path)
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
+QString ShownName(const QString &name)
+{
+    QString shown = name;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("⏎"));
+    for (const QChar lineBreak : {QChar(u'\r'), QChar(u'\n'), QChar(QChar::LineSeparator), QChar(QChar::ParagraphSeparator)})
+        shown.replace(lineBreak, QStringLiteral("⏎"));
+    return shown;
+}
+
 QString ExtractFilePath(const QString &path)
 {
     return path.left(path.lastIndexOf(u'/') + 1);

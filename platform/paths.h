@@ -9,6 +9,11 @@ namespace kuvo {
 // The part after the last '/' (the whole path when it has none).
 QString ExtractFileName(const QString &path);
 
+// A name as it is shown on one line (a caption, a tree node, the status
+// bar): each line break in it becomes "⏎". Only for showing; the name
+// itself stays as it is.
+QString ShownName(const QString &name);
+
 // The part up to and including the last '/' (empty when the path has none).
 QString ExtractFilePath(const QString &path);
 

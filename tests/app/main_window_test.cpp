@@ -443,7 +443,7 @@ TEST_F(MainWindowTest, UnwritableSettingsAreReportedButDoNotTrapTheUser)
     EXPECT_TRUE(closeMainWindow());
     ASSERT_EQ(questions_.messages().size(), 1);
     EXPECT_EQ(questions_.messages().first(),
-              QStringLiteral("KUVO TEXT EDITOR: %1 に書き込めません。").arg(pathIn(QStringLiteral("SET.INI"))));
+              QStringLiteral("KUVO TEXT EDITOR: %1 に書き込めません (フォルダーです)").arg(pathIn(QStringLiteral("SET.INI"))));
 }
 
 TEST_F(MainWindowTest, AboutBoxOpensOnlyWebAddressesFromTheSettings)

@@ -156,7 +156,7 @@ TEST_F(ViewMenuTest, UnwritableSettingsStillToggleAndReport)
     EXPECT_TRUE(Form2->H2->isChecked());
     EXPECT_TRUE(Form2->StatusBar1->isHidden());
     ASSERT_EQ(questions_.messages().size(), 1);
-    EXPECT_TRUE(questions_.messages().first().endsWith(QStringLiteral("に書き込めません。")));
+    EXPECT_TRUE(questions_.messages().first().endsWith(QStringLiteral("に書き込めません (フォルダーです)")));
 }
 
 class Child : public TMDIChild {

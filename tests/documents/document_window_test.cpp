@@ -470,6 +470,36 @@ TEST_F(DocumentTest, SaveAfterARenameWritesTheNewNameInTheSameFolder)
     EXPECT_EQ(readBytes(path), QByteArray("old"));
 }
 
+TEST_F(DocumentTest, LineBreaksInAFileNameAreShownAsMarksAndTheFileKeepsItsName)
+{
+    const QString path = file(u"二行\nの名前.txt"_qs, "old");
+    TForm1 *w = open(path);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Caption(), u"二行\nの名前.txt"_qs) << "the name itself is exact";
+    EXPECT_EQ(w->windowTitle(), u"二行⏎の名前.txt"_qs);
+    EXPECT_EQ(nodes(), QStringList({u"二行⏎の名前.txt"_qs}));
+    EXPECT_EQ(panel(kPanelCaption), u"二行⏎の名前.txt"_qs);
+    type(w, u"x"_qs);
+    Form2->Save1->trigger();
+    EXPECT_EQ(readBytes(path), QByteArray("xold"));
+    EXPECT_FALSE(w->Editor->Modified());
+    EXPECT_EQ(nodes(), QStringList({u"二行⏎の名前.txt"_qs})) << "its node still found as its window's";
+
+    // Save As under a name with CR LF and a lone CR: one mark each.
+    const QString other = pathIn(u"a\r\nb\rc.txt"_qs);
+    questions_.answerFile(other, 1);
+    Form2->N1->trigger();
+    EXPECT_EQ(readBytes(other), QByteArray("xold"));
+    EXPECT_EQ(w->Caption(), u"a\r\nb\rc.txt"_qs);
+    EXPECT_EQ(w->windowTitle(), u"a⏎b⏎c.txt"_qs);
+    EXPECT_EQ(nodes(), QStringList({u"a⏎b⏎c.txt"_qs}));
+    EXPECT_EQ(panel(kPanelCaption), u"a⏎b⏎c.txt"_qs);
+    type(w, u"y"_qs);
+    Form2->Save1->trigger();
+    EXPECT_EQ(readBytes(other), QByteArray("xyold"));
+    EXPECT_EQ(readBytes(path), QByteArray("xold"));
+}
+
 TEST_F(DocumentTest, OpenShowsTheFileAndRemembersTheFilter)
 {
     const QString path = file(u"メモ.txt"_qs, sjis::encode(u"一行目\r\n二行目"_qs).bytes);

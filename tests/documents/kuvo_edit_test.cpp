@@ -21,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <set>
@@ -915,12 +917,20 @@ TEST_F(KuvoEditTest, LoadingWhatCannotBeOpenedFailsAndSaysWhy)
     writeBytes(locked, "secret");
     ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
 
+    // As the command line gives it: café in Latin-1, é the byte E9.
+    const QByteArray latin1 = QFile::encodeName(dir_.path()) + "/caf\xE9.txt";
+    {
+        const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
     struct Case {
         QString path;
         QString reason;
     };
     std::vector<Case> cases = {
         {pathIn(u"missing.txt"_s), u"ファイルがありません"_s},
+        {QFile::decodeName(latin1), u"名前に UTF-8 として読めないバイトがあります"_s},
         {pathIn(u"no folder/missing.txt"_s), u"フォルダーがありません"_s},
         {dir_.path(), u"フォルダーです"_s},
         {fifo, u"ファイルではありません (デバイスかパイプです)"_s},

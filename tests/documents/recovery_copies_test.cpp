@@ -152,16 +152,12 @@ TEST_F(RecoveryCopiesTest, TheNewestTextIsKeptAndARemovalWinsOverEarlierWrites)
 TEST_F(RecoveryCopiesTest, WhatIsNoCopyIsNeitherOfferedNorRemoved)
 {
     ASSERT_TRUE(QDir().mkpath(folder()));
-    const QString damaged = folder() + QStringLiteral("/x_1_1.1.recovery");
     const QString other = folder() + QStringLiteral("/notes.txt");
-    ASSERT_TRUE(writeBytes(damaged, "KUVO RECOVERY 1\nfile=\n")); // cut before the text
-    ASSERT_TRUE(QFile::setPermissions(damaged, QFile::ReadOwner | QFile::WriteOwner)); // as copies are
     ASSERT_TRUE(writeBytes(other, "KUVO RECOVERY 1\nfile=\nname=n\n\ntext"));
     RecoveryCopies copies(folder());
     EXPECT_TRUE(copies.leftBehind().isEmpty());
     copies.removeAll();
     copies.finishWrites();
-    EXPECT_TRUE(QFileInfo::exists(damaged));
     EXPECT_TRUE(QFileInfo::exists(other));
 }
 
@@ -268,6 +264,47 @@ TEST_F(RecoveryCopiesTest, CopiesAnotherUserCouldHavePlantedAreNeitherOfferedNor
     QStringList refused;
     EXPECT_EQ(RecoveryCopies(mine).leftBehind(&refused).size(), 1);
     EXPECT_TRUE(refused.isEmpty());
+}
+
+TEST_F(RecoveryCopiesTest, ACopyWithADamagedHeaderComesBackWithWhatCanBeRead)
+{
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        QString name;
+        QString text;
+    };
+    const Case cases[] = {
+        {"cut before the text", "KUVO RECOVERY 1\nfile=\n", QStringLiteral("x_1_1.1.recovery"), QString()},
+        {"its name line damaged", "KUVO RECOVERY 1\nfile=/home/u/a.txt\nnaXe=a.txt\n\nthe text\n二行目\n",
+         QStringLiteral("a.txt"), QStringLiteral("the text\n二行目\n")},
+        {"its first line damaged", QByteArray("KUVO REC") + '\0' + "VERY 1\nfile=/f\nname=b%0A.txt\n\nbody",
+         QStringLiteral("b\n.txt"), QStringLiteral("body")},
+        {"the header's end lost", "KUVO RECOVERY 1\nfile=/f\nname=c.txt\ntext without the blank line\nmore",
+         QStringLiteral("c.txt"), QStringLiteral("text without the blank line\nmore")},
+    };
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString copy = folder() + QStringLiteral("/x_1_1.1.recovery");
+        ASSERT_TRUE(writeBytes(copy, c.bytes));
+        ASSERT_TRUE(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner)); // as copies are
+        RecoveryCopies copies(folder());
+        const QList<RecoveredDocument> left = copies.leftBehind();
+        ASSERT_EQ(left.size(), 1);
+        EXPECT_TRUE(left[0].damaged);
+        EXPECT_EQ(left[0].copy, copy);
+        EXPECT_EQ(left[0].name.toStdString(), c.name.toStdString());
+        EXPECT_EQ(left[0].text.toStdString(), c.text.toStdString());
+        EXPECT_TRUE(left[0].filePath.isEmpty()) << "a damaged header names no file to write over";
+        EXPECT_TRUE(offeredName(left[0]).contains(QStringLiteral("壊れています")));
+        // Another run's: this one's removals leave it; giving it up removes it.
+        copies.removeAll();
+        copies.finishWrites();
+        ASSERT_TRUE(QFileInfo::exists(copy));
+        RecoveryCopies::discard(left[0]);
+        EXPECT_FALSE(QFileInfo::exists(copy));
+    }
 }
 
 } // namespace

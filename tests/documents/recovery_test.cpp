@@ -165,6 +165,33 @@ TEST_F(RecoveryTest, ACopyInAFolderOthersControlIsNotOfferedAndTheUserIsToldWhy)
     EXPECT_EQ(readBytes(file), "old text on disk");
 }
 
+TEST_F(RecoveryTest, ACopyWithADamagedHeaderIsOfferedAsDamagedAndGoesWhenDone)
+{
+    const QString damaged = copiesFolder() + QStringLiteral("/00000000-0000-0000-0000-000000000000_1_1.2.recovery");
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer);
+        ASSERT_TRUE(QDir().mkpath(copiesFolder()));
+        ASSERT_TRUE(writeBytes(damaged, "KUVO RECOVERY 1\nfile=" + QUrl::toPercentEncoding(pathIn(QStringLiteral("r.txt")))
+                                            + "\nna\xffe=r.txt\n\n読めた文\n"));
+        ASSERT_TRUE(QFile::setPermissions(damaged, QFile::ReadOwner | QFile::WriteOwner)); // as copies are
+        const int windows = Form2->MDIChildCount();
+        questions_.answerMessage(answer);
+        Form2->OfferRecovery();
+        ASSERT_FALSE(questions_.asked().isEmpty());
+        EXPECT_EQ(questions_.asked().last().title, QStringLiteral("文書の復元"));
+        EXPECT_TRUE(questions_.asked().last().text.contains(QStringLiteral("r.txt (コピーが壊れています。読めた部分だけを復元します)")))
+            << questions_.asked().last().text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(damaged)) << "offered once, then restored or given up";
+        EXPECT_EQ(Form2->MDIChildCount(), windows + (answer == IDYES ? 1 : 0));
+    }
+    TForm1 *w = active();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Editor->toPlainText(), QStringLiteral("読めた文\n"));
+    EXPECT_TRUE(w->FilePath.isEmpty()) << "saved only where the user says";
+    EXPECT_TRUE(w->Editor->Modified());
+    EXPECT_FALSE(QFileInfo::exists(pathIn(QStringLiteral("r.txt"))));
+}
+
 TEST_F(RecoveryTest, ARestoredFileAlsoGivenOnTheCommandLineOpensOnce)
 {
     const QString file = pathIn(QStringLiteral("report.txt"));

@@ -2,7 +2,8 @@
 # The real editor under Xvfb run as an ordinary user (nobody), where the
 # system's permissions apply: saves and opens the user may not make fail,
 # say why, and leave the files as they were; a file the user may write in a
-# folder the user may not is saved in place. Needs root to become nobody;
+# folder the user may not is saved in place, and so is the user's own file
+# marked read-only when the user says so (it stays read-only). Needs root to become nobody;
 # skipped (77) otherwise.
 # Usage: as_a_user.sh KUVO OUT
 set -eu
@@ -30,6 +31,26 @@ if [ "${E2E_INSIDE:-}" = 1 ]; then
     xdotool type --delay 30 X
     file_menu s
     sleep 1
+    # The user's own file marked read-only, in that folder: asked first, OK
+    # writes it (in place), and it stays read-only.
+    open_file "$WORK/locked/mine-ro.txt"
+    xdotool key --clearmodifiers ctrl+Home
+    xdotool type --delay 30 X
+    file_menu s
+    timeout 20 xdotool search --sync --onlyvisible --name '^ファイル保存の確認$' >/dev/null
+    sleep 0.3
+    xdotool key Return
+    sleep 1
+    # Marked read-only, not the user's: no question OK could not answer, but
+    # why it cannot be saved.
+    open_file "$WORK/locked/theirs-ro.txt"
+    xdotool key --clearmodifiers ctrl+Home
+    xdotool type --delay 30 X
+    file_menu s
+    wait_log 'theirs-ro.txt を作成できません' || true
+    sleep 0.5
+    xdotool key Return
+    sleep 0.5
     # Readable, not the user's to write: refused, and why.
     open_file "$WORK/locked/theirs.txt"
     xdotool key --clearmodifiers ctrl+Home
@@ -39,10 +60,7 @@ if [ "${E2E_INSIDE:-}" = 1 ]; then
     import -window root "$OUT/e2e-as-a-user.png" || true
     xdotool key Return
     sleep 0.5
-    xdotool key --clearmodifiers alt+F4
-    timeout 20 xdotool search --sync --onlyvisible --name '^ファイル保存の確認$' >/dev/null
-    sleep 0.3
-    xdotool key --clearmodifiers alt+n
+    close_answering_no
     timeout 30 sh -c "while kill -0 $APP 2>/dev/null; do sleep 0.2; done" || { kill -9 $APP; cat "$WORK/kuvo.log"; exit 1; }
     kill $WM 2>/dev/null || true
     exit 0
@@ -62,6 +80,9 @@ chown -R nobody:nogroup "$WORK/app" "$WORK/home"
 printf 'line one\r\n' > "$WORK/locked/secret.txt"; chmod 0600 "$WORK/locked/secret.txt"
 printf 'line one\r\n' > "$WORK/locked/mine.txt"; chown nobody:nogroup "$WORK/locked/mine.txt"
 printf 'line one\r\n' > "$WORK/locked/theirs.txt"; chmod 0644 "$WORK/locked/theirs.txt"
+printf 'line one\r\n' > "$WORK/locked/mine-ro.txt"; chown nobody:nogroup "$WORK/locked/mine-ro.txt"
+chmod 0444 "$WORK/locked/mine-ro.txt"
+printf 'line one\r\n' > "$WORK/locked/theirs-ro.txt"; chmod 0444 "$WORK/locked/theirs-ro.txt"
 chmod 0755 "$WORK/locked"
 INODE=$(stat -c %i "$WORK/locked/mine.txt")
 # Two sessions started at once would both take the first free display
@@ -77,6 +98,11 @@ grep -q "kuvo: ファイル $WORK/locked/secret.txt は開けません (読み�
 grep -q "kuvo: ファイル $WORK/locked/theirs.txt を作成できません (書き込みが許可されていません)" "$WORK/kuvo.log" ||
     fail "the refused save did not say why"
 [ "$(cat "$WORK/locked/theirs.txt")" = "$(printf 'line one\r\n')" ] || fail "theirs.txt changed"
-[ "$(ls -A "$WORK/locked" | tr '\n' ' ')" = "mine.txt secret.txt theirs.txt " ] || fail "files were left in the folder"
+[ "$(cat "$WORK/locked/mine-ro.txt")" = "$(printf 'Xline one\r\n')" ] || fail "mine-ro.txt was not saved"
+[ "$(stat -c %U:%a "$WORK/locked/mine-ro.txt")" = nobody:444 ] || fail "mine-ro.txt is no longer read-only"
+grep -q "kuvo: ファイル $WORK/locked/theirs-ro.txt を作成できません (読み取り専用で、書き込みを許せるのはファイルの持ち主だけです)" "$WORK/kuvo.log" ||
+    fail "the read-only file of another did not say why it cannot be saved"
+[ "$(cat "$WORK/locked/theirs-ro.txt")" = "$(printf 'line one\r\n')" ] || fail "theirs-ro.txt changed"
+[ "$(ls -A "$WORK/locked" | tr '\n' ' ')" = "mine-ro.txt mine.txt secret.txt theirs-ro.txt theirs.txt " ] || fail "files were left in the folder"
 [ -z "$(ls -A "$WORK/home/state/kuvo-text-editor/backups" 2>/dev/null)" ] || fail "a backup copy was left behind"
-echo "e2e: as nobody: an unreadable file and an unwritable one say why; a file in a folder it may not write is saved in place"
+echo "e2e: as nobody: an unreadable file and an unwritable one say why; a file in a folder it may not write is saved in place; the own read-only file too, after the question"

@@ -5,12 +5,15 @@
 #    File → Save and a name: the file holds exactly what was typed.
 # 2. The document is changed again and the program is asked to end
 #    (kill -TERM): it asks the save question like closing does; No ends it,
-#    the file stays as saved and no recovery copy is left.
+#    the file stays as saved and no recovery copy is left. While the
+#    question shows, a copy with the last typing is already kept.
 # 3. A copy naming a file of the user's is planted in a recovery folder
 #    someone else controls: owned by nobody and open to all (as root; open
 #    to all otherwise), then a link to such a folder. Started, the editor
 #    says why it does not use it (a warning titled 文書の復元, answered OK)
 #    and offers nothing; the file, the copy and the folder stay as they were.
+# 4. A new document is typed into on a display of its own that is then
+#    killed: the copy holds what was typed just before.
 # Usage: recovery.sh KUVO OUT
 set -eu
 
@@ -60,6 +63,9 @@ if [ "${E2E_INSIDE:-}" = 1 ]; then
     kill -TERM $APP
     timeout 20 xdotool search --sync --onlyvisible --name '^ファイル保存の確認$' >/dev/null ||
         fail "kill -TERM did not ask about the unsaved document"
+    # Kept before the question, with the typing of the last moment.
+    grep -q ' and more' "$COPIES"/*.recovery 2>/dev/null ||
+        fail "no recovery copy with the last typing while the question shows"
     sleep 0.5
     xdotool key --clearmodifiers alt+n
     timeout 30 sh -c "while kill -0 $APP 2>/dev/null; do sleep 0.2; done" || fail "the editor did not end after No"
@@ -107,6 +113,24 @@ if [ "${E2E_INSIDE:-}" = 1 ]; then
     rm "$COPIES"
     mv "$FOREIGN" "$COPIES"
     kill $WM 2>/dev/null || true
+
+    # 4. On a display of its own that then goes away: what was typed just
+    # before is in a copy all the same.
+    export XDG_STATE_HOME="$WORK/state3"
+    Xvfb -displayfd 3 -screen 0 1280x800x24 3>"$WORK/display" 2>/dev/null &
+    X=$!
+    for i in $(seq 1 40); do [ -s "$WORK/display" ] && break; sleep 0.25; done
+    export DISPLAY=":$(cat "$WORK/display")"
+    openbox >/dev/null 2>&1 &
+    start_editor
+    sleep 1
+    file_menu n
+    sleep 1
+    xdotool type --delay 30 'typed as the display went'
+    import -window root "$OUT/e2e-recovery-display.png" || true
+    kill -9 $X
+    timeout 30 sh -c "while kill -0 $APP 2>/dev/null; do sleep 0.2; done" || { kill -9 $APP; echo "the editor outlived its display"; exit 1; }
+    wait $APP 2>/dev/null || true
     exit 0
 fi
 
@@ -131,5 +155,10 @@ fi
 if [ "$(cat "$WORK/own.txt")" != "$(printf 'the user owns this\r\n')" ]; then
     echo "own.txt was written from a planted copy: $(cat "$WORK/own.txt")"; exit 1
 fi
-echo "e2e: typed, killed -9, restored and saved the text; kill -TERM asked the save question and No ended the run;" \
-    "a copy planted in a foreign recovery folder$( [ -e "$WORK/as-root" ] && echo " (nobody's)") and through a link was not offered"
+if ! grep -q 'typed as the display went' "$WORK/state3/kuvo-text-editor/recovery/"*.recovery 2>/dev/null; then
+    echo "no recovery copy of what was typed as the display went away:"; ls -la "$WORK/state3/kuvo-text-editor/recovery" || true
+    tail -n 20 "$WORK/kuvo.log"; exit 1
+fi
+echo "e2e: typed, killed -9, restored and saved the text; kill -TERM kept a copy, asked the save question and No ended the run;" \
+    "a copy planted in a foreign recovery folder$( [ -e "$WORK/as-root" ] && echo " (nobody's)") and through a link was not offered;" \
+    "a display gone left a copy of the last typing"

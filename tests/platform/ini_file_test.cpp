@@ -406,20 +406,27 @@ TEST_F(IniFileTest, RefusedWriteThrowsWithThePath)
 {
     ASSERT_TRUE(writeBytes(dir.filePath(u("plain")), "x"));
     ASSERT_TRUE(QDir(dir.path()).mkdir(u("folder.ini")));
-    const QStringList paths{
-        dir.filePath(u("plain/SET.INI")),   // the folder is a regular file
-        dir.filePath(u("missing/SET.INI")), // the folder does not exist
-        dir.filePath(u("folder.ini")),      // the file is a folder
-        u("/proc/kuvo-SET.INI"),
-        u("/dev/full"),
+    // With the reason, as a document's save gives it, where one is known.
+    const QList<std::pair<QString, QString>> cases{
+        {dir.filePath(u("plain/SET.INI")), // the folder is a regular file
+         u(" (%1 はフォルダーではありません)").arg(dir.filePath(u("plain")))},
+        {dir.filePath(u("missing/SET.INI")), // the folder does not exist
+         u(" (フォルダー %1 がありません)").arg(dir.filePath(u("missing")))},
+        {dir.filePath(u("folder.ini")), u(" (フォルダーです)")}, // the file is a folder
+        {u("/proc/kuvo-SET.INI"), QString()}, // a reason or none: only the start is checked
+        {u("/dev/full"), u(" (ファイルではありません (デバイスかパイプです))")},
     };
-    for (const QString &path : paths) {
+    for (const auto &[path, why] : cases) {
         SCOPED_TRACE(path.toStdString());
         try {
             IniFile(path).WriteString(u("S"), u("K"), u("v"));
             ADD_FAILURE() << "no exception";
         } catch (const EIniFileException &e) {
-            EXPECT_EQ(e.message(), path + u(" に書き込めません"));
+            if (why.isNull()) {
+                EXPECT_TRUE(e.message().startsWith(path + u(" に書き込めません"))) << e.message().toStdString();
+            } else {
+                EXPECT_EQ(e.message().toStdString(), (path + u(" に書き込めません") + why).toStdString());
+            }
         }
     }
     struct stat st {};
@@ -434,7 +441,12 @@ TEST_F(IniFileTest, FailedWriteLeavesTheOldFileIntact)
     {
         test::FileSizeLimit limit(256);
         ASSERT_TRUE(limit.ok());
-        EXPECT_THROW(IniFile(iniPath()).WriteString(u("S"), u("K"), QString(4096, u'x')), EIniFileException);
+        try {
+            IniFile(iniPath()).WriteString(u("S"), u("K"), QString(4096, u'x'));
+            ADD_FAILURE() << "no exception";
+        } catch (const EIniFileException &e) {
+            EXPECT_EQ(e.message(), iniPath() + u(" に書き込めません (ファイルが大きすぎます)"));
+        }
     }
     EXPECT_EQ(onDisk(), old);
     EXPECT_EQ(folderEntries(dir.path()), QStringList{QStringLiteral("SET.INI")});

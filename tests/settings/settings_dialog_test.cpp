@@ -627,7 +627,7 @@ TEST_F(SettingsDialogTest, RefusedWriteIsReportedAndStopsTheButton)
 {
     ASSERT_TRUE(QDir(programFolder()).mkdir(QStringLiteral("SET.INI")));
     startWith(QString());
-    const QString refused = QStringLiteral("%1 に書き込めません。").arg(pathIn(QStringLiteral("SET.INI")));
+    const QString refused = QStringLiteral("%1 に書き込めません (フォルダーです)").arg(pathIn(QStringLiteral("SET.INI")));
     for (const char *button : {"Button3", "Button7", "Button17", "Button1", "Button2", "Button6", "Button11",
                                "Button16"}) {
         SCOPED_TRACE(button);

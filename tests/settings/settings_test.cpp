@@ -83,7 +83,9 @@ TEST_F(SettingsTest, RefusedWriteReportsTheSettingsPath)
         WriteSetting(u("WINDOW"), u("JISHO"), u("TRUE"));
         ADD_FAILURE() << "no exception";
     } catch (const EIniFileException &e) {
-        EXPECT_EQ(e.message(), dir.filePath(u("config/kuvo/SET.INI")) + u(" に書き込めません"));
+        EXPECT_EQ(e.message().toStdString(), (dir.filePath(u("config/kuvo/SET.INI")) + u(" に書き込めません (フォルダー %1 がありません)")
+                                                            .arg(dir.filePath(u("config/kuvo"))))
+                                               .toStdString());
     }
     qunsetenv("XDG_CONFIG_HOME");
 }
