@@ -225,7 +225,7 @@ QString settingsFolder()
     // An installed program's settings and word list left in its own folder
     // by an earlier version come along (copied: the old files stay).
     if (installed && folder != program && !QFileInfo::exists(folder + QStringLiteral("/SET.INI")))
-        for (const QString name : {QStringLiteral("SET.INI"), QStringLiteral("jisho.txt")})
+        for (const QString &name : {QStringLiteral("SET.INI"), QStringLiteral("jisho.txt")})
             if (!QFileInfo::exists(folder + u'/' + name))
                 QFile::copy(program + u'/' + name, folder + u'/' + name);
     return folder;

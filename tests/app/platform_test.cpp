@@ -221,8 +221,9 @@ TEST(FileDialogs, TheSaveDialogLeavesTheReplaceQuestionToACallerThatAsks)
         EXPECT_EQ(asks, ask);
         EXPECT_EQ(folder, QDir(dir.path()).absolutePath());
         EXPECT_EQ(answer.accepted, !ask);
-        if (!ask)
+        if (!ask) {
             EXPECT_EQ(answer.fileName, existing);
+        }
     }
 }
 

@@ -112,16 +112,18 @@ TEST_F(StatusBarTest, PanelsNeverOverlapAtAnyWidthOrFontSize)
             for (int i = 0; i < bar->panelCount(); ++i) {
                 const TStatusPanel *p = bar->Panels(i);
                 EXPECT_TRUE(showsWholeText(*p)) << i;
-                if (i + 1 < bar->panelCount())
+                if (i + 1 < bar->panelCount()) {
                     EXPECT_LT(p->geometry().right(), bar->Panels(i + 1)->geometry().left()) << i;
+                }
             }
             // The caption gives up room before any panel is cut off.
             const TStatusPanel *last = bar->Panels(bar->panelCount() - 1);
             const TStatusPanel *caption = bar->Panels(kPanelCaption);
-            if (last->geometry().right() > room.width() - 1)
+            if (last->geometry().right() > room.width() - 1) {
                 EXPECT_EQ(caption->width(), 80);
-            else if (caption->width() < caption->preferredWidth())
+            } else if (caption->width() < caption->preferredWidth()) {
                 EXPECT_EQ(last->geometry().right(), room.width() - 1);
+            }
             // A panel that grows moves the ones after it along.
             const int after = bar->Panels(kPanelCaption)->geometry().left();
             bar->Panels(kPanelChars)->setText(u"123456789012345"_qs);
@@ -144,8 +146,9 @@ TEST_F(StatusBarTest, AtTheFirstSizeEveryPanelShows)
     for (int i = 0; i < bar->panelCount(); ++i) {
         const TStatusPanel *p = bar->Panels(i);
         EXPECT_LE(p->geometry().right(), room.right()) << i;
-        if (i != kPanelCaption)
+        if (i != kPanelCaption) {
             EXPECT_EQ(p->width(), p->preferredWidth()) << i;
+        }
     }
     EXPECT_GE(bar->Panels(kPanelCaption)->width(), 80);
     EXPECT_LT(bar->Panels(kPanelCaption)->width(), 250);

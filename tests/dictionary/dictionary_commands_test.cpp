@@ -290,8 +290,9 @@ TEST_F(WordListAtStartTest, ADamagedListIsSaidOverTheWindowOnceAndAgainOnlyWhenI
     bool started = false;
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);
-        if (!step.bytes.isEmpty())
+        if (!step.bytes.isEmpty()) {
             ASSERT_TRUE(writeBytes(list, step.bytes));
+        }
         if (step.said)
             questions_.answerMessage(IDOK);
         const qsizetype asked = questions_.messages().size();

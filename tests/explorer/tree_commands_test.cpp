@@ -55,7 +55,7 @@ TEST_F(TreeTest, TheSelectedNodeIsTheActiveDocumentsHoweverItCameForward)
 {
     // Two files of one name in two folders, opened as 開く opens them.
     QStringList paths;
-    for (const QString folder : {u"one"_qs, u"two"_qs}) {
+    for (const QString &folder : {u"one"_qs, u"two"_qs}) {
         ASSERT_TRUE(QDir(programFolder()).mkpath(folder));
         QFile file(pathIn(folder + u"/c.txt"_qs));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
