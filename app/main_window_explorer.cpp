@@ -1,7 +1,9 @@
 // The file-explorer tree's commands: bring a node's document forward, delete,
 // rename, previous and next document; and the document nodes the document
 // windows and the rename dialog ask for. A node belongs to every document
-// window whose caption equals its text.
+// window whose caption equals its text (the one it was made for first). The
+// tree selects the active document's node and marks a document with changes
+// not saved.
 
 #include "app/image_list.h"
 #include "app/main_window.h"
