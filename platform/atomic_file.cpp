@@ -370,8 +370,11 @@ bool writeInPlace(const QString &path, QByteArrayView data)
         return false;
     }
     const QString folder = backupFolder();
-    if (!ensurePrivateFolders({stateFolder(), folder}).isEmpty())
-        return false;
+    // The copy goes only where the user alone can reach it; the user is
+    // told which folder stood in the way, not left to guess.
+    const QString refused = ensurePrivateFolders({stateFolder(), folder});
+    if (!refused.isEmpty())
+        throw EFCreateError(path, QStringLiteral("書き換える前の写しを置けません: %1").arg(refused));
     QString backup;
     for (int i = 0; backup.isEmpty() || QFileInfo::exists(backup) || QFileInfo::exists(backup + kMarkerSuffix); ++i)
         backup = folder + QStringLiteral("/%1.%2.%3").arg(QFileInfo(real).fileName()).arg(::getpid()).arg(i);

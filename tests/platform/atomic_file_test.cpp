@@ -221,6 +221,24 @@ TEST_F(InPlaceTest, HardLinksKeepSharingTheFile)
     EXPECT_EQ(folderEntries(dir.path()), QStringList({QStringLiteral("f.txt"), QStringLiteral("g.txt")}));
 }
 
+// No copy of the old text goes where others may write (or read): the save
+// is refused, the file untouched, and the reason names the folder.
+TEST_F(InPlaceTest, ABackupFolderOthersMayWriteIntoRefusesTheSaveAndSaysWhich)
+{
+    ASSERT_TRUE(QDir().mkpath(backupFolder()));
+    ASSERT_EQ(::chmod(QFile::encodeName(backupFolder()).constData(), 0777), 0);
+    try {
+        writeFileAtomically(path("f.txt"), "new");
+        ADD_FAILURE() << "saved with a copy in a folder others may write into";
+    } catch (const EFCreateError &e) {
+        EXPECT_TRUE(e.message().contains(backupFolder())) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(path("f.txt"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(readBytes(path("f.txt")), QByteArray("old content\r\n"));
+    EXPECT_EQ(readBytes(path("g.txt")), QByteArray("old content\r\n"));
+    EXPECT_TRUE(backups().isEmpty());
+}
+
 TEST_F(InPlaceTest, AFailedWritePutsTheOldContentBack)
 {
     {
