@@ -553,10 +553,10 @@ void TForm2::ReadDictionary(const QString &path, bool atStartUp)
     }
     dictionaryDamage_ = message;
     const FileStamp stamp = fileStamp(path);
-    dictionaryDamageMark_ = QString::fromLatin1(
-        QCryptographicHash::hash(QStringLiteral("%1\n%2 %3 %4").arg(path).arg(stamp.size).arg(stamp.modified).arg(stamp.inode).toUtf8(),
-                                 QCryptographicHash::Sha1)
-            .toHex());
+    const QByteArray fileAsItStands = path.toUtf8() + '\n' + QByteArray::number(stamp.size) + ' '
+                                      + QByteArray::number(stamp.modified) + ' ' + QByteArray::number(stamp.inode);
+    dictionaryDamageMark_ =
+        QString::fromLatin1(QCryptographicHash::hash(fileAsItStands, QCryptographicHash::Sha1).toHex());
 }
 
 void TForm2::ReportDictionaryDamage()

@@ -74,24 +74,6 @@ bool writeDirectly(const QByteArray &nativePath, QByteArrayView data, int *error
     return ok;
 }
 
-// What an errno means, in words the user can act on.
-QString reasonOf(int error)
-{
-    switch (error) {
-    case ENOSPC: return QStringLiteral("ディスクの空きが足りません");
-    case EDQUOT: return QStringLiteral("ディスクの使用量の上限を超えます");
-    case EFBIG: return QStringLiteral("ファイルが大きすぎます");
-    case EACCES:
-    case EPERM: return QStringLiteral("書き込みが許可されていません");
-    case EROFS: return QStringLiteral("読み取り専用のファイルシステムです");
-    case EISDIR: return QStringLiteral("フォルダーです");
-    case ENOENT: return QStringLiteral("フォルダーがありません");
-    case ENOTDIR: return QStringLiteral("途中にフォルダーでないものがあります");
-    case ENXIO: return QStringLiteral("読み手のいないパイプかデバイスです");
-    default: return QString::fromLocal8Bit(std::strerror(error));
-    }
-}
-
 // Why a regular file at path could not be written with size bytes, found
 // after the fact (the temporary file and the rename hide the failing call).
 QString whyNotWritten(const QString &path, qsizetype size)
@@ -408,7 +390,7 @@ bool writeInPlace(const QString &path, QByteArrayView data)
     removeMarker(markerPath, QString());
     const QString why = whyNotWritten(real, data.size());
     const QString kept = QStringLiteral("元の内容は %1 に残っています").arg(backup);
-    throw EFCreateError(path, why.isEmpty() ? kept : why + QStringLiteral(". ") + kept);
+    throw EFCreateError(path, why.isEmpty() ? kept : why + QStringLiteral("。") + kept);
 }
 
 // Mends the file a marker names, or says why it is left alone.

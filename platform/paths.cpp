@@ -33,11 +33,6 @@ qsizetype extensionStart(const QString &path)
     return dot;
 }
 
-QString reasonText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // The user's name for a user number, or the number.
 QString userName(uid_t uid)
 {
@@ -83,6 +78,23 @@ bool makePrivate(const QByteArray &native, const struct stat &seen)
 
 } // namespace
 
+QString reasonOf(int error)
+{
+    switch (error) {
+    case ENOSPC: return QStringLiteral("ディスクの空きが足りません");
+    case EDQUOT: return QStringLiteral("ディスクの使用量の上限を超えます");
+    case EFBIG: return QStringLiteral("ファイルが大きすぎます");
+    case EACCES:
+    case EPERM: return QStringLiteral("書き込みが許可されていません");
+    case EROFS: return QStringLiteral("読み取り専用のファイルシステムです");
+    case EISDIR: return QStringLiteral("フォルダーです");
+    case ENOENT: return QStringLiteral("フォルダーがありません");
+    case ENOTDIR: return QStringLiteral("途中にフォルダーでないものがあります");
+    case ENXIO: return QStringLiteral("読み手のいないパイプかデバイスです");
+    default: return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
 QString ensurePrivateFolder(const QString &given)
 {
     const QString path = QFileInfo(given).absoluteFilePath();
@@ -90,7 +102,7 @@ QString ensurePrivateFolder(const QString &given)
     struct stat st {};
     if (::lstat(native.constData(), &st) != 0) {
         if (errno != ENOENT || !makeFolders(path) || ::lstat(native.constData(), &st) != 0)
-            return QStringLiteral("フォルダー %1 を作成できません (%2)").arg(path, reasonText(errno));
+            return QStringLiteral("フォルダー %1 を作成できません (%2)").arg(path, reasonOf(errno));
     }
     if (S_ISLNK(st.st_mode))
         return QStringLiteral("%1 はシンボリックリンクです").arg(path);
@@ -121,7 +133,7 @@ QString privateFileProblem(const QString &path)
 {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return QStringLiteral("%1 を調べられません (%2)").arg(path, reasonText(errno));
+        return QStringLiteral("%1 を調べられません (%2)").arg(path, reasonOf(errno));
     if (S_ISLNK(st.st_mode))
         return QStringLiteral("%1 はシンボリックリンクです").arg(path);
     if (!S_ISREG(st.st_mode))

@@ -62,6 +62,9 @@ QString chooseSettingsFolder(const SettingsFolderFacts &facts);
 // $XDG_STATE_HOME (or ~/.local/state)/kuvo-text-editor.
 QString stateFolder();
 
+// What an errno means, in words the user can act on.
+QString reasonOf(int error);
+
 // Makes path a folder only this user may use, or says why it is not one:
 // empty when it is a folder (not a link to one) owned by the user that
 // others can neither write into nor, once this returns, read. A missing one

@@ -36,12 +36,20 @@ void TStatusPanel::setElastic(int least)
 {
     least_ = least;
     fitText();
+    movePanelsAlong();
+}
+
+void TStatusPanel::movePanelsAlong()
+{
+    if (auto *bar = dynamic_cast<TStatusBar *>(parentWidget() ? parentWidget()->parentWidget() : nullptr))
+        bar->placePanels();
 }
 
 void TStatusPanel::fitText()
 {
     // A cut-off number reads as another plausible one: the whole text shows.
     const int needed = fontMetrics().horizontalAdvance(text()) + 2 * (frameWidth() + indent()) + 2;
+    const int was = preferred_;
     preferred_ = std::max(width_, needed);
     if (least_ < 0) {
         setFixedWidth(preferred_);
@@ -49,9 +57,10 @@ void TStatusPanel::fitText()
         setMinimumWidth(std::min(least_, preferred_));
         setMaximumWidth(preferred_);
     }
-    // The panels after it move along.
-    if (auto *bar = dynamic_cast<TStatusBar *>(parentWidget() ? parentWidget()->parentWidget() : nullptr))
-        bar->placePanels();
+    // The panels after it move along. Most texts (a counter after a key)
+    // keep the width: nothing moves then.
+    if (preferred_ != was)
+        movePanelsAlong();
 }
 
 TStatusBar::TStatusBar(QWidget *parent, bool sizeGrip) : QWidget(parent), strip_(new QWidget(this))

@@ -31,6 +31,8 @@ protected:
 
 private:
     void fitText();
+    // Has the bar place its panels again, this one's width changed.
+    void movePanelsAlong();
     int width_;
     int preferred_ = 0;
     int least_ = -1; // -1: not elastic
@@ -50,7 +52,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-
     // Holds the panels and clips them where the bar ends.
     QWidget *strip_ = nullptr;
     QList<TStatusPanel *> panels_;
