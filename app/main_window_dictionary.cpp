@@ -7,7 +7,7 @@
 #include "dictionary/search_dialog.h"
 #include "dictionary/word_list_file.h"
 #include "documents/document_window.h"
-#include "documents/kuvo_edit.h"
+#include "view/kuvo_edit.h"
 #include "platform/questions.h"
 
 #include <QListWidget>

@@ -9,7 +9,7 @@
 #include "app/main_window.h"
 #include "app/status_panels.h"
 #include "documents/document_window.h"
-#include "documents/kuvo_edit.h"
+#include "view/kuvo_edit.h"
 #include "explorer/rename_dialog.h"
 #include "explorer/tree_nodes.h"
 #include "platform/mdi_child.h"

@@ -5,7 +5,7 @@
 #include "app/main_window.h"
 #include "documents/document_window.h"
 #include "documents/formatting.h"
-#include "documents/kuvo_edit.h"
+#include "view/kuvo_edit.h"
 #include "platform/questions.h"
 
 #include <QToolButton>

@@ -2,7 +2,7 @@
 
 #include "app/main_window.h"
 #include "documents/document_window.h"
-#include "documents/kuvo_edit.h"
+#include "view/kuvo_edit.h"
 #include "platform/questions.h"
 #include "tools/jpeg_dialog.h"
 

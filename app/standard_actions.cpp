@@ -1,7 +1,7 @@
 #include "app/standard_actions.h"
 
-#include "documents/text_document.h"
-#include "documents/text_view.h"
+#include "text/text_document.h"
+#include "view/text_view.h"
 
 #include <QAction>
 #include <QApplication>

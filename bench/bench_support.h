@@ -2,7 +2,7 @@
 // What the benchmarks share: deterministic Japanese texts of a given size in
 // Shift-JIS bytes, and editors holding such texts, laid out once.
 
-#include "documents/kuvo_edit.h"
+#include "view/kuvo_edit.h"
 #include "platform/sjis.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // storing one paragraph's laid-out lines, splitting and joining a paragraph
 // in the middle; and the heap it takes per paragraph.
 
-#include "documents/block_index.h"
+#include "text/block_index.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>

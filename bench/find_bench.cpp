@@ -5,8 +5,8 @@
 // Shift-JIS text.
 
 #include "bench_support.h"
-#include "documents/kuvo_edit.h"
-#include "documents/text_model.h"
+#include "view/kuvo_edit.h"
+#include "text/sjis_offsets.h"
 #include "platform/sjis.h"
 
 #include <QApplication>

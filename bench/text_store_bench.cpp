@@ -7,8 +7,8 @@
 // and in a TextStore (/1): what a change of the document's font costs.
 
 #include "bench_support.h"
-#include "documents/text_cursor.h"
-#include "documents/text_store.h"
+#include "text/text_cursor.h"
+#include "text/text_store.h"
 
 #include <QTextCursor>
 #include <QTextDocument>

@@ -4,7 +4,7 @@
 // document. And one typed at the end of a document that is one long line.
 
 #include "bench_support.h"
-#include "documents/kuvo_edit.h"
+#include "view/kuvo_edit.h"
 
 #include <QApplication>
 #include <QImage>

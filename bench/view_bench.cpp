@@ -8,10 +8,10 @@
 // with few iterations.
 
 #include "bench_support.h"
-#include "documents/kuvo_edit.h"
-#include "documents/text_model.h"
-#include "documents/text_document.h"
-#include "documents/text_view.h"
+#include "view/kuvo_edit.h"
+#include "text/sjis_offsets.h"
+#include "text/text_document.h"
+#include "view/text_view.h"
 #include "platform/sjis.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "documents/document_commands.h"
 
 #include "documents/document_window.h"
-#include "documents/kuvo_edit.h"
-#include "documents/recovery_copies.h"
+#include "view/kuvo_edit.h"
+#include "files/recovery_copies.h"
 #include "settings/recent_files.h"
 #include "platform/error_box.h"
 #include "platform/paths.h"

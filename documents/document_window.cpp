@@ -1,9 +1,9 @@
 #include "documents/document_window.h"
 
 #include "documents/document_commands.h"
-#include "documents/kuvo_edit.h"
-#include "documents/recovery_copies.h"
-#include "documents/text_document.h"
+#include "view/kuvo_edit.h"
+#include "files/recovery_copies.h"
+#include "text/text_document.h"
 #include "platform/colors.h"
 #include "platform/error_box.h"
 #include "platform/errors.h"

@@ -5,7 +5,7 @@
 // not-found message, so that the next Return finds again rather than types.
 
 #include "documents/document_window.h"
-#include "documents/kuvo_edit.h"
+#include "view/kuvo_edit.h"
 #include "platform/find_dialog.h"
 #include "platform/questions.h"
 #include "platform/sjis.h"

@@ -1,6 +1,6 @@
 #include "documents/formatting.h"
 
-#include "documents/kuvo_edit.h"
+#include "view/kuvo_edit.h"
 
 namespace kuvo {
 

@@ -2,7 +2,7 @@
 // a bug, and so is a document that breaks what the reader promises: no control
 // characters but tab, no unpaired surrogates, and a result only for RTF.
 
-#include "documents/rtf_reader.h"
+#include "files/rtf_reader.h"
 
 #include <QString>
 #include <QTextBlock>

@@ -8,7 +8,7 @@
 #include "app/standard_actions.h"
 #include "documents/document_commands.h"
 #include "documents/document_window.h"
-#include "documents/kuvo_edit.h"
+#include "view/kuvo_edit.h"
 #include "app/wallpaper.h"
 #include "platform/cool_bar.h"
 #include "platform/mdi_child.h"

@@ -5,7 +5,7 @@
 #include "app/window_state.h"
 #include "documents/document_commands.h"
 #include "documents/document_window.h"
-#include "documents/kuvo_edit.h"
+#include "view/kuvo_edit.h"
 #include "app/status_panels.h"
 #include "platform/key_state.h"
 #include "platform/status_bar.h"

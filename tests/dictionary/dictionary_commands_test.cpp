@@ -8,7 +8,7 @@
 #include "dictionary/word_list_file.h"
 #include "documents/document_commands.h"
 #include "documents/document_window.h"
-#include "documents/kuvo_edit.h"
+#include "view/kuvo_edit.h"
 #include "documents/message_owners.h"
 #include "platform/sjis.h"
 #include "platform/test_files.h"

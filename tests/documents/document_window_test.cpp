@@ -6,7 +6,7 @@
 #include "app/status_panels.h"
 #include "documents/document_commands.h"
 #include "documents/document_window.h"
-#include "documents/kuvo_edit.h"
+#include "view/kuvo_edit.h"
 #include "settings/recent_files.h"
 #include "settings/settings_dialog.h"
 #include "platform/sjis.h"

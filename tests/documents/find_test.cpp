@@ -6,9 +6,9 @@
 #include "app/main_window.h"
 #include "documents/document_commands.h"
 #include "documents/document_window.h"
-#include "documents/kuvo_edit.h"
+#include "view/kuvo_edit.h"
 #include "documents/message_owners.h"
-#include "documents/text_cursor.h"
+#include "text/text_cursor.h"
 #include "platform/find_dialog.h"
 #include "support/app_fixture.h"
 

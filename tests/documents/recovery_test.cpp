@@ -3,8 +3,8 @@
 #include "app/main_window.h"
 #include "documents/document_commands.h"
 #include "documents/document_window.h"
-#include "documents/kuvo_edit.h"
-#include "documents/recovery_copies.h"
+#include "view/kuvo_edit.h"
+#include "files/recovery_copies.h"
 #include "platform/quit_signals.h"
 #include "platform/questions.h"
 #include "platform/sjis.h"
@@ -172,7 +172,7 @@ TEST_F(RecoveryTest, ACopyWithADamagedHeaderIsOfferedAsDamagedAndGoesWhenDone)
         SCOPED_TRACE(answer);
         ASSERT_TRUE(QDir().mkpath(copiesFolder()));
         ASSERT_TRUE(writeBytes(damaged, "KUVO RECOVERY 1\nfile=" + QUrl::toPercentEncoding(pathIn(QStringLiteral("r.txt")))
-                                            + "\nna\xffe=r.txt\n\n読めた文\n"));
+                                            + "\nna\xff" "e=r.txt\n\n読めた文\n"));
         ASSERT_TRUE(QFile::setPermissions(damaged, QFile::ReadOwner | QFile::WriteOwner)); // as copies are
         const int windows = Form2->MDIChildCount();
         questions_.answerMessage(answer);

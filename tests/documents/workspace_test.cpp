@@ -4,8 +4,8 @@
 
 #include "documents/document_commands.h"
 #include "documents/document_window.h"
-#include "documents/kuvo_edit.h"
-#include "documents/recovery_copies.h"
+#include "view/kuvo_edit.h"
+#include "files/recovery_copies.h"
 #include "platform/handles.h"
 #include "platform/questions.h"
 #include "platform/text_encoding.h"

@@ -13,7 +13,7 @@
 #include "app/main_window.h"
 #include "documents/document_commands.h"
 #include "documents/document_window.h"
-#include "documents/kuvo_edit.h"
+#include "view/kuvo_edit.h"
 #include "platform/error_box.h"
 #include "platform/paths.h"
 #include "platform/questions.h"

@@ -6,7 +6,7 @@
 #include "app/status_panels.h"
 #include "documents/document_commands.h"
 #include "documents/document_window.h"
-#include "documents/kuvo_edit.h"
+#include "view/kuvo_edit.h"
 #include "explorer/rename_dialog.h"
 #include "platform/status_bar.h"
 #include "support/app_fixture.h"

@@ -5,7 +5,7 @@
 #include "app/main_window.h"
 #include "documents/document_commands.h"
 #include "documents/document_window.h"
-#include "documents/kuvo_edit.h"
+#include "view/kuvo_edit.h"
 #include "platform/test_files.h"
 #include "support/app_fixture.h"
 
