@@ -23,6 +23,7 @@
 #include "platform/paths.h"
 #include "platform/questions.h"
 #include "platform/status_bar.h"
+#include "settings/recent_files.h"
 #include "settings/settings.h"
 #include "settings/settings_dialog.h"
 
@@ -402,6 +403,26 @@ void TForm2::ShowEditorMenu(const QPoint &at)
 RecoveryCopies &TForm2::Recovery()
 {
     return *recovery_;
+}
+
+int TForm2::NewDocumentFontSize() const
+{
+    return Form5->NewDocumentFontSize();
+}
+
+TColor TForm2::NewDocumentFontColor() const
+{
+    return Form5->NewDocumentFontColor();
+}
+
+bool TForm2::NewDocumentFontColorFollowsPalette() const
+{
+    return Form5->NewDocumentFontColorFollowsPalette();
+}
+
+void TForm2::AddRecentFile(const QString &path)
+{
+    RememberRecentFile(path);
 }
 
 int TForm2::Message(const QString &text, const QString &title, unsigned type)

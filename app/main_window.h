@@ -182,6 +182,10 @@ public:
     QStringList DictionaryWords() const override;
     void AddDictionaryWord(const QString &word) override;
 
+    int NewDocumentFontSize() const override;
+    TColor NewDocumentFontColor() const override;
+    bool NewDocumentFontColorFollowsPalette() const override;
+    void AddRecentFile(const QString &path) override;
     int Message(const QString &text, const QString &title, unsigned type) override;
 
     // Message routing of the platform's window messages.

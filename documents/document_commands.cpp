@@ -3,7 +3,6 @@
 #include "documents/document_window.h"
 #include "view/kuvo_edit.h"
 #include "files/recovery_copies.h"
-#include "settings/recent_files.h"
 #include "platform/error_box.h"
 #include "platform/paths.h"
 #include "platform/questions.h"
@@ -44,7 +43,7 @@ TForm1 *openFile(const QString &path, bool dropped)
         throw;
     }
     workspace().AddDocumentNode(ExtractFileName(window->FilePath));
-    RememberRecentFile(window->FilePath);
+    workspace().AddRecentFile(window->FilePath);
     window->show();
     workspace().ActivateDocumentWindow(*window);
     showCounts(window);
@@ -134,7 +133,7 @@ TForm1 *OpenDocument(const QString &path)
         if (open->isMinimized())
             open->showNormal();
         workspace().ActivateDocumentWindow(*open);
-        RememberRecentFile(path);
+        workspace().AddRecentFile(path);
         return open;
     }
     return openFile(path, false);

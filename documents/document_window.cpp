@@ -14,8 +14,6 @@
 #include "platform/read_only.h"
 #include "platform/sjis.h"
 #include "platform/workspace.h"
-#include "settings/recent_files.h"
-#include "settings/settings_dialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -185,10 +183,10 @@ void TForm1::FormCreate()
     // text colour, light on a dark palette, and follows the palette as it
     // changes (the editor's default).
     QFont font = Editor->Font();
-    font.setPointSize(Form5->NewDocumentFontSize());
+    font.setPointSize(owner_.NewDocumentFontSize());
     Editor->SetFont(font);
-    const TColor colour = Form5->NewDocumentFontColor(); // a bad text throws here
-    if (!Form5->NewDocumentFontColorFollowsPalette())
+    const TColor colour = owner_.NewDocumentFontColor(); // a bad text throws here
+    if (!owner_.NewDocumentFontColorFollowsPalette())
         Editor->SetFontColor(ColorToQColor(colour, Editor->palette()));
 }
 
@@ -522,7 +520,7 @@ void TForm1::SaveAs()
         return;
     }
     Editor->SetModified(false);
-    RememberRecentFile(target);
+    owner_.AddRecentFile(target);
     ShowFormatInHintBar();
     const QString newName = ExtractFileName(target);
     owner_.RenameDocumentNode(oldCaption, newName);

@@ -5,6 +5,7 @@
 // window through its owner), never through the window's own widgets, so a
 // test can stand in for it.
 
+#include "platform/colors.h"
 #include "platform/handles.h"
 
 #include <QString>
@@ -83,6 +84,15 @@ public:
     virtual QStringList DictionaryWords() const = 0;
     virtual void AddDictionaryWord(const QString &word) = 0;
     virtual void SetDictionaryIndex(int index) = 0;
+
+    // A new document's font size and colour, as the settings dialog's fields
+    // stand now. The colour throws EConvertError when its text is not one;
+    // when it follows the palette the document keeps the palette's text colour.
+    virtual int NewDocumentFontSize() const = 0;
+    virtual TColor NewDocumentFontColor() const = 0;
+    virtual bool NewDocumentFontColorFollowsPalette() const = 0;
+    // A file opened or saved goes first in the File menu's recent files.
+    virtual void AddRecentFile(const QString &path) = 0;
 
     // A message box over the main window; returns the button pressed.
     virtual int Message(const QString &text, const QString &title, unsigned type) = 0;

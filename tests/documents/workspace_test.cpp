@@ -10,10 +10,10 @@
 #include "platform/questions.h"
 #include "platform/text_encoding.h"
 #include "platform/workspace.h"
-#include "settings/settings_dialog.h"
 #include "support/app_fixture.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -87,6 +87,10 @@ public:
     QStringList DictionaryWords() const override { return {}; }
     void AddDictionaryWord(const QString &) override {}
     void SetDictionaryIndex(int) override {}
+    int NewDocumentFontSize() const override { return 15; }
+    TColor NewDocumentFontColor() const override { return 0x0000FF; }
+    bool NewDocumentFontColorFollowsPalette() const override { return false; }
+    void AddRecentFile(const QString &path) override { report(u"recent "_qs + QFileInfo(path).fileName()); }
     int Message(const QString &text, const QString &title, unsigned) override
     {
         report(u"message %1: %2"_qs.arg(title, text));
@@ -106,9 +110,6 @@ protected:
     void SetUp() override
     {
         AppFixture::SetUp();
-        // New documents take their font from the settings dialog's fields.
-        settings_ = std::make_unique<TForm5>(nullptr);
-        Form5 = settings_.get();
         main_ = std::make_unique<RecordingWorkspace>(pathIn(u"recovery"_qs));
         previous_ = setWorkspace(main_.get());
     }
@@ -117,12 +118,9 @@ protected:
         setWorkspace(previous_);
         main_.reset();
         processEvents();
-        Form5 = nullptr;
-        settings_.reset();
         AppFixture::TearDown();
     }
 
-    std::unique_ptr<TForm5> settings_;
     std::unique_ptr<RecordingWorkspace> main_;
     Workspace *previous_ = nullptr;
 };
@@ -142,8 +140,11 @@ TEST_F(WorkspaceTest, ADocumentReportsItsLifeToTheMainWindowAlone)
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(main_->MDIChildCount(), 1);
     for (const QString &expected : {u"commands on"_qs, u"node added memo.txt"_qs, u"caption memo.txt"_qs,
-                                    u"documents 1"_qs, u"format Shift-JIS"_qs})
+                                    u"documents 1"_qs, u"format Shift-JIS"_qs, u"recent memo.txt"_qs})
         EXPECT_TRUE(main_->reports.contains(expected)) << expected.toStdString() << " not in " << main_->seen();
+    // A new document's font is the one the main window gives.
+    EXPECT_EQ(document->Editor->Font().pointSize(), 15);
+    EXPECT_EQ(document->Editor->FontColor(), QColor(255, 0, 0));
     // The counters as the document stands once it is in.
     const QStringList counters = main_->reports.filter(u"counters"_qs);
     ASSERT_FALSE(counters.isEmpty()) << main_->seen();
