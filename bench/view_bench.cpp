@@ -8,6 +8,7 @@
 // with few iterations.
 
 #include "bench_support.h"
+#include "documents/editor_file.h"
 #include "view/kuvo_edit.h"
 #include "text/sjis_offsets.h"
 #include "text/text_document.h"
@@ -224,7 +225,7 @@ void BM_Open(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
-// Opening as the editor does it: the file read, decoded and set into the
+// Opening as a document window does it: the file read, decoded and set into the
 // editor, the first paint (second argument 0), or until the whole text is in
 // the document (1: a big file's rest goes in in the background). Run alone
 // (--benchmark_filter=BM_OpenFile/50000000/1), rss_MB is the program's
@@ -253,7 +254,7 @@ void BM_OpenFile(benchmark::State &state)
         QApplication::processEvents();
         state.ResumeTiming();
 
-        editor->Lines()->LoadFromFile(path);
+        kuvo::openInEditor(*editor, path);
         editor->viewport()->render(&image);
         if (whole)
             benchmark::DoNotOptimize(editor->document());

@@ -1,6 +1,7 @@
 #include "documents/document_window.h"
 
 #include "documents/document_commands.h"
+#include "documents/editor_file.h"
 #include "view/kuvo_edit.h"
 #include "files/recovery_copies.h"
 #include "text/text_document.h"
@@ -323,22 +324,22 @@ void TForm1::LoadFile(const QString &path, std::optional<TextEncoding> encoding)
     // Stamped before it is read: a change made while it is read is one the
     // document does not hold, and is offered or asked about later.
     const DiskStamp read = stampOf(path);
-    Editor->Lines()->LoadFromFile(path, encoding);
+    const DocumentFile file = openInEditor(*Editor, path, encoding);
     Editor->SetModified(false);
     Stamp = read;
     KeptChange = {};
-    RtfSource = Editor->LastLoadWasRtf() ? SameFileName(path) : QString();
+    RtfSource = file.rtf ? SameFileName(path) : QString();
     ShowFormatInHintBar();
-    if (!Editor->LastLoadWasValid()) {
+    if (!file.valid) {
         UnfaithfulSource = SameFileName(path);
         UnfaithfulRecodedOnly = false;
-        UnfaithfulEncoding = Editor->FileFormat().encoding;
+        UnfaithfulEncoding = file.format.encoding;
         MessageBoxA(this,
                     QStringLiteral("ファイル %1 には %2 として正しくない内容が含まれています。"
                                    "保存すると %2 で書き直され、読めなかった部分は元に戻せません。")
                         .arg(path, encodingName(UnfaithfulEncoding)),
                     QStringLiteral("文字コードの確認"), MB_OK | MB_ICONWARNING);
-    } else if (Editor->LastLoadRecodedChars() > 0) {
+    } else if (file.recodedChars > 0) {
         // Valid, but some characters are written in a code that saving
         // writes another way: untouched, their bytes would still change.
         UnfaithfulSource = SameFileName(path);
@@ -347,7 +348,7 @@ void TForm1::LoadFile(const QString &path, std::optional<TextEncoding> encoding)
                     QStringLiteral("ファイル %1 には、保存すると別のコードで書かれる文字が %2 個あります"
                                    "（NEC 拡張と IBM 拡張の両方にある文字など）。保存するとその部分のバイトが変わります。")
                         .arg(path)
-                        .arg(Editor->LastLoadRecodedChars()),
+                        .arg(file.recodedChars),
                     QStringLiteral("文字コードの確認"), MB_OK | MB_ICONWARNING);
     }
 }
@@ -455,7 +456,7 @@ bool TForm1::AskAndWrite(const QString &path, bool &changedMeanwhile)
         return false;
     }
     // The bytes just encoded and asked about are the ones written.
-    writeAsOwner(path, encoded.bytes);
+    writeDocumentFile(path, encoded.bytes);
     Stamp = stampOf(path);
     KeptChange = {};
     if (overUnfaithfulSource)
@@ -492,7 +493,7 @@ void TForm1::SaveAs()
                            DialogFolder(FilePath), false))
         return;
     SaveFilterIndex = qBound(1, filterIndex, int(SaveTypes().size()));
-    Editor->SetPlainText(true);
+    Editor->SetPlainTextMode(true);
     const SaveType &type = SaveTypes().at(SaveFilterIndex - 1);
     // A name that already ends in the type's extension does not get it twice.
     const QString target = WithExtension(fileName, type.extension, type.filter.section(u'|', 1));
@@ -538,7 +539,7 @@ void TForm1::Button13Click()
         SaveAs();
         return;
     }
-    Editor->SetPlainText(true);
+    Editor->SetPlainTextMode(true);
     // A document without a file (a new one renamed in the tree) goes to the
     // folder a file was last opened from or saved to.
     const QString folder = FilePath.isEmpty() ? DialogFolder(QString()) : ExtractFilePath(FilePath);

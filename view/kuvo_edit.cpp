@@ -1,19 +1,14 @@
 #include "view/kuvo_edit.h"
 
-#include "files/rtf_reader.h"
 #include "text/text_cursor.h"
 #include "text/text_document.h"
 #include "text/sjis_offsets.h"
 #include "layout/paragraph_layouts.h"
-#include "platform/atomic_file.h"
 #include "platform/errors.h"
-#include "platform/memory.h"
 #include "platform/str_to_int.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFile>
-#include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -176,98 +171,53 @@ QList<QInputMethodEvent::Attribute> recolourComposition(const QString &preedit,
 
 } // namespace
 
-// ---- lines ---------------------------------------------------------------
+// ---- a file's text -----------------------------------------------------------
 
 namespace {
 
 // A text longer than this shows its first part at once and takes the rest in
 // in the background (the first part ends at the first line break after
-// kFirstPart characters).
+// kFirstPart characters). How much is shown at once is the view's choice;
+// the file is read whole.
 constexpr qsizetype kAllAtOnce = 1024 * 1024;
 constexpr qsizetype kFirstPart = 64 * 1024;
 
-// What opening a file takes at its height, for each byte of the file: a
-// 50 MB Shift-JIS file peaks at 3.8 times its size while its text goes in.
-constexpr qint64 kLoadBytesPerFileByte = 4;
-
-// A document's positions are ints; a file decodes to at most one character
-// for each of its bytes.
-constexpr qint64 kLargestFile = INT_MAX - 1;
-
-// Refuses, before reading a byte, a file the editor could not hold.
-void checkRoomFor(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return; // reading it says why
-    if (info.size() > kLargestFile)
-        throw EFOpenError(path, QStringLiteral("ファイルが大きすぎます (開けるのは %1 MB までのファイルです)")
-                                    .arg(kLargestFile / (1024 * 1024)));
-    const QString shortfall = memoryShortfall(info.size() * kLoadBytesPerFileByte);
-    if (!shortfall.isEmpty())
-        throw EFOpenError(path, shortfall);
-}
-
 } // namespace
 
-void KuvoEditLines::LoadFromFile(const QString &path, std::optional<TextEncoding> encoding)
+void KuvoEdit::setLoadedText(QString text, const TextFormat &format)
 {
-    TextDocument *doc = edit_.document();
-    QString text;
-    qsizetype cut = -1;
-    checkRoomFor(path);
-    const LargeBlocksMapped reading;
-    {
-        const QByteArray bytes = readWholeFile(path);
-        edit_.moveCursor(TextCursor::Start);
-        bool loaded = false;
-        edit_.lastLoadRtf_ = false;
-        edit_.fileFormat_ = TextFormat();
-        if (!edit_.PlainText() && !encoding && LooksLikeRtf(bytes)) {
-            // RTF is read into Qt's document, then taken over whole.
-            QTextDocument rtf;
-            loaded = ReadRtf(bytes, rtf);
-            if (loaded) {
-                doc->setDocument(rtf);
-                edit_.lastLoadRtf_ = true;
-                edit_.lastLoadValid_ = true;
-                edit_.lastLoadRecoded_ = 0;
-                edit_.setTextCursor(TextCursor(doc));
-            }
-        }
-        if (!loaded) {
-            DecodedText decoded = encoding ? decodeText(bytes, *encoding) : decodeText(bytes);
-            edit_.lastLoadValid_ = decoded.valid;
-            edit_.lastLoadRecoded_ = decoded.recodedChars;
-            // Saved as it was read: its encoding and the line end it first
-            // uses. The counters still measure Shift-JIS with CR LF.
-            edit_.fileFormat_ = {decoded.encoding, firstLineEnd(decoded.text), decoded.eucJpForm};
-            text = normalizeLineBreaks(std::move(decoded.text));
-            // The first part ends after a line break, so that the rest
-            // begins a paragraph of its own.
-            cut = text.size() > kAllAtOnce ? text.indexOf(u'\n', kFirstPart) : -1;
-            if (cut >= 0)
-                ++cut;
-            edit_.replaceWithPlainText(cut < 0 ? text : text.first(cut));
-        }
-    }
+    moveCursor(TextCursor::Start);
+    // Saved as it was read; the counters still measure Shift-JIS with CR LF.
+    fileFormat_ = format;
+    // The first part ends after a line break, so that the rest begins a
+    // paragraph of its own.
+    qsizetype cut = text.size() > kAllAtOnce ? text.indexOf(u'\n', kFirstPart) : -1;
+    if (cut >= 0)
+        ++cut;
+    replaceWithPlainText(cut < 0 ? text : text.first(cut));
+    TextDocument *doc = document();
     doc->clearUndoRedoStacks();
     doc->setModified(false);
     // The first screens are there to be shown; the rest follows while the
     // program runs on, and before anything reads or changes the text.
     if (cut >= 0)
-        edit_.appendInBackground(std::move(text), cut, QTextCharFormat());
-    // The file's bytes and the passing copies of its text are gone; a big
-    // file leaves that memory with the program unless it is handed back.
-    releaseFreedMemory();
+        appendInBackground(std::move(text), cut, QTextCharFormat());
 }
 
-void KuvoEditLines::SaveToFile(const QString &path) const
+void KuvoEdit::setLoadedDocument(const QTextDocument &formatted)
 {
-    writeFileAtomically(path, edit_.EncodeText().bytes);
+    moveCursor(TextCursor::Start);
+    fileFormat_ = TextFormat();
+    TextDocument *doc = document();
+    doc->setDocument(formatted);
+    setTextCursor(TextCursor(doc));
+    doc->clearUndoRedoStacks();
+    doc->setModified(false);
 }
 
-void KuvoEditLines::Add(const QString &text)
+// ---- lines ---------------------------------------------------------------
+
+void LineList::Add(const QString &text)
 {
     // An empty last paragraph: the document is empty or ends with a line break.
     const bool endsWithBreak = edit_.document()->lastBlock().text().isEmpty();
@@ -287,7 +237,7 @@ void KuvoEditLines::Add(const QString &text)
     edit_.setTextCursor(cursor);
 }
 
-int KuvoEditLines::Count() const
+int LineList::Count() const
 {
     return textLineCount(edit_.plain());
 }

@@ -15,31 +15,18 @@
 #include <QTextCharFormat>
 #include <array>
 #include <memory>
-#include <optional>
 
 class QPrinter;
+class QTextDocument;
 
 namespace kuvo {
 
 class KuvoEdit;
 
-// The editor's text as a list of lines (the class library's TStrings view).
-class KuvoEditLines {
+// The editor's text as a list of lines, as the forms add and count them.
+class LineList {
 public:
-    explicit KuvoEditLines(KuvoEdit &edit) : edit_(edit) {}
-    // Replaces the whole text with the file's content: RTF with its
-    // formatting (while PlainText is false and no encoding is given),
-    // anything else as text in the given encoding, or the one its bytes are
-    // in (platform/text_encoding.h). KuvoEdit::FileFormat becomes that
-    // encoding with the file's first line end (CR LF when it has none);
-    // RTF is saved as Shift-JIS with CR LF. Throws EFOpenError when the file cannot be read. Clears the
-    // undo history and the modified flag; KuvoEdit::LastLoadWasValid tells
-    // whether plain text held bytes that are not valid in its encoding.
-    void LoadFromFile(const QString &path, std::optional<TextEncoding> encoding = std::nullopt);
-    // Writes the whole text in KuvoEdit::FileFormat, atomically. Characters
-    // the encoding cannot hold are written as '?': exactly the bytes of
-    // KuvoEdit::EncodeText(). Throws EFCreateError.
-    void SaveToFile(const QString &path) const;
+    explicit LineList(KuvoEdit &edit) : edit_(edit) {}
     // Appends text as a new last line: on an empty text or one ending in a
     // line break, the text and a line break; otherwise a line break and the
     // text. The caret then stands right after the text.
@@ -96,16 +83,16 @@ public:
     // a file says otherwise or Save As chooses otherwise.
     TextFormat FileFormat() const { return fileFormat_; }
     void SetFileFormat(const TextFormat &format) { fileFormat_ = format; }
-    // Whether the bytes of the last LoadFromFile were valid in the encoding
-    // they were read in (RTF counts as valid); false when some byte read as
-    // U+FFFD.
-    bool LastLoadWasValid() const { return lastLoadValid_; }
-    // Characters of the last file read in a code that saving writes another
-    // way (a character both the NEC and the IBM rows hold): their bytes
-    // change when saved.
-    qsizetype LastLoadRecodedChars() const { return lastLoadRecoded_; }
-    // Whether the last LoadFromFile read the file as RTF, with its formats.
-    bool LastLoadWasRtf() const { return lastLoadRtf_; }
+    // A file's text as read (files/document_file.h), a '\n' for each line
+    // break, in place of the whole text, in no character format of its own;
+    // FileFormat becomes format. A long text shows its first part at once
+    // and takes the rest in in the background. Clears the undo history and
+    // the modified flag; the caret goes to the start.
+    void setLoadedText(QString text, const TextFormat &format);
+    // An RTF file's document, read with its formatting, in place of the
+    // whole text; it is saved as Shift-JIS with CR LF. Clears the undo
+    // history and the modified flag; the caret goes to the start.
+    void setLoadedDocument(const QTextDocument &formatted);
     // The same text as characters, lines ended by "\r\n".
     QString UnicodeText() const;
     // Length of Text() in bytes, without building it.
@@ -137,12 +124,14 @@ public:
     Qt::Alignment ParagraphAlignment() const;
     void SetParagraphAlignment(Qt::Alignment alignment);
 
+    // Plain-text mode: pasted and dropped text comes in without formats, and
+    // a file is opened as text even when it is RTF.
     bool PlainText() const { return plainText_; }
-    void SetPlainText(bool plain) { plainText_ = plain; }
+    void SetPlainTextMode(bool plain) { plainText_ = plain; }
     bool Modified() const;
     void SetModified(bool modified);
 
-    KuvoEditLines *Lines() { return &lines_; }
+    LineList *Lines() { return &lines_; }
 
     // The writing-direction option (its layout comes with the editor's own view).
     bool Vertical() const { return vertical_; }
@@ -180,7 +169,7 @@ protected:
     void inputMethodEvent(QInputMethodEvent *event) override;
 
 private:
-    friend class KuvoEditLines;
+    friend class LineList;
     // The document's text with '\n' between lines, one character per cursor
     // position; kept until the document changes.
     const QString &plain() const;
@@ -195,11 +184,8 @@ private:
     // a CR LF, the position before it.
     int charPosition(qint64 bytePosition) const;
 
-    KuvoEditLines lines_;
+    LineList lines_;
     bool plainText_ = false;
-    bool lastLoadValid_ = true;
-    qsizetype lastLoadRecoded_ = 0;
-    bool lastLoadRtf_ = false;
     TextFormat fileFormat_;
     bool vertical_ = false;
     ImeColors imeColors_;

@@ -6,6 +6,7 @@
 #include "app/status_panels.h"
 #include "documents/document_commands.h"
 #include "documents/document_window.h"
+#include "documents/editor_file.h"
 #include "view/kuvo_edit.h"
 #include "settings/recent_files.h"
 #include "settings/settings_dialog.h"
@@ -159,7 +160,7 @@ TEST_F(DocumentTest, ABigFileOpensAtOnceAndIsCountedAndSavedWhole)
     EXPECT_FALSE(w->Editor->Modified());
 
     // Saved at once after opening: every byte.
-    w->Editor->Lines()->LoadFromFile(path);
+    openInEditor(*w->Editor, path);
     ASSERT_TRUE(w->Editor->hasBackgroundWork());
     Form2->Save1->trigger();
     EXPECT_EQ(readBytes(path), bytes);
@@ -347,7 +348,7 @@ TEST_F(DocumentTest, SavingPlainTextOverAnRtfFileAsksOnceThatItsFormattingGoes)
                                                 "\\f0\\b bold\\b0  plain\\par}");
     const QByteArray original = readBytes(path);
     TForm1 *w = open(path);
-    ASSERT_TRUE(w->Editor->LastLoadWasRtf());
+    ASSERT_FALSE(w->RtfSource.isEmpty()) << "read as RTF";
     type(w, u"x"_qs);
     questions_.answerMessage(IDCANCEL);
     Form2->Save1->trigger();

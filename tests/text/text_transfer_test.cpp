@@ -143,7 +143,7 @@ TEST(TextTransferTest, PasteTakesFormatsWhereTheyAreAndWelcome)
         fillFormatted(source.document());
         select(source, 1, 3);
         c.put(source);
-        target.SetPlainText(c.plainMode);
+        target.SetPlainTextMode(c.plainMode);
         target.setPlainText(u"[]"_s);
         select(target, 1, 1);
         target.paste();
@@ -447,7 +447,7 @@ TEST(DragDropPlainTextTest, PlainTextModeTakesDropsPlainButTextMovedWithinKeepsI
 {
     KuvoEdit edit, other;
     for (KuvoEdit *e : {&edit, &other}) {
-        e->SetPlainText(true);
+        e->SetPlainTextMode(true);
         e->resize(300, 200);
         e->show();
     }

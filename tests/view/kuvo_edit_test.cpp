@@ -1,7 +1,10 @@
-// The editor control, headless: its byte model over a real TextDocument,
-// loading and saving, formatting, keys and input-method composition.
+// The editor control, headless: its byte model over a real TextDocument, a
+// file's text taken in and encoded for saving, formatting, keys and
+// input-method composition.
 
 #include "view/kuvo_edit.h"
+#include "documents/editor_file.h"
+#include "text/sjis_offsets.h"
 #include "text/text_cursor.h"
 #include "text/text_document.h"
 #include "platform/errors.h"
@@ -21,10 +24,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <climits>
 #include <functional>
 #include <set>
 #include <string>
@@ -47,13 +47,6 @@ QByteArray readBytes(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return "<cannot read>";
     return f.readAll();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
 QString fixture(const char *relative)
@@ -214,24 +207,30 @@ TEST_F(KuvoEditTest, NewTextAnnouncesTheCaretAtItsStartWithoutLayingItAllOut)
     EXPECT_EQ(edit_.toPlainText(), text);
 }
 
-// A Shift-JIS file big enough to be taken in in the background.
-QByteArray bigFileBytes()
+// A file's text big enough to be taken in in the background, as reading
+// it gives it ('\n' between lines).
+QString bigText()
 {
     QString text;
     for (int i = 0; text.size() < 1'500'000; ++i)
-        text += u"%1 行目：吾輩は猫である。名前はまだ無い。ｶﾅ abc\r\n"_s.arg(i);
-    return sjis::encode(text).bytes;
+        text += u"%1 行目：吾輩は猫である。名前はまだ無い。ｶﾅ abc\n"_s.arg(i);
+    return text;
+}
+
+// Its bytes as a Shift-JIS file with CR LF.
+QByteArray bigTextBytes()
+{
+    return sjis::encode(textWithCrLf(bigText())).bytes;
 }
 
 TEST_F(KuvoEditTest, ABigFileShowsItsStartAtOnceAndIsWholeBeforeAnythingReadsIt)
 {
-    const QByteArray bytes = bigFileBytes();
-    const QString path = pathIn(u"big.txt"_s);
-    writeBytes(path, bytes);
+    const QString text = bigText();
+    const QByteArray bytes = bigTextBytes();
     std::vector<int> changes;
     QObject::connect(&edit_, &KuvoEdit::Change, [&] { changes.push_back(edit_.TextLength()); });
 
-    edit_.Lines()->LoadFromFile(path);
+    edit_.setLoadedText(text, TextFormat());
     ASSERT_TRUE(edit_.hasBackgroundWork());
     EXPECT_LT(edit_.documentSoFar()->characterCount(), 200'000);
     EXPECT_FALSE(edit_.Modified());
@@ -245,7 +244,7 @@ TEST_F(KuvoEditTest, ABigFileShowsItsStartAtOnceAndIsWholeBeforeAnythingReadsIt)
 
     // Left alone, the program takes it in by itself, slice by slice.
     changes.clear();
-    edit_.Lines()->LoadFromFile(path);
+    edit_.setLoadedText(text, TextFormat());
     ASSERT_TRUE(edit_.hasBackgroundWork());
     const std::size_t before = changes.size();
     for (int i = 0; i < 10'000 && edit_.hasBackgroundWork(); ++i)
@@ -259,10 +258,9 @@ TEST_F(KuvoEditTest, ABigFileShowsItsStartAtOnceAndIsWholeBeforeAnythingReadsIt)
 
 TEST_F(KuvoEditTest, InputWhileABigFileGoesInIsTakenAtOnceAndUndoneAfterwards)
 {
-    const QByteArray bytes = bigFileBytes();
-    const QString path = pathIn(u"big.txt"_s);
-    writeBytes(path, bytes);
-    edit_.Lines()->LoadFromFile(path);
+    const QString text = bigText();
+    const QByteArray bytes = bigTextBytes();
+    edit_.setLoadedText(text, TextFormat());
     ASSERT_TRUE(edit_.hasBackgroundWork());
     auto press = [this](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString &text = {}) {
         QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
@@ -318,7 +316,7 @@ TEST_F(KuvoEditTest, InputWhileABigFileGoesInIsTakenAtOnceAndUndoneAfterwards)
     // At the end of the file, Backspace takes the file's last character (its
     // final CR LF here), once the rest is in, not the line break before the
     // empty paragraph where the rest goes.
-    edit_.Lines()->LoadFromFile(path);
+    edit_.setLoadedText(text, TextFormat());
     ASSERT_TRUE(edit_.hasBackgroundWork());
     press(Qt::Key_End, Qt::ControlModifier);
     press(Qt::Key_Backspace);
@@ -329,7 +327,7 @@ TEST_F(KuvoEditTest, InputWhileABigFileGoesInIsTakenAtOnceAndUndoneAfterwards)
 
     // A selection that reaches the end of what is read so far takes the rest
     // in first: deleting to the end deletes to the end of the file.
-    edit_.Lines()->LoadFromFile(path);
+    edit_.setLoadedText(text, TextFormat());
     ASSERT_TRUE(edit_.hasBackgroundWork());
     press(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
     press(Qt::Key_Delete);
@@ -339,17 +337,17 @@ TEST_F(KuvoEditTest, InputWhileABigFileGoesInIsTakenAtOnceAndUndoneAfterwards)
     EXPECT_EQ(edit_.Text(), bytes);
 
     // The counters and find see the whole text.
-    edit_.Lines()->LoadFromFile(path);
+    edit_.setLoadedText(text, TextFormat());
     ASSERT_TRUE(edit_.hasBackgroundWork());
     EXPECT_EQ(edit_.TextLength(), bytes.size());
-    edit_.Lines()->LoadFromFile(path);
+    edit_.setLoadedText(text, TextFormat());
     ASSERT_TRUE(edit_.hasBackgroundWork());
     const QByteArray last = bytes.mid(bytes.lastIndexOf("\r\n", bytes.size() - 3) + 2);
     const QString lastLine = sjis::decodeReport(last).text.trimmed();
     EXPECT_EQ(edit_.FindText(lastLine, 0, int(bytes.size()), stMatchCase), bytes.size() - last.size());
 
     // Loading another text drops nothing into it from the first.
-    edit_.Lines()->LoadFromFile(path);
+    edit_.setLoadedText(text, TextFormat());
     edit_.setPlainText(u"short"_s);
     EXPECT_EQ(edit_.Text(), QByteArray("short"));
 }
@@ -536,7 +534,7 @@ TEST_F(KuvoEditTest, FindTextWholeWordSkipsPartialHits)
 
 TEST_F(KuvoEditTest, FontReachesEveryCharacterOfFormattedText)
 {
-    edit_.Lines()->LoadFromFile(fixture("rtf/japanese.rtf"));
+    openInEditor(edit_, fixture("rtf/japanese.rtf"));
     std::set<std::tuple<QString, qreal, bool>> before;
     forEachFragment(*edit_.document(), [&](const TextFragment &f) {
         const QFont font = f.charFormat().font();
@@ -724,7 +722,7 @@ TEST_F(KuvoEditTest, FontOnABigTextReachesTheShownTextAtOnceAndTheRestBeforeAnyt
 
 TEST_F(KuvoEditTest, FontColourForTheWholeTextAndTheNextTyped)
 {
-    edit_.Lines()->LoadFromFile(fixture("rtf/japanese.rtf"));
+    openInEditor(edit_, fixture("rtf/japanese.rtf"));
     const QColor blue(0, 0, 255);
     edit_.SetFontColor(blue);
     EXPECT_EQ(edit_.FontColor(), blue);
@@ -820,49 +818,60 @@ TEST_F(KuvoEditTest, CountIgnoresAFinalLineBreak)
     }
 }
 
-TEST_F(KuvoEditTest, LoadsShiftJisWithAnyLineEnd)
+// ---- a file's text (files/document_file_test.cpp tests the reading) ------------
+
+TEST_F(KuvoEditTest, LoadedTextReplacesTheTextItsHistoryAndItsModifiedFlag)
 {
-    const struct {
-        const char *name;
-        QByteArray bytes;
-    } cases[] = {
-        {"crlf", "a\r\n\x93\xfa\r\n\xb1"},
-        {"lf", "a\n\x93\xfa\n\xb1"},
-        {"cr", "a\r\x93\xfa\r\xb1"},
-    };
-    for (const auto &c : cases) {
-        const QString path = pathIn(QString::fromLatin1(c.name));
-        writeBytes(path, c.bytes);
+    for (const LineEnd lineEnd : {LineEnd::CrLf, LineEnd::Lf, LineEnd::Cr}) {
+        const TextFormat format{TextEncoding::ShiftJis, lineEnd};
+        SCOPED_TRACE(lineEndName(lineEnd).toStdString());
         typeKey(edit_, Qt::Key_X, u"x"_s); // something to undo and a modified flag
-        edit_.Lines()->LoadFromFile(path);
-        EXPECT_EQ(hex(edit_.Text()), "61 0d 0a 93 fa 0d 0a b1") << c.name;
-        EXPECT_EQ(edit_.toPlainText(), u"a\n日\nｱ"_s) << c.name;
-        EXPECT_TRUE(edit_.LastLoadWasValid()) << c.name;
-        EXPECT_FALSE(edit_.Modified()) << c.name;
-        EXPECT_FALSE(edit_.document()->isUndoAvailable()) << c.name;
-        EXPECT_EQ(edit_.Lines()->Count(), 3) << c.name;
+        edit_.setLoadedText(u"a\n日\nｱ"_s, format);
+        EXPECT_EQ(hex(edit_.Text()), "61 0d 0a 93 fa 0d 0a b1");
+        EXPECT_EQ(edit_.toPlainText(), u"a\n日\nｱ"_s);
+        EXPECT_EQ(edit_.FileFormat(), format);
+        EXPECT_FALSE(edit_.Modified());
+        EXPECT_FALSE(edit_.document()->isUndoAvailable());
+        EXPECT_EQ(edit_.Lines()->Count(), 3);
+        EXPECT_EQ(edit_.SelStart(), 0);
     }
 }
 
-TEST_F(KuvoEditTest, ReportsBytesThatAreNotShiftJis)
+// A file's text is saved back as it was read, in its encoding with its line
+// ends; the counters still measure Shift-JIS with CR LF.
+TEST_F(KuvoEditTest, LoadedTextIsSavedInItsFileFormat)
 {
-    const QString bad = pathIn(u"bad.txt"_s);
-    writeBytes(bad, "a\x80" "b\xfd");
-    edit_.Lines()->LoadFromFile(bad);
-    EXPECT_FALSE(edit_.LastLoadWasValid());
-    EXPECT_EQ(edit_.toPlainText(), u"a\uFFFDb\uFFFD"_s);
-
-    const QString good = pathIn(u"good.txt"_s);
-    writeBytes(good, "ok");
-    edit_.Lines()->LoadFromFile(good);
-    EXPECT_TRUE(edit_.LastLoadWasValid());
+    const struct {
+        const char *name;
+        QByteArray bytes; // the file's
+        TextFormat format;
+    } cases[] = {
+        {"utf8", "a\n\xE6\x97\xA5\n", {TextEncoding::Utf8, LineEnd::Lf}},
+        {"euc", "a\r\xC6\xFC\r", {TextEncoding::EucJp, LineEnd::Cr}},
+        {"utf16", QByteArray("\xFF\xFE" "a\0\r\0\n\0\xE5\x65\r\0\n\0", 14), {TextEncoding::Utf16Le, LineEnd::CrLf}},
+        {"utf16le-nobom", QByteArray("a\0\n\0\xE5\x65\n\0", 8), {TextEncoding::Utf16LeNoBom, LineEnd::Lf}},
+        {"utf16be-nobom", QByteArray("\0a\0\r\x65\xE5\0\r", 8), {TextEncoding::Utf16BeNoBom, LineEnd::Cr}},
+        {"sjis-lf", "a\n\x93\xFA\n", {TextEncoding::ShiftJis, LineEnd::Lf}},
+        {"sjis-cr", "a\r\x93\xFA\r", {TextEncoding::ShiftJis, LineEnd::Cr}},
+        {"sjis-crlf", "a\r\n\x93\xFA\r\n", {TextEncoding::ShiftJis, LineEnd::CrLf}},
+    };
+    for (const auto &c : cases) {
+        edit_.setLoadedText(u"a\n日\n"_s, c.format);
+        EXPECT_EQ(edit_.FileFormat(), c.format) << c.name;
+        EXPECT_EQ(hex(edit_.Text()), "61 0d 0a 93 fa 0d 0a") << c.name;
+        EXPECT_EQ(edit_.TextLength(), 7) << c.name;
+        EXPECT_EQ(hex(edit_.EncodeText().bytes), hex(c.bytes)) << c.name;
+    }
+    // RTF goes back to Shift-JIS with CR LF.
+    openInEditor(edit_, fixture("rtf/japanese.rtf"));
+    EXPECT_EQ(edit_.FileFormat(), TextFormat());
 }
 
-TEST_F(KuvoEditTest, LoadsRtfWithItsFormattingUnlessPlainText)
+TEST_F(KuvoEditTest, OpensRtfWithItsFormattingUnlessPlainText)
 {
     const QString path = fixture("rtf/japanese.rtf");
-    edit_.Lines()->LoadFromFile(path);
-    EXPECT_TRUE(edit_.LastLoadWasValid());
+    typeKey(edit_, Qt::Key_X, u"x"_s);
+    EXPECT_TRUE(openInEditor(edit_, path).rtf);
     EXPECT_EQ(edit_.toPlainText(), u"日本語の太字と斜体と下線。\n"
                                    "取消し線大きいと赤と緑 Arial café\n"
                                    "中央\n"
@@ -878,6 +887,7 @@ TEST_F(KuvoEditTest, LoadsRtfWithItsFormattingUnlessPlainText)
     EXPECT_TRUE(bold);
     EXPECT_FALSE(edit_.Modified());
     EXPECT_FALSE(edit_.document()->isUndoAvailable());
+    EXPECT_EQ(edit_.SelStart(), 0);
     // é and the euro sign have no Shift-JIS code: reported, by document
     // position, before saving.
     const sjis::EncodeResult encoded = edit_.EncodeText();
@@ -887,168 +897,53 @@ TEST_F(KuvoEditTest, LoadsRtfWithItsFormattingUnlessPlainText)
     for (const sjis::Unencodable &u : encoded.unencodable)
         EXPECT_EQ(edit_.toPlainText().at(u.index), QChar(char16_t(u.codePoint)));
 
-    edit_.SetPlainText(true);
-    edit_.Lines()->LoadFromFile(path);
+    edit_.SetPlainTextMode(true);
+    EXPECT_FALSE(openInEditor(edit_, path).rtf);
     EXPECT_TRUE(edit_.toPlainText().startsWith(u"{\\rtf1\\ansi"_s));
     EXPECT_EQ(edit_.Text(), readBytes(path).replace("\r\n", "\n").replace('\n', "\r\n"));
 }
 
-TEST_F(KuvoEditTest, TextThatOnlyLooksLikeRtfLoadsAsText)
+// A file that cannot be opened leaves the text as it was: the editor gets
+// nothing until the file is read.
+TEST_F(KuvoEditTest, OpeningWhatCannotBeOpenedLeavesTheText)
 {
-    const QString path = pathIn(u"fake.rtf"_s);
-    writeBytes(path, "{\\rtfx not rtf");
-    edit_.Lines()->LoadFromFile(path);
-    EXPECT_EQ(edit_.toPlainText(), u"{\\rtfx not rtf"_s);
-}
-
-// A file that cannot be opened leaves the text as it was and says why,
-// before any of it is read.
-TEST_F(KuvoEditTest, LoadingWhatCannotBeOpenedFailsAndSaysWhy)
-{
-    const QString fifo = pathIn(u"pipe"_s);
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     // Sparse: as long as a file the editor cannot hold, without the disk.
     const QString huge = pathIn(u"huge.txt"_s);
     {
         QFile file(huge);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(qint64(INT_MAX) + 2));
     }
-    const QString locked = pathIn(u"locked.txt"_s);
-    writeBytes(locked, "secret");
-    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
-
-    // As the command line gives it: café in Latin-1, é the byte E9.
-    const QByteArray latin1 = QFile::encodeName(dir_.path()) + "/caf\xE9.txt";
-    {
-        const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        ASSERT_GE(fd, 0);
-        ::close(fd);
-    }
-    struct Case {
-        QString path;
-        QString reason;
-    };
-    std::vector<Case> cases = {
-        {pathIn(u"missing.txt"_s), u"ファイルがありません"_s},
-        {QFile::decodeName(latin1), u"名前に UTF-8 として読めないバイトがあります"_s},
-        {pathIn(u"no folder/missing.txt"_s), u"フォルダーがありません"_s},
-        {dir_.path(), u"フォルダーです"_s},
-        {fifo, u"ファイルではありません (デバイスかパイプです)"_s},
-        {u"/dev/null"_s, u"ファイルではありません (デバイスかパイプです)"_s},
-        {huge, u"ファイルが大きすぎます (開けるのは 2047 MB までのファイルです)"_s},
-    };
-    if (::geteuid() != 0) // root reads whatever it likes
-        cases.push_back({locked, u"読み取りが許可されていません"_s});
-
     edit_.setPlainText(u"kept"_s);
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.path.toStdString());
-        try {
-            edit_.Lines()->LoadFromFile(c.path);
-            ADD_FAILURE() << "no error";
-        } catch (const EFOpenError &e) {
-            EXPECT_EQ(e.message(), u"ファイル "_s + c.path + u" は開けません ("_s + c.reason + u")"_s);
-        }
-        EXPECT_EQ(edit_.toPlainText(), u"kept"_s);
+    for (const QString &path : {pathIn(u"missing.txt"_s), dir_.path(), huge}) {
+        EXPECT_THROW(openInEditor(edit_, path), EFOpenError) << path.toStdString();
+        EXPECT_EQ(edit_.toPlainText(), u"kept"_s) << path.toStdString();
     }
 }
 
-TEST_F(KuvoEditTest, SavesShiftJisBytes)
+TEST_F(KuvoEditTest, EncodesShiftJisBytesForSaving)
 {
     edit_.setPlainText(u"KUVO ｶﾅ\n①Ⅰ纊～\n\\~\n"_s);
-    const QString path = pathIn(u"out.txt"_s);
-    edit_.Lines()->SaveToFile(path);
-    const char *expected = "4b 55 56 4f 20 b6 c5 0d 0a 87 40 87 54 fa 5c 81 60 0d 0a 5c 7e 0d 0a";
-    EXPECT_EQ(hex(readBytes(path)), expected);
-    EXPECT_EQ(hex(edit_.EncodeText().bytes), expected);
+    EXPECT_EQ(hex(edit_.EncodeText().bytes), "4b 55 56 4f 20 b6 c5 0d 0a 87 40 87 54 fa 5c 81 60 0d 0a 5c 7e 0d 0a");
     EXPECT_TRUE(edit_.EncodeText().ok());
 }
 
-TEST_F(KuvoEditTest, SaveWritesUnencodableAsQuestionMarks)
+TEST_F(KuvoEditTest, EncodesUnencodableAsQuestionMarks)
 {
     const QString grin = QString::fromUcs4(U"\U0001F600");
     edit_.setPlainText(u"a\n"_s + grin + u"b"_s);
     const sjis::EncodeResult encoded = edit_.EncodeText();
     ASSERT_EQ(encoded.unencodable.size(), 1);
     EXPECT_EQ(encoded.unencodable[0], (sjis::Unencodable{2, U'\U0001F600'}));
-    const QString path = pathIn(u"q.txt"_s);
-    edit_.Lines()->SaveToFile(path);
-    EXPECT_EQ(hex(readBytes(path)), "61 0d 0a 3f 62");
+    EXPECT_EQ(hex(encoded.bytes), "61 0d 0a 3f 62");
 }
 
-TEST_F(KuvoEditTest, SaveFailureIsReported)
-{
-    const QString path = pathIn(u"no/such/folder/x.txt"_s);
-    EXPECT_THROW(edit_.Lines()->SaveToFile(path), EFCreateError);
-}
-
-TEST_F(KuvoEditTest, LoadThenSaveKeepsTheBytes)
+TEST_F(KuvoEditTest, OpenThenEncodeKeepsTheBytes)
 {
     const QString sample = fixture("codec/sample_sjis.txt");
-    edit_.Lines()->LoadFromFile(sample);
-    EXPECT_TRUE(edit_.LastLoadWasValid());
+    EXPECT_TRUE(openInEditor(edit_, sample).valid);
     EXPECT_EQ(edit_.UnicodeText(), QString::fromUtf8(readBytes(fixture("codec/sample_utf8.txt"))));
     EXPECT_EQ(edit_.TextLength(), readBytes(sample).size());
-    const QString path = pathIn(u"copy.txt"_s);
-    edit_.Lines()->SaveToFile(path);
-    EXPECT_EQ(readBytes(path), readBytes(sample));
-}
-
-// A file is read as what it is and saved back in it, with its own line
-// ends, Shift-JIS too; the counters still measure Shift-JIS with CR LF.
-TEST_F(KuvoEditTest, AFileKeepsItsEncodingAndLineEnds)
-{
-    const struct {
-        const char *name;
-        QByteArray bytes;
-        TextFormat format;
-    } cases[] = {
-        {"utf8", "a\n\xE6\x97\xA5\n", {TextEncoding::Utf8, LineEnd::Lf}},
-        {"euc", "a\r\xC6\xFC\r", {TextEncoding::EucJp, LineEnd::Cr}},
-        {"utf16", QByteArray("\xFF\xFE" "a\0\r\0\n\0\xE5\x65\r\0\n\0", 14), {TextEncoding::Utf16Le, LineEnd::CrLf}},
-        {"utf16le-nobom", QByteArray("a\0\n\0\xE5\x65\n\0", 8), {TextEncoding::Utf16LeNoBom, LineEnd::Lf}},
-        {"utf16be-nobom", QByteArray("\0a\0\r\x65\xE5\0\r", 8), {TextEncoding::Utf16BeNoBom, LineEnd::Cr}},
-        {"sjis-lf", "a\n\x93\xFA\n", {TextEncoding::ShiftJis, LineEnd::Lf}},
-        {"sjis-cr", "a\r\x93\xFA\r", {TextEncoding::ShiftJis, LineEnd::Cr}},
-        {"sjis-crlf", "a\r\n\x93\xFA\r\n", {TextEncoding::ShiftJis, LineEnd::CrLf}},
-    };
-    for (const auto &c : cases) {
-        const QString path = pathIn(QString::fromLatin1(c.name));
-        writeBytes(path, c.bytes);
-        edit_.Lines()->LoadFromFile(path);
-        EXPECT_EQ(edit_.FileFormat(), c.format) << c.name;
-        EXPECT_TRUE(edit_.LastLoadWasValid()) << c.name;
-        EXPECT_EQ(edit_.toPlainText(), u"a\n日\n"_s) << c.name;
-        EXPECT_EQ(hex(edit_.Text()), "61 0d 0a 93 fa 0d 0a") << c.name;
-        EXPECT_EQ(edit_.TextLength(), 7) << c.name;
-        edit_.Lines()->SaveToFile(path);
-        EXPECT_EQ(hex(readBytes(path)), hex(c.bytes)) << c.name;
-    }
-    // Mixed line ends are saved as the first one.
-    const QString mixed = pathIn(u"mixed"_s);
-    writeBytes(mixed, "a\n\x93\xFA\r\nb\r");
-    edit_.Lines()->LoadFromFile(mixed);
-    EXPECT_EQ(edit_.FileFormat(), (TextFormat{TextEncoding::ShiftJis, LineEnd::Lf}));
-    edit_.Lines()->SaveToFile(mixed);
-    EXPECT_EQ(hex(readBytes(mixed)), hex("a\n\x93\xFA\nb\n"));
-    // RTF goes back to Shift-JIS with CR LF.
-    edit_.Lines()->LoadFromFile(fixture("rtf/japanese.rtf"));
-    EXPECT_EQ(edit_.FileFormat(), TextFormat());
-}
-
-// A file read in the encoding asked is read as text in it, even one that
-// looks like RTF or like another encoding.
-TEST_F(KuvoEditTest, LoadsInTheEncodingAsked)
-{
-    const QString path = pathIn(u"asked.txt"_s);
-    writeBytes(path, "{\\rtf1 \xA4\xA2}\n");
-    edit_.Lines()->LoadFromFile(path, TextEncoding::EucJp);
-    EXPECT_EQ(edit_.toPlainText(), u"{\\rtf1 あ}\n"_s);
-    EXPECT_EQ(edit_.FileFormat(), (TextFormat{TextEncoding::EucJp, LineEnd::Lf}));
-    EXPECT_TRUE(edit_.LastLoadWasValid());
-    edit_.Lines()->LoadFromFile(path, TextEncoding::Utf8);
-    EXPECT_FALSE(edit_.LastLoadWasValid());
-    EXPECT_EQ(edit_.toPlainText(), u"{\\rtf1 \uFFFD\uFFFD}\n"_s);
+    EXPECT_EQ(edit_.EncodeText().bytes, readBytes(sample));
 }
 
 // ---- UIntValue ----------------------------------------------------------------------
