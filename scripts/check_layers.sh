@@ -1,8 +1,11 @@
 #!/bin/bash
 # Fails when a file includes a header of a layer above its own, or when a
-# widget-free layer includes a Qt Widgets header. Run from anywhere.
+# widget-free layer includes a Qt Widgets header.
+# Usage: check_layers.sh [QtWidgets include folder [source folder]]
 set -u
-cd "$(dirname "$0")/.."
+widgets=${1:-$(qmake6 -query QT_INSTALL_HEADERS 2>/dev/null || echo /usr/include/x86_64-linux-gnu/qt6)/QtWidgets}
+cd "${2:-$(dirname "$0")/..}" || exit 2
+[[ -d $widgets ]] || { echo "no Qt Widgets headers at $widgets"; exit 2; }
 
 # What each folder may include besides itself.
 declare -A below=(
@@ -18,7 +21,6 @@ declare -A below=(
     [tools]="settings documents view files layout text platform"
 )
 widget_free="text layout files"
-widgets=$(qmake6 -query QT_INSTALL_HEADERS 2>/dev/null || echo /usr/include/x86_64-linux-gnu/qt6)/QtWidgets
 
 faults=0
 for folder in "${!below[@]}"; do
