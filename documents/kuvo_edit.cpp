@@ -8,12 +8,12 @@
 #include "platform/atomic_file.h"
 #include "platform/errors.h"
 #include "platform/memory.h"
+#include "platform/native_path.h"
 #include "platform/str_to_int.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
-#include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -197,13 +197,13 @@ constexpr qint64 kLargestFile = INT_MAX - 1;
 // Refuses, before reading a byte, a file the editor could not hold.
 void checkRoomFor(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.isFile())
+    const PathFacts file = pathFacts(path);
+    if (!file.isFile)
         return; // reading it says why
-    if (info.size() > kLargestFile)
+    if (file.size > kLargestFile)
         throw EFOpenError(path, QStringLiteral("ファイルが大きすぎます (開けるのは %1 MB までのファイルです)")
                                     .arg(kLargestFile / (1024 * 1024)));
-    const QString shortfall = memoryShortfall(info.size() * kLoadBytesPerFileByte);
+    const QString shortfall = memoryShortfall(file.size * kLoadBytesPerFileByte);
     if (!shortfall.isEmpty())
         throw EFOpenError(path, shortfall);
 }
