@@ -567,9 +567,9 @@ QString whyNotRead(const QString &path, int error)
         return QStringLiteral("フォルダーです");
     if (facts.exists && !facts.isFile)
         return QStringLiteral("ファイルではありません (デバイスかパイプです)");
-    // A name that came through Qt (a dropped file's address) has each byte
-    // that is not UTF-8 as U+FFFD, and the file's own bytes are lost: such
-    // a file is missing only by its name.
+    // A name that came through Qt's own file classes (picked in its file
+    // dialog) has each byte that is not UTF-8 as U+FFFD, and the file's own
+    // bytes are lost: such a file is missing only by its name.
     if (error == ENOENT && !facts.exists && path.contains(QChar::ReplacementCharacter))
         return QStringLiteral("名前に UTF-8 として読めないバイトがあります");
     switch (error) {

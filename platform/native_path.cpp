@@ -115,6 +115,14 @@ QString withStrayBytesShown(const QString &path)
     return shown;
 }
 
+QString pathFromLocalFileUrl(const QUrl &url)
+{
+    // Another machine's file (file://host/share) keeps Qt's reading.
+    if (!url.host().isEmpty())
+        return url.toLocalFile();
+    return pathFromNative(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+}
+
 PathFacts pathFacts(const QString &path)
 {
     PathFacts facts;

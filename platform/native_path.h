@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QUrl>
 #include <QtGlobal>
 
 namespace kuvo {
@@ -23,6 +24,10 @@ QByteArray nativePath(const QString &path);
 bool hasStrayBytes(const QString &path);
 // The path to show: each such byte as U+FFFD.
 QString withStrayBytesShown(const QString &path);
+
+// The path a local file's address (a dropped file's) names, exactly: its
+// percent-encoded bytes as pathFromNative reads them.
+QString pathFromLocalFileUrl(const QUrl &url);
 
 // What stat(2) says of a path (links followed).
 struct PathFacts {
