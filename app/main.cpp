@@ -1,10 +1,8 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "platform/error_box.h"
+#include "platform/native_path.h"
 #include "platform/single_instance.h"
-
-#include <QDir>
-#include <QFile>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +24,8 @@ int main(int argc, char **argv)
 {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
-        arguments << QFile::decodeName(argv[i]);
-    const kuvo::CommandLine line = kuvo::ParseCommandLine(arguments, QDir::currentPath());
+        arguments << kuvo::pathFromNative(argv[i]);
+    const kuvo::CommandLine line = kuvo::ParseCommandLine(arguments, kuvo::currentFolder());
     if (!line.error.isEmpty()) {
         std::fprintf(stderr, "kuvo: %s\nTry 'kuvo --help' for more information.\n", qPrintable(line.error));
         return 2;

@@ -20,6 +20,7 @@
 #include "platform/fonts.h"
 #include "platform/key_state.h"
 #include "platform/mdi_child.h"
+#include "platform/native_path.h"
 #include "platform/paths.h"
 #include "platform/questions.h"
 #include "platform/status_bar.h"
@@ -725,7 +726,7 @@ void TForm2::dropEvent(QDropEvent *event)
     QStringList paths;
     for (const QUrl &url : event->mimeData()->urls())
         if (url.isLocalFile())
-            paths << url.toLocalFile();
+            paths << pathFromLocalFileUrl(url);
     if (paths.isEmpty())
         return;
     event->acceptProposedAction();

@@ -5,10 +5,10 @@
 #include "app/main_window.h"
 #include "documents/document_commands.h"
 #include "documents/document_window.h"
+#include "platform/native_path.h"
 #include "platform/questions.h"
 #include "settings/recent_files.h"
 
-#include <QFileInfo>
 
 namespace kuvo {
 
@@ -48,7 +48,7 @@ void TForm2::FindPrevious1Click()
 
 void TForm2::OpenRecentFile(const QString &path)
 {
-    if (!QFileInfo::exists(path)) {
+    if (!pathFacts(path).exists) {
         ForgetRecentFile(path);
         MessageBoxA(this, QStringLiteral("ファイル %1 はありません。最近使ったファイルの一覧から外しました。").arg(path),
                     QStringLiteral("最近使ったファイル"), MB_OK | MB_ICONWARNING);

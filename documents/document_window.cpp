@@ -10,6 +10,7 @@
 #include "platform/errors.h"
 #include "platform/find_dialog.h"
 #include "platform/fonts.h"
+#include "platform/native_path.h"
 #include "platform/paths.h"
 #include "platform/questions.h"
 #include "platform/read_only.h"
@@ -18,8 +19,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFile>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -503,7 +502,7 @@ void TForm1::SaveAs()
     // dropped file counts as its own only once saved under another name.
     const bool ownFile = !droppedUnsaved && !FilePath.isEmpty()
                          && SameFileName(target) == SameFileName(ExtractFilePath(FilePath) + Caption());
-    if (!ownFile && QFileInfo::exists(target)) {
+    if (!ownFile && pathFacts(target).exists) {
         const QString message = QStringLiteral("%1 は既にあります。置き換えますか？").arg(target);
         if (MessageBoxA(this, message, QStringLiteral("名前を付けて保存"), MB_YESNO | MB_ICONWARNING)
             != IDYES)

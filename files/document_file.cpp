@@ -5,9 +5,9 @@
 #include "platform/atomic_file.h"
 #include "platform/errors.h"
 #include "platform/memory.h"
+#include "platform/native_path.h"
 #include "platform/read_only.h"
 
-#include <QFileInfo>
 
 #include <climits>
 
@@ -26,13 +26,13 @@ constexpr qint64 kLargestFile = INT_MAX - 1;
 // Refuses, before reading a byte, a file the editor could not hold.
 void checkRoomFor(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.isFile())
+    const PathFacts file = pathFacts(path);
+    if (!file.isFile)
         return; // reading it says why
-    if (info.size() > kLargestFile)
+    if (file.size > kLargestFile)
         throw EFOpenError(path, QStringLiteral("ファイルが大きすぎます (開けるのは %1 MB までのファイルです)")
                                     .arg(kLargestFile / (1024 * 1024)));
-    const QString shortfall = memoryShortfall(info.size() * kLoadBytesPerFileByte);
+    const QString shortfall = memoryShortfall(file.size * kLoadBytesPerFileByte);
     if (!shortfall.isEmpty())
         throw EFOpenError(path, shortfall);
 }

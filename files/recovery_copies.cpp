@@ -1,5 +1,6 @@
 #include "files/recovery_copies.h"
 
+#include "platform/native_path.h"
 #include "platform/paths.h"
 
 #include <QDir>
@@ -74,8 +75,9 @@ QString withLineBreaks(QString text)
 
 QByteArray encodeCopy(const QString &filePath, const QString &name, const TextFormat &format, const QString &text)
 {
-    // Names may hold line breaks; encoded, each is one header line.
-    return kMagic + "\nfile=" + QUrl::toPercentEncoding(filePath) + "\nname=" + QUrl::toPercentEncoding(name) +
+    // Names may hold line breaks, and bytes that are not UTF-8; encoded,
+    // each is one header line that reads back exactly.
+    return kMagic + "\nfile=" + nativePath(filePath).toPercentEncoding() + "\nname=" + nativePath(name).toPercentEncoding() +
            "\nencoding=" + QUrl::toPercentEncoding(encodingName(format.encoding)) +
            "\nlineend=" + QUrl::toPercentEncoding(lineEndName(format.lineEnd)) +
            (format.eucJpForm == EucJpForm::EucJpMs ? "\nform=eucJP-ms" : "") + "\n\n" + text.toUtf8();
@@ -90,10 +92,10 @@ bool decodeCopy(const QByteArray &bytes, RecoveredDocument &doc)
     bool haveName = false;
     for (const QByteArray &line : bytes.first(end).split('\n').mid(1)) {
         if (line.startsWith("file=")) {
-            doc.filePath = QUrl::fromPercentEncoding(line.mid(5));
+            doc.filePath = pathFromNative(QByteArray::fromPercentEncoding(line.mid(5)));
             haveFile = true;
         } else if (line.startsWith("name=")) {
-            doc.name = QUrl::fromPercentEncoding(line.mid(5));
+            doc.name = pathFromNative(QByteArray::fromPercentEncoding(line.mid(5)));
             haveName = true;
         } else if (line.startsWith("encoding=")) {
             // A copy without these (or with names this build does not know)
@@ -148,9 +150,9 @@ RecoveredDocument readDamagedCopy(const QString &copy, const QByteArray &bytes)
     QString file;
     for (const QByteArray &line : lines.first(headerLines)) {
         if (line.startsWith("name="))
-            doc.name = QUrl::fromPercentEncoding(line.mid(5));
+            doc.name = pathFromNative(QByteArray::fromPercentEncoding(line.mid(5)));
         else if (line.startsWith("file="))
-            file = QUrl::fromPercentEncoding(line.mid(5));
+            file = pathFromNative(QByteArray::fromPercentEncoding(line.mid(5)));
     }
     if (doc.name.isEmpty())
         doc.name = file.isEmpty() ? QFileInfo(copy).fileName() : ExtractFileName(file);

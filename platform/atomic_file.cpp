@@ -2,17 +2,19 @@
 
 #include "platform/errors.h"
 #include "platform/memory.h"
+#include "platform/native_path.h"
 #include "platform/paths.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -35,6 +37,20 @@ bool existsAsNonRegular(const QByteArray &nativePath)
     struct stat st {};
     return ::stat(nativePath.constData(), &st) == 0 && !S_ISREG(st.st_mode);
 }
+
+// A file descriptor closed when it goes: a lock on it goes with it, as it
+// does when the program is killed.
+struct OpenFile {
+    explicit OpenFile(int fd) : fd(fd) {}
+    OpenFile(const OpenFile &) = delete;
+    OpenFile &operator=(const OpenFile &) = delete;
+    ~OpenFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int fd;
+};
 
 bool writeAll(int fd, QByteArrayView data)
 {
@@ -78,16 +94,17 @@ bool writeDirectly(const QByteArray &nativePath, QByteArrayView data, int *error
 // after the fact (the temporary file and the rename hide the failing call).
 QString whyNotWritten(const QString &path, qsizetype size)
 {
-    const QFileInfo info(path);
-    if (info.isDir())
+    const PathFacts file = pathFacts(path);
+    if (file.isDir)
         return reasonOf(EISDIR);
-    const QFileInfo folder(info.absolutePath());
-    if (!folder.exists())
-        return QStringLiteral("フォルダー %1 がありません").arg(folder.absoluteFilePath());
-    if (!folder.isDir())
-        return QStringLiteral("%1 はフォルダーではありません").arg(folder.absoluteFilePath());
+    const QString folderPath = QFileInfo(path).absolutePath();
+    const PathFacts folder = pathFacts(folderPath);
+    if (!folder.exists)
+        return QStringLiteral("フォルダー %1 がありません").arg(folderPath);
+    if (!folder.isDir)
+        return QStringLiteral("%1 はフォルダーではありません").arg(folderPath);
     struct statvfs fs {};
-    if (::statvfs(QFile::encodeName(folder.absoluteFilePath()).constData(), &fs) == 0) {
+    if (::statvfs(nativePath(folderPath).constData(), &fs) == 0) {
         if (fs.f_flag & ST_RDONLY)
             return reasonOf(EROFS);
         if (qint64(fs.f_bavail) * qint64(fs.f_frsize) < size + 4096)
@@ -96,7 +113,7 @@ QString whyNotWritten(const QString &path, qsizetype size)
     struct rlimit limit {};
     if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && rlim_t(size) > limit.rlim_cur)
         return reasonOf(EFBIG);
-    const QByteArray native = QFile::encodeName(info.exists() ? path : folder.absoluteFilePath());
+    const QByteArray native = nativePath(file.exists ? path : folderPath);
     if (::access(native.constData(), W_OK) != 0)
         return reasonOf(errno);
     return QString();
@@ -116,13 +133,13 @@ bool inGroup(gid_t gid)
 ReplaceFacts replaceFactsOf(const QString &path)
 {
     ReplaceFacts facts;
-    const QString real = QFileInfo(path).canonicalFilePath();
+    const QString real = realPath(path);
     struct stat st {};
-    if (real.isEmpty() || ::stat(QFile::encodeName(real).constData(), &st) != 0)
+    if (real.isEmpty() || ::stat(nativePath(real).constData(), &st) != 0)
         return facts;
     facts.exists = true;
     facts.links = st.st_nlink;
-    facts.folderWritable = ::access(QFile::encodeName(QFileInfo(real).absolutePath()).constData(), W_OK) == 0;
+    facts.folderWritable = ::access(nativePath(QFileInfo(real).absolutePath()).constData(), W_OK) == 0;
     facts.ownerKeepable = ::geteuid() == 0 || (st.st_uid == ::geteuid() && inGroup(st.st_gid));
     return facts;
 }
@@ -160,32 +177,64 @@ bool copyOwnerAndAttributes(int from, int to)
     return true;
 }
 
+// A new file beside native under a name not taken, open for writing; -1
+// with errno set when none can be made. The umask gives it the permissions
+// a new file gets.
+int createBeside(const QByteArray &native, QByteArray *temporary)
+{
+    for (int tries = 0; tries < 100; ++tries) {
+        *temporary = native + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        const int fd = ::open(temporary->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Where a link leads, through any links after it, when nothing is there yet.
+QString danglingTarget(const QString &path)
+{
+    QString at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        const QByteArray native = nativePath(at);
+        struct stat st {};
+        if (::lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return at;
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t length = ::readlink(native.constData(), target.data(), size_t(target.size()));
+        if (length <= 0)
+            return at;
+        target.truncate(length);
+        at = target.startsWith('/') ? pathFromNative(target) : ExtractFilePath(at) + pathFromNative(target);
+    }
+    return path;
+}
+
+// The new content goes into a synced file beside the old one, renamed over
+// it once whole. A link is written through: the file it leads to is replaced
+// (or made).
 bool writeThroughTemporary(const QString &path, QByteArrayView data)
 {
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
+    const QString real = realPath(path);
+    const QByteArray native = nativePath(real.isEmpty() ? danglingTarget(path) : real);
+    QByteArray temporary;
+    const OpenFile file(createBeside(native, &temporary));
+    if (file.fd < 0)
         return false;
-    // commit() does not notice a failure of the final flush of buffered
-    // data (a full disk would commit a truncated file), so flush first.
-    bool ok = file.write(data.data(), data.size()) == data.size() && file.flush();
-    const QString real = QFileInfo(path).canonicalFilePath();
+    bool ok = writeAll(file.fd, data);
     if (ok && !real.isEmpty()) {
-        const int old = ::open(QFile::encodeName(real).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        ok = old >= 0 && copyOwnerAndAttributes(old, int(file.handle()));
-        if (old >= 0)
-            ::close(old);
+        const OpenFile old(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        ok = old.fd >= 0 && copyOwnerAndAttributes(old.fd, file.fd);
     }
-    if (!ok) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    if (ok && ::fsync(file.fd) == 0 && ::rename(temporary.constData(), native.constData()) == 0)
+        return true;
+    ::unlink(temporary.constData());
+    return false;
 }
 
 bool syncedCopy(const QString &to, QByteArrayView data)
 {
-    const int fd = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::open(nativePath(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     const bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
@@ -195,7 +244,7 @@ bool syncedCopy(const QString &to, QByteArrayView data)
 // A new or removed name in the folder is on disk only once the folder is synced.
 bool syncFolder(const QString &folder)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool ok = ::fsync(fd) == 0;
@@ -212,20 +261,6 @@ bool overwrite(int fd, QByteArrayView data)
 }
 
 qsizetype killAfterForTests = -1;
-
-// A file descriptor closed when it goes: a lock on it goes with it, as it
-// does when the program is killed.
-struct OpenFile {
-    explicit OpenFile(int fd) : fd(fd) {}
-    OpenFile(const OpenFile &) = delete;
-    OpenFile &operator=(const OpenFile &) = delete;
-    ~OpenFile()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    int fd;
-};
 
 const QByteArray kMarkerMagic = "KUVO IN-PLACE WRITE 1";
 const QString kMarkerSuffix = QStringLiteral(".writing");
@@ -261,8 +296,9 @@ qint64 birthOf(int fd)
 
 QByteArray encodeMarker(const Marker &m)
 {
-    // Paths may hold line breaks; encoded, each is one line.
-    return kMarkerMagic + "\nfile=" + QUrl::toPercentEncoding(m.path) + "\ndevice=" +
+    // Paths may hold line breaks, and bytes that are not UTF-8; encoded,
+    // each is one line that reads back exactly.
+    return kMarkerMagic + "\nfile=" + nativePath(m.path).toPercentEncoding() + "\ndevice=" +
            QByteArray::number(quint64(m.device)) + "\ninode=" + QByteArray::number(quint64(m.inode)) +
            "\nborn=" + QByteArray::number(m.born) + "\nbackup=" + QUrl::toPercentEncoding(m.backup) +
            "\nsize=" + QByteArray::number(m.size) + "\nsha256=" + m.digest + "\n";
@@ -279,7 +315,7 @@ std::optional<Marker> decodeMarker(const QByteArray &bytes)
         const qsizetype eq = line.indexOf('=');
         const QByteArray key = line.left(eq), value = line.mid(eq + 1);
         if (key == "file")
-            m.path = QUrl::fromPercentEncoding(value);
+            m.path = pathFromNative(QByteArray::fromPercentEncoding(value));
         else if (key == "device")
             m.device = dev_t(value.toULongLong(&device));
         else if (key == "inode")
@@ -305,13 +341,13 @@ std::optional<Marker> decodeMarker(const QByteArray &bytes)
 int placeMarker(const Marker &m, const QString &markerPath)
 {
     const QString fresh = markerPath + QStringLiteral(".new");
-    const QByteArray native = QFile::encodeName(fresh);
+    const QByteArray native = nativePath(fresh);
     const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return -1;
     const QByteArray bytes = encodeMarker(m);
     if (::flock(fd, LOCK_EX) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0 &&
-        ::rename(native.constData(), QFile::encodeName(markerPath).constData()) == 0 &&
+        ::rename(native.constData(), nativePath(markerPath).constData()) == 0 &&
         syncFolder(QFileInfo(markerPath).absolutePath()))
         return fd;
     ::close(fd);
@@ -337,11 +373,10 @@ void removeMarker(const QString &markerPath, const QString &backup)
 // is well (it stays, and the error names it, when not).
 bool writeInPlace(const QString &path, QByteArrayView data)
 {
-    const QString real = QFileInfo(path).canonicalFilePath();
-    const QByteArray nativePath = QFile::encodeName(real);
+    const QString real = realPath(path);
     // A file this user may not write is left alone before any copy is made:
     // nothing would be written, and no copy should be left to explain.
-    const OpenFile file(::open(nativePath.constData(), O_WRONLY | O_CLOEXEC));
+    const OpenFile file(::open(nativePath(real).constData(), O_WRONLY | O_CLOEXEC));
     struct stat st {};
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0)
         return false;
@@ -359,7 +394,9 @@ bool writeInPlace(const QString &path, QByteArrayView data)
         throw EFCreateError(path, QStringLiteral("書き換える前の写しを置けません: %1").arg(refused));
     QString backup;
     for (int i = 0; backup.isEmpty() || QFileInfo::exists(backup) || QFileInfo::exists(backup + kMarkerSuffix); ++i)
-        backup = folder + QStringLiteral("/%1.%2.%3").arg(QFileInfo(real).fileName()).arg(::getpid()).arg(i);
+        // Named as shown: the backup folder's names are all UTF-8.
+        backup = folder + QStringLiteral("/%1.%2.%3").arg(withStrayBytesShown(QFileInfo(real).fileName()))
+                              .arg(::getpid()).arg(i);
     if (!syncedCopy(backup, old) || !syncFolder(folder)) {
         QFile::remove(backup);
         return false;
@@ -407,7 +444,7 @@ InterruptedWrite mend(const Marker &m)
         return found;
     }
     // Opened without following a link: a link now at the path is another file.
-    const OpenFile file(::open(QFile::encodeName(m.path).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    const OpenFile file(::open(nativePath(m.path).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
     const int error = errno;
     struct stat st {};
     if (file.fd < 0 && (error == ENOENT || error == ELOOP)) {
@@ -456,7 +493,7 @@ QList<InterruptedWrite> mendInterruptedWrites()
     const QDir folder(backupFolder());
     for (const QString &name : folder.entryList({QStringLiteral("*") + kMarkerSuffix}, QDir::Files, QDir::Name)) {
         const QString markerPath = folder.filePath(name);
-        const QByteArray native = QFile::encodeName(markerPath);
+        const QByteArray native = nativePath(markerPath);
         const OpenFile marker(::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         // Locked: a running editor is writing that file now.
         if (marker.fd < 0 || ::flock(marker.fd, LOCK_EX | LOCK_NB) != 0)
@@ -505,10 +542,10 @@ void writeFileAtomically(const QString &path, QByteArrayView data)
 {
     if (path.isEmpty())
         throw EFCreateError(path);
-    const QByteArray nativePath = QFile::encodeName(path);
-    if (existsAsNonRegular(nativePath)) {
+    const QByteArray native = nativePath(path);
+    if (existsAsNonRegular(native)) {
         int error = 0;
-        if (!writeDirectly(nativePath, data, &error))
+        if (!writeDirectly(native, data, &error))
             throw EFCreateError(path, reasonOf(error));
         return;
     }
@@ -525,18 +562,18 @@ QString backupFolder()
 
 QString whyNotRead(const QString &path, int error)
 {
-    const QFileInfo info(path);
-    if (info.isDir())
+    const PathFacts facts = pathFacts(path);
+    if (facts.isDir)
         return QStringLiteral("フォルダーです");
-    if (info.exists() && !info.isFile())
+    if (facts.exists && !facts.isFile)
         return QStringLiteral("ファイルではありません (デバイスかパイプです)");
-    // Qt reads a name as UTF-8, a byte it cannot read there as U+FFFD, and
-    // cannot give the system the name's own bytes back: such a file is
-    // missing only by its name.
-    if (error == ENOENT && !info.exists() && path.contains(QChar::ReplacementCharacter))
+    // A name that came through Qt's own file classes (picked in its file
+    // dialog) has each byte that is not UTF-8 as U+FFFD, and the file's own
+    // bytes are lost: such a file is missing only by its name.
+    if (error == ENOENT && !facts.exists && path.contains(QChar::ReplacementCharacter))
         return QStringLiteral("名前に UTF-8 として読めないバイトがあります");
     switch (error) {
-    case ENOENT: return info.dir().exists() ? QStringLiteral("ファイルがありません") : QStringLiteral("フォルダーがありません");
+    case ENOENT: return pathFacts(QFileInfo(path).absolutePath()).isDir ? QStringLiteral("ファイルがありません") : QStringLiteral("フォルダーがありません");
     case EACCES:
     case EPERM: return QStringLiteral("読み取りが許可されていません");
     case ENOTDIR: return reasonOf(ENOTDIR);
@@ -548,16 +585,21 @@ QString whyNotRead(const QString &path, int error)
 
 QByteArray readWholeFile(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.isFile())
+    const PathFacts facts = pathFacts(path);
+    if (!facts.isFile)
         throw EFOpenError(path, whyNotRead(path, ENOENT));
-    const QString room = memoryShortfall(info.size());
+    const QString room = memoryShortfall(facts.size);
     if (!room.isEmpty())
         throw EFOpenError(path, room);
-    QFile file(path);
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        throw EFOpenError(path, whyNotRead(path, error));
+    }
     errno = 0;
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(path, whyNotRead(path, errno));
     QByteArray bytes;
     try {
         bytes = file.readAll();

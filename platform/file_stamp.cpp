@@ -1,6 +1,6 @@
 #include "platform/file_stamp.h"
 
-#include <QFile>
+#include "platform/native_path.h"
 
 #include <sys/stat.h>
 
@@ -10,7 +10,7 @@ FileStamp fileStamp(const QString &path)
 {
     FileStamp stamp;
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(nativePath(path).constData(), &st) != 0)
         return stamp;
     stamp.size = st.st_size;
     stamp.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;

@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include "platform/native_path.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,7 +53,7 @@ bool makeFolders(const QString &path)
     QString done;
     for (const QString &part : path.split(u'/', Qt::SkipEmptyParts)) {
         done += u'/' + part;
-        const QByteArray native = QFile::encodeName(done);
+        const QByteArray native = nativePath(done);
         if (::mkdir(native.constData(), 0700) == 0) {
             if (::chmod(native.constData(), 0700) != 0)
                 return false;
@@ -98,7 +100,7 @@ QString reasonOf(int error)
 QString ensurePrivateFolder(const QString &given)
 {
     const QString path = QFileInfo(given).absoluteFilePath();
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = nativePath(path);
     struct stat st {};
     if (::lstat(native.constData(), &st) != 0) {
         if (errno != ENOENT || !makeFolders(path) || ::lstat(native.constData(), &st) != 0)
@@ -132,7 +134,7 @@ QString ensurePrivateFolders(const QStringList &paths)
 QString privateFileProblem(const QString &path)
 {
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::lstat(nativePath(path).constData(), &st) != 0)
         return QStringLiteral("%1 を調べられません (%2)").arg(path, reasonOf(errno));
     if (S_ISLNK(st.st_mode))
         return QStringLiteral("%1 はシンボリックリンクです").arg(path);
@@ -163,7 +165,8 @@ QString ShownName(const QString &name)
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("⏎"));
     for (const QChar lineBreak : {QChar(u'\r'), QChar(u'\n'), QChar(QChar::LineSeparator), QChar(QChar::ParagraphSeparator)})
         shown.replace(lineBreak, QStringLiteral("⏎"));
-    return shown;
+    // A byte of the name that is not UTF-8 would draw as an empty box.
+    return withStrayBytesShown(shown);
 }
 
 QString ExtractFilePath(const QString &path)
@@ -245,9 +248,8 @@ QString settingsFolder()
 
 QString SameFileName(const QString &path)
 {
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+    const QString real = realPath(path);
+    return real.isEmpty() ? QFileInfo(path).absoluteFilePath() : real;
 }
 
 } // namespace kuvo

@@ -10,7 +10,8 @@ namespace kuvo {
 QString ExtractFileName(const QString &path);
 
 // A name as it is shown on one line (a caption, a tree node, the status
-// bar): each line break in it becomes "⏎". Only for showing; the name
+// bar): each line break in it becomes "⏎", each byte of it that is not
+// UTF-8 (see native_path.h) "\uFFFD". Only for showing; the name
 // itself stays as it is.
 QString ShownName(const QString &name);
 

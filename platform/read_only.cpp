@@ -1,8 +1,7 @@
 #include "platform/read_only.h"
 
 #include "platform/atomic_file.h"
-
-#include <QFile>
+#include "platform/native_path.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,7 +26,7 @@ ReadOnlyFacts readOnlyFactsOf(const QString &path)
 {
     ReadOnlyFacts facts;
     struct stat st {};
-    if (!statOf(QFile::encodeName(path), &st))
+    if (!statOf(nativePath(path), &st))
         return facts;
     facts.readOnly = !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH));
     facts.mayUnmark = mayChangeMode(st);
@@ -41,12 +40,12 @@ QString whyReadOnlyNotWritten()
 
 void writeAsOwner(const QString &path, QByteArrayView data)
 {
-    const QByteArray nativePath = QFile::encodeName(path);
+    const QByteArray native = nativePath(path);
     struct stat st {};
     // Root writes without the mark changing; anyone else only where the
     // owner's write permission, added here, lets them.
-    const bool unmark = statOf(nativePath, &st) && ::access(nativePath.constData(), W_OK) != 0
-                        && mayChangeMode(st) && ::chmod(nativePath.constData(), (st.st_mode & 07777) | S_IWUSR) == 0;
+    const bool unmark = statOf(native, &st) && ::access(native.constData(), W_OK) != 0
+                        && mayChangeMode(st) && ::chmod(native.constData(), (st.st_mode & 07777) | S_IWUSR) == 0;
     if (!unmark) {
         writeFileAtomically(path, data);
         return;
@@ -56,10 +55,10 @@ void writeAsOwner(const QString &path, QByteArrayView data)
     try {
         writeFileAtomically(path, data);
     } catch (...) {
-        ::chmod(nativePath.constData(), st.st_mode & 07777);
+        ::chmod(native.constData(), st.st_mode & 07777);
         throw;
     }
-    ::chmod(nativePath.constData(), st.st_mode & 07777);
+    ::chmod(native.constData(), st.st_mode & 07777);
 }
 
 } // namespace kuvo

@@ -2,6 +2,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/errors.h"
+#include "platform/native_path.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -483,6 +484,10 @@ QStringList RecentlyUsedFiles()
 
 void RememberRecentlyUsed(const QString &path)
 {
+    // The address would carry U+FFFD for a byte of the name that is not
+    // UTF-8, naming another file: such a name is left out.
+    if (hasStrayBytes(path))
+        return;
     change([&](const QString &text) { return WithRecentlyUsed(text, path, QDateTime::currentDateTimeUtc()); });
 }
 

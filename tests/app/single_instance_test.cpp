@@ -1,5 +1,7 @@
 #include "platform/single_instance.h"
 
+#include "platform/native_path.h"
+
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDeadlineTimer>
@@ -52,7 +54,9 @@ TEST_F(SingleInstanceTest, TheRunningInstanceTakesTheFilesInOrder)
     InstanceListener listener;
     ASSERT_TRUE(listener.listen(path()));
     Handed handed(listener);
-    const QStringList files = {QStringLiteral("/tmp/b.txt"), QStringLiteral("/tmp/日本語 a.txt")};
+    // A name in bytes that are not UTF-8 (Shift-JIS "あ.txt") arrives exactly.
+    const QStringList files = {QStringLiteral("/tmp/b.txt"), QStringLiteral("/tmp/日本語 a.txt"),
+                               pathFromNative("/tmp/\x82\xA0.txt")};
     EXPECT_TRUE(handOverWhileServing(path(), files));
     ASSERT_EQ(handed.lists.size(), 1u);
     EXPECT_EQ(handed.lists.at(0), files);

@@ -10,6 +10,7 @@
 #include "view/kuvo_edit.h"
 #include "settings/recent_files.h"
 #include "settings/settings_dialog.h"
+#include "platform/native_path.h"
 #include "platform/sjis.h"
 #include "platform/status_bar.h"
 #include "platform/test_files.h"
@@ -29,7 +30,11 @@
 #include <QStringEncoder>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QScopeGuard>
 #include <QUrl>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kuvo::test {
 namespace {
@@ -499,6 +504,52 @@ TEST_F(DocumentTest, LineBreaksInAFileNameAreShownAsMarksAndTheFileKeepsItsName)
     Form2->Save1->trigger();
     EXPECT_EQ(readBytes(other), QByteArray("xyold"));
     EXPECT_EQ(readBytes(path), QByteArray("xold"));
+}
+
+// A name in bytes that are not UTF-8 (Shift-JIS "あ.txt", made on an old
+// system): each such byte is shown as U+FFFD, and the file is read and
+// saved under its own bytes, with nothing else made beside it.
+TEST_F(DocumentTest, AFileNamedInBytesThatAreNotUtf8IsShownAndSavedUnderItsOwnName)
+{
+    ASSERT_TRUE(QDir().mkdir(pathIn(u"docs"_qs)));
+    const QByteArray raw = nativePath(pathIn(u"docs"_qs)) + "/\x82\xA0.txt";
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "old", 3), 3);
+    ::close(fd);
+    const auto removeIt = qScopeGuard([&] { ::unlink(raw.constData()); });
+    const QStringList before = folderEntries(pathIn(u"docs"_qs));
+    TForm1 *w = open(pathFromNative(raw));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(nativePath(w->Caption()), QByteArray("\x82\xA0.txt")) << "the name itself is exact";
+    EXPECT_EQ(w->windowTitle(), u"\uFFFD\uFFFD.txt"_qs);
+    EXPECT_EQ(nodes(), QStringList({u"\uFFFD\uFFFD.txt"_qs}));
+    EXPECT_EQ(panel(kPanelCaption), u"\uFFFD\uFFFD.txt"_qs);
+    EXPECT_EQ(w->Editor->Text(), QByteArray("old"));
+    type(w, u"x"_qs);
+    Form2->Save1->trigger();
+    QFile saved;
+    const int in = ::open(raw.constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_TRUE(saved.open(in, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    EXPECT_EQ(saved.readAll(), QByteArray("xold"));
+    EXPECT_FALSE(w->Editor->Modified());
+    EXPECT_EQ(folderEntries(pathIn(u"docs"_qs)), before) << "nothing made beside it";
+
+    // Dropped, as a file manager gives it: its address holds the bytes.
+    w->close();
+    processEvents();
+    ASSERT_EQ(Form2->MDIChildCount(), 0);
+    QMimeData files;
+    files.setUrls({QUrl(u"file://"_qs + QString::fromLatin1(raw.toPercentEncoding("/")))});
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Form2, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent dropped(QPoint(20, 20), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Form2, &dropped);
+    processEvents();
+    ASSERT_EQ(Form2->MDIChildCount(), 1);
+    EXPECT_EQ(nativePath(active()->Caption()), QByteArray("\x82\xA0.txt"));
+    EXPECT_EQ(active()->Editor->Text(), QByteArray("xold"));
 }
 
 TEST_F(DocumentTest, OpenShowsTheFileAndRemembersTheFilter)

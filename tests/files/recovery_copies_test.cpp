@@ -1,5 +1,6 @@
 #include "files/recovery_copies.h"
 
+#include "platform/native_path.h"
 #include "tests/platform/test_files.h"
 
 #include <QDir>
@@ -120,6 +121,26 @@ TEST_F(RecoveryCopiesTest, ACopyComesBackWholeOnceItsRunHasEnded)
     }
     RecoveryCopies::discard(RecoveryCopies(folder()).leftBehind().value(0));
     EXPECT_FALSE(QFileInfo::exists(copy));
+}
+
+// A file named in bytes that are not UTF-8 (Shift-JIS "あ.txt") comes back
+// under that very name, not one with U+FFFD in it.
+TEST_F(RecoveryCopiesTest, ANameThatIsNotUtf8ComesBackExactly)
+{
+    const QString path = pathFromNative("/home/u/\x82\xA0.txt");
+    const QString name = pathFromNative("\x82\xA0.txt");
+    {
+        RecoveryCopies mine(folder());
+        const int id = mine.newDocument();
+        mine.keep(id, path, name, QStringLiteral("text"));
+        mine.finishWrites();
+        asIfWrittenBy(mine.copyPath(id), [](QStringList o) { o[2] = QString::number(o[2].toLongLong() + 1); return o; });
+    }
+    const QList<RecoveredDocument> left = RecoveryCopies(folder()).leftBehind();
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(nativePath(left[0].filePath), QByteArray("/home/u/\x82\xA0.txt"));
+    EXPECT_EQ(nativePath(left[0].name), QByteArray("\x82\xA0.txt"));
+    EXPECT_EQ(left[0].text, QStringLiteral("text"));
 }
 
 TEST_F(RecoveryCopiesTest, TheNewestTextIsKeptAndARemovalWinsOverEarlierWrites)

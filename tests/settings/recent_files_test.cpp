@@ -1,5 +1,6 @@
 #include "settings/recent_files.h"
 
+#include "platform/native_path.h"
 #include "platform/paths.h"
 #include "tests/platform/test_files.h"
 
@@ -71,6 +72,19 @@ TEST_F(RecentFilesTest, KeptInTheSettingsFileAndForgottenOnRequest)
     const QByteArray ini = test::readBytes(dir.filePath(QStringLiteral("SET.INI")));
     EXPECT_TRUE(ini.contains("[RECENT FILES]\r\nFILE1=" + QFile::encodeName(path("3.txt")))) << ini.constData();
     EXPECT_FALSE(ini.contains("emoji")) << ini.constData();
+}
+
+// A name in bytes that are not UTF-8 is kept in neither list: each would
+// give it back with U+FFFD or '?' for those bytes, naming another file.
+TEST_F(RecentFilesTest, ANameThatIsNotUtf8IsLeftOut)
+{
+    RememberRecentFile(path("1.txt"));
+    const QString sjisName = pathFromNative(QFile::encodeName(dir.path()) + "/\x82\xA0.txt");
+    RememberRecentFile(sjisName);
+    EXPECT_EQ(RecentFiles(), QStringList{path("1.txt")});
+    const QByteArray ini = test::readBytes(dir.filePath(QStringLiteral("SET.INI")));
+    EXPECT_TRUE(ini.contains("FILE1=" + QFile::encodeName(path("1.txt")) + "\r\n")) << ini.constData();
+    EXPECT_FALSE(ini.contains("FILE2=/")) << ini.constData();
 }
 
 TEST_F(RecentFilesTest, AnUnwritableSettingsFileDoesNotStopTheCaller)
