@@ -1,0 +1,145 @@
+#include "text/text_search.h"
+
+#include <gtest/gtest.h>
+
+#include <QList>
+
+namespace kuvo::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+SearchOptions withCase() { return {.matchCase = true}; }
+SearchOptions words() { return {.wholeWord = true}; }
+SearchOptions expression() { return {.matchCase = true, .regularExpression = true}; }
+SearchOptions width() { return {.ignoreWidth = true}; }
+SearchOptions kana() { return {.ignoreKana = true}; }
+SearchOptions widthAndKana() { return {.ignoreWidth = true, .ignoreKana = true}; }
+
+struct Case {
+    const char *name;
+    QString text;
+    QString what;
+    SearchOptions options;
+    QList<QString> found; // every match, in order
+};
+
+// Every match from the start, as next() walks them.
+QList<QString> allMatches(const TextSearch &search, const QString &text)
+{
+    QList<QString> found;
+    for (TextMatch m = search.next(text, 0, text.size()); m.found();
+         m = search.next(text, m.length > 0 ? m.end() : m.start + 1, text.size())) {
+        found << text.sliced(m.start, m.length);
+        if (found.size() > 100)
+            break;
+    }
+    return found;
+}
+
+TEST(TextSearchTest, MatchesAsTheOptionsSay)
+{
+    const Case cases[] = {
+        {"case ignored", u"Kuvo kuvo KUVO"_s, u"kuvo"_s, {}, {u"Kuvo"_s, u"kuvo"_s, u"KUVO"_s}},
+        {"case kept", u"Kuvo kuvo KUVO"_s, u"kuvo"_s, withCase(), {u"kuvo"_s}},
+        {"full-width case ignored", u"ＡＢＣ ａｂｃ"_s, u"ａｂｃ"_s, {}, {u"ＡＢＣ"_s, u"ａｂｃ"_s}},
+        {"a plain text is not an expression", u"a.c abc (x)"_s, u"a.c"_s, {}, {u"a.c"_s}},
+        {"brackets taken as they are", u"f(x) fx"_s, u"(x)"_s, {}, {u"(x)"_s}},
+        {"across a line break", u"一行\n二行"_s, u"行\r\n二"_s, {}, {u"行\n二"_s}},
+        {"whole word in ASCII", u"cat concat cat_x cat."_s, u"cat"_s, words(), {u"cat"_s, u"cat"_s}},
+        {"whole word ends where kanji meets kana", u"東京タワーと京都"_s, u"タワー"_s, words(), {u"タワー"_s}},
+        {"whole word not inside kanji", u"東京都と京"_s, u"京"_s, words(), {u"京"_s}},
+        {"whole word kanji before okurigana", u"走る走った"_s, u"走"_s, words(), {u"走"_s, u"走"_s}},
+        {"whole word not inside katakana", u"カタカナ"_s, u"カナ"_s, words(), {}},
+        {"whole word next to Latin", u"Qtのテスト"_s, u"Qt"_s, words(), {u"Qt"_s}},
+        {"full-width finds ASCII", u"ABC abc ＡＢＣ"_s, u"ＡＢＣ"_s, width(), {u"ABC"_s, u"abc"_s, u"ＡＢＣ"_s}},
+        {"ASCII finds full-width", u"ＡＢＣ１２３"_s, u"abc123"_s, width(), {u"ＡＢＣ１２３"_s}},
+        {"width kept without the option", u"ABC ＡＢＣ"_s, u"ABC"_s, {}, {u"ABC"_s}},
+        {"half-width katakana finds full-width", u"カタカナ"_s, u"ｶﾀｶﾅ"_s, width(), {u"カタカナ"_s}},
+        {"full-width finds half-width", u"ｶﾀｶﾅ"_s, u"カタカナ"_s, width(), {u"ｶﾀｶﾅ"_s}},
+        {"voiced half-width is one character", u"ｶﾞｲﾄﾞ ガイド"_s, u"ガイド"_s, width(), {u"ｶﾞｲﾄﾞ"_s, u"ガイド"_s}},
+        {"voiced pattern in half-width", u"ガイド"_s, u"ｶﾞｲﾄﾞ"_s, width(), {u"ガイド"_s}},
+        {"カ does not find the start of ｶﾞ", u"ｶﾞ ｶ"_s, u"カ"_s, width(), {u"ｶ"_s}},
+        {"semi-voiced", u"ﾊﾟﾝ パン バン"_s, u"パン"_s, width(), {u"ﾊﾟﾝ"_s, u"パン"_s}},
+        {"ヴ from ｳﾞ", u"ｳﾞｧｲｵﾘﾝ"_s, u"ヴァイオリン"_s, width(), {u"ｳﾞｧｲｵﾘﾝ"_s}},
+        {"hiragana finds katakana", u"カタカナ かたかな"_s, u"かたかな"_s, kana(), {u"カタカナ"_s, u"かたかな"_s}},
+        {"katakana finds hiragana", u"ひらがな"_s, u"ヒラガナ"_s, kana(), {u"ひらがな"_s}},
+        {"kana kept without the option", u"カタカナ かたかな"_s, u"かたかな"_s, {}, {u"かたかな"_s}},
+        {"hiragana finds half-width katakana", u"ｶﾀｶﾅ"_s, u"かたかな"_s, widthAndKana(), {u"ｶﾀｶﾅ"_s}},
+        {"a surrogate pair is one character", u"𠮷野家 吉野家"_s, u"𠮷"_s, {}, {u"𠮷"_s}},
+        {"a surrogate pair as a whole word", u"𠮷と𠮷野"_s, u"𠮷"_s, words(), {u"𠮷"_s}},
+        {"expression with groups", u"2026-12-18 と 1999-01-02"_s, uR"((\d{4})-(\d\d)-(\d\d))"_s, expression(),
+         {u"2026-12-18"_s, u"1999-01-02"_s}},
+        {"expression at line starts", u"一\n二"_s, u"^"_s, expression(), {u""_s, u""_s}},
+        {"expression at line ends", u"一\n二"_s, u"$"_s, expression(), {u""_s, u""_s}},
+        {"expression across a line break", u"です。\nである"_s, uR"(。\n)"_s, expression(), {u"。\n"_s}},
+        {"expression with width and kana", u"ｶﾀｶﾅ123 カタカナ１２３"_s, uR"(かたかな\d+)"_s,
+         {.regularExpression = true, .ignoreWidth = true, .ignoreKana = true}, {u"ｶﾀｶﾅ123"_s, u"カタカナ１２３"_s}},
+        {"widened expression keeps its quantifiers and classes", u"aa ａａａ b"_s, uR"(a{2,3}|[b])"_s,
+         {.regularExpression = true, .ignoreWidth = true}, {u"aa"_s, u"ａａａ"_s, u"b"_s}},
+        {"widened expression keeps its groups", u"ab ＡＢ"_s, uR"((?<x>a)(?:b))"_s,
+         {.regularExpression = true, .ignoreWidth = true}, {u"ab"_s, u"ＡＢ"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TextSearch search(c.what, c.options);
+        ASSERT_TRUE(search.isValid()) << search.error().toStdString() << " in " << search.pattern().toStdString();
+        EXPECT_EQ(allMatches(search, c.text), c.found) << search.pattern().toStdString();
+    }
+}
+
+TEST(TextSearchTest, FindsWithinARangeBothWays)
+{
+    const QString text = u"あいう あいう あいう"_s;
+    const TextSearch search(u"あいう"_s, {});
+    EXPECT_EQ(search.next(text, 1, text.size()).start, 4);
+    // A match must end by the range's end.
+    EXPECT_FALSE(search.next(text, 9, 10).found());
+    EXPECT_EQ(search.previous(text, 0, text.size()).start, 8);
+    EXPECT_EQ(search.previous(text, 0, 10).start, 4);
+    EXPECT_FALSE(search.previous(text, 5, 10).found());
+
+    // Backwards over a text longer than the stretch looked at first.
+    QString longText = u"目印"_s + QString(100000, u'x');
+    EXPECT_EQ(TextSearch(u"目印"_s, {}).previous(longText, 0, longText.size()).start, 0);
+    longText += u"目印"_s;
+    EXPECT_EQ(TextSearch(u"目印"_s, {}).previous(longText, 0, longText.size()).start, 100002);
+    // Whole words backwards skip what is not one.
+    EXPECT_EQ(TextSearch(u"cat"_s, words()).previous(u"cat concat"_s, 0, 10).start, 0);
+}
+
+TEST(TextSearchTest, AnInvalidExpressionSaysWhyAndWhere)
+{
+    for (const SearchOptions &options : {expression(), SearchOptions{.regularExpression = true, .ignoreWidth = true}}) {
+        const TextSearch search(u"かな(ab"_s, options);
+        EXPECT_FALSE(search.isValid());
+        EXPECT_FALSE(search.error().isEmpty());
+        EXPECT_EQ(search.errorOffset(), 5);
+        EXPECT_FALSE(search.next(u"かな(ab"_s, 0, 5).found());
+    }
+    const TextSearch empty(QString(), {});
+    EXPECT_FALSE(empty.isValid());
+    EXPECT_TRUE(empty.error().isEmpty());
+}
+
+TEST(TextSearchTest, ReplacementsTakeGroupsInExpressionsOnly)
+{
+    const QString text = u"日付 2026-12-18 です"_s;
+    const TextSearch dates(uR"((\d{4})-(\d\d)-(\d\d))"_s, expression());
+    const TextMatch m = dates.next(text, 0, text.size());
+    ASSERT_TRUE(m.found());
+    EXPECT_EQ(dates.replacement(text, m, uR"(\3/\2/\1 (\0)\n\t\\)"_s), u"18/12/2026 (2026-12-18)\n\t\\"_s);
+
+    const TextSearch plain(u"です"_s, {});
+    const TextMatch p = plain.next(text, 0, text.size());
+    EXPECT_EQ(plain.replacement(text, p, uR"(\1である)"_s), uR"(\1である)"_s);
+
+    // A greedy group is taken as it matched, not as it would in more text.
+    const QString longer = u"aaa"_s;
+    const TextSearch greedy(u"(a+)"_s, expression());
+    const TextMatch g = greedy.next(longer, 0, 2);
+    EXPECT_EQ(greedy.replacement(longer, g, uR"([\1])"_s), u"[aa]"_s);
+}
+
+} // namespace
+} // namespace kuvo::test

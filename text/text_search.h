@@ -1,0 +1,68 @@
+#pragma once
+// Finding and replacing with the options the replace dialog offers: case,
+// whole words, regular expressions, and Japanese-aware matching that takes
+// full- and half-width forms alike (ＡＢＣ finds ABC, ｶﾞ finds ガ) and
+// hiragana and katakana alike (かたかな finds カタカナ).
+//
+// Text is searched as the document holds it: characters with '\n' between
+// lines. Every search, a plain word too, runs as one Unicode-aware regular
+// expression (PCRE2, compiled once), so the options combine freely.
+
+#include <QRegularExpression>
+#include <QString>
+#include <QStringView>
+
+namespace kuvo {
+
+struct SearchOptions {
+    bool matchCase = false;
+    bool wholeWord = false;
+    bool regularExpression = false;
+    bool ignoreWidth = false;
+    bool ignoreKana = false;
+    bool operator==(const SearchOptions &) const = default;
+};
+
+// Where a match lies in the text searched; start -1 when there is none.
+struct TextMatch {
+    qsizetype start = -1;
+    qsizetype length = 0;
+    bool found() const { return start >= 0; }
+    qsizetype end() const { return start + length; }
+};
+
+class TextSearch {
+public:
+    TextSearch(const QString &what, const SearchOptions &options);
+
+    // An empty text or an expression that is not one finds nothing; error()
+    // then says why (empty for an empty text) and errorOffset() where, in
+    // characters of what was given.
+    bool isValid() const { return valid_; }
+    QString error() const { return error_; }
+    qsizetype errorOffset() const { return errorOffset_; }
+
+    // The first match that starts in [from, to) and ends by to.
+    TextMatch next(QStringView text, qsizetype from, qsizetype to) const;
+    // The last match that starts at or after from and ends by to.
+    TextMatch previous(QStringView text, qsizetype from, qsizetype to) const;
+
+    // What a match is replaced with: with is taken as it is, except that
+    // for an expression \0 to \9 stand for the match and its groups, \n for
+    // a line break, \t for a tab and \\ for a backslash.
+    QString replacement(QStringView text, const TextMatch &match, const QString &with) const;
+
+    // The pattern the search runs, for tests and messages.
+    QString pattern() const { return regex_.pattern(); }
+
+private:
+    bool isWholeWord(QStringView text, const TextMatch &match) const;
+
+    QRegularExpression regex_;
+    SearchOptions options_;
+    bool valid_ = false;
+    QString error_;
+    qsizetype errorOffset_ = -1;
+};
+
+} // namespace kuvo
