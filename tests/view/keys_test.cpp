@@ -1,7 +1,8 @@
 // The editor view's keys, headless, in both writing directions, as tables:
 // a key with its modifiers and text, the text with the caret and selection
-// before, and after. Moves, edit commands and edits are asked in that order,
-// so a key two of them could take (Shift+Delete, Ctrl+Insert) shows which.
+// before, and after: what each of the moves, the edit commands and the
+// edits does with its keys, and the keys named like an edit's that a command
+// takes (Shift+Delete, Ctrl+Insert, Shift+Insert).
 
 #include "text/text_cursor.h"
 #include "text/text_document.h"
@@ -161,8 +162,11 @@ TEST_F(KeysTest, UndoAndRedoKeys)
 {
     for (const bool vertical : {false, true}) {
         view_.setVertical(vertical);
-        for (const Qt::KeyboardModifiers redo : {Qt::ControlModifier | Qt::ShiftModifier, Qt::KeyboardModifiers(Qt::ControlModifier)}) {
-            const int redoKey = redo & Qt::ShiftModifier ? Qt::Key_Z : Qt::Key_Y;
+        const std::pair<int, Qt::KeyboardModifiers> redoKeys[] = {
+            {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier},
+            {Qt::Key_Y, Qt::ControlModifier},
+        };
+        for (const auto &[redoKey, redo] : redoKeys) {
             setText(u"あい"_s);
             setPosition(1);
             press(Qt::Key_X, Qt::NoModifier, u"x"_s);
