@@ -382,6 +382,13 @@ private:
     // The paragraph and its line holding display line `line` (clamped).
     LineRef lineRefOf(std::int64_t line) const;
     void handleKey(QKeyEvent *event);
+    // The kinds of key handleKey asks in turn, each saying whether it took
+    // the key: the caret's moves (with Shift, selecting), the edit commands,
+    // and the keys that edit the text (typing, Return, Backspace, Delete,
+    // Insert).
+    bool moveKey(QKeyEvent *event);
+    bool commandKey(QKeyEvent *event);
+    bool editKey(QKeyEvent *event);
     // Position on display line `line` (from 0) nearest to x.
     int positionOnLine(std::int64_t line, qreal x) const;
     qreal caretX() const;

@@ -1,5 +1,6 @@
-// Editing in the view: the caret and selection, keys, mouse, clipboard,
-// undo and the input method's composition.
+// Editing in the view: the caret and selection, keys (moves, edit commands
+// and edits), mouse, clipboard, undo and the input method's composition.
+// What an edit puts into the text goes through text_view_typing.cpp.
 
 #include "view/text_view.h"
 
@@ -213,22 +214,6 @@ void KuvoTextView::selectParagraphAt(int position)
     offerSelection();
 }
 
-void KuvoTextView::insertTyped(const QString &text)
-{
-    if (overwrite_ && !cursor_.hasSelection()) {
-        // Overwriting stops at the paragraph's end.
-        for (int i = 0; i < text.size() && !cursor_.atBlockEnd(); ++i)
-            cursor_.setPosition(characterStep(cursor_.position(), true), TextCursor::KeepAnchor);
-    }
-    replace(cursor_, text);
-}
-
-void KuvoTextView::editDone()
-{
-    caretAtLineEnd_ = false;
-    cursorChanged(false);
-}
-
 void KuvoTextView::undo()
 {
     finishMerge();
@@ -350,9 +335,21 @@ void KuvoTextView::handleKey(QKeyEvent *event)
     if (isLoading() && cursor_.position() == loadAt_.position() && !addsAtTheCaret(event))
         finishBackgroundWork();
     trimLayouts();
+    // A move first, then an edit command, then an edit: the first to take
+    // the key has it (Shift+Delete cuts, Ctrl+Insert copies).
+    if (moveKey(event) || commandKey(event) || editKey(event)) {
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+// The arrows, Home, End and the page keys, and with Shift the same keys
+// selecting.
+bool KuvoTextView::moveKey(QKeyEvent *event)
+{
     const int position = cursor_.position();
     const bool hasSelection = cursor_.hasSelection();
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
 
     // Movement: (sequence that moves, sequence that selects, where to).
     struct Move {
@@ -446,10 +443,14 @@ void KuvoTextView::handleKey(QKeyEvent *event)
             break;
         }
         }
-        event->accept();
-        return;
+        return true;
     }
+    return false;
+}
 
+// Undo, redo, the clipboard's keys and Select All.
+bool KuvoTextView::commandKey(QKeyEvent *event)
+{
     // The edit commands leave the caret shown themselves.
     const std::pair<QKeySequence::StandardKey, void (KuvoTextView::*)()> commands[] = {
         {QKeySequence::Undo, &KuvoTextView::undo}, {QKeySequence::Redo, &KuvoTextView::redo},
@@ -459,15 +460,24 @@ void KuvoTextView::handleKey(QKeyEvent *event)
     for (const auto &[key, command] : commands) {
         if (event->matches(key)) {
             (this->*command)();
-            event->accept();
-            return;
+            return true;
         }
     }
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if (event->key() == Qt::Key_Y && modifiers == Qt::ControlModifier) {
         redo();
-        event->accept();
-        return;
+        return true;
     }
+    return false;
+}
+
+// Backspace, Delete, Return, Insert (overwriting on or off) and what a
+// key types; it takes no other key.
+bool KuvoTextView::editKey(QKeyEvent *event)
+{
+    const int position = cursor_.position();
+    const bool hasSelection = cursor_.hasSelection();
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if (event->key() == Qt::Key_Backspace && !(modifiers & ~Qt::ShiftModifier)) {
         if (!hasSelection && position > 0) {
             // One character back: a surrogate pair goes whole.
@@ -489,19 +499,16 @@ void KuvoTextView::handleKey(QKeyEvent *event)
     } else if (event->key() == Qt::Key_Insert && modifiers == Qt::NoModifier) {
         if (!event->isAutoRepeat())
             setOverwriteMode(!overwrite_);
-        event->accept();
-        return;
+        return true;
     } else {
         const QString text = event->text();
         const bool printable = !text.isEmpty() && (text.at(0).isPrint() || text.at(0) == u'\t');
-        if (!printable || (modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
-            QAbstractScrollArea::keyPressEvent(event);
-            return;
-        }
+        if (!printable || (modifiers & (Qt::ControlModifier | Qt::AltModifier)))
+            return false;
         insertTyped(text);
     }
     editDone();
-    event->accept();
+    return true;
 }
 
 void KuvoTextView::mousePressEvent(QMouseEvent *event)
