@@ -54,7 +54,8 @@ public:
         qreal extent() const;
         int lineOf(int relative, bool atLineEnd) const;
         qreal offsetOf(int line, int relative) const;
-        int positionAt(int line, qreal along, QTextLine::CursorPosition mode = QTextLine::CursorBetweenCharacters) const;
+        int positionAt(int line, qreal along,
+                       QTextLine::CursorPosition mode = QTextLine::CursorBetweenCharacters) const;
     };
 
     // The input method's composition: shown in its paragraph's layout at

@@ -203,7 +203,8 @@ bool KuvoTextView::appendSlice(bool whole) const
         BlockCounts counts;
         const bool madeAhead = aheadCounts && ahead_->take(pendingParagraph_, &counts);
         if (!madeAhead)
-            counts = {paragraphBytes(paragraph), counting.countPlainLines(paragraph, pendingFormat_, advances, &incomingExact_)};
+            counts = {paragraphBytes(paragraph),
+                      counting.countPlainLines(paragraph, pendingFormat_, advances, &incomingExact_)};
         incoming_.push_back(counts);
         ++pendingParagraph_;
         lineStart = lineBreak + 1;

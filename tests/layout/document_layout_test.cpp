@@ -16,7 +16,8 @@ namespace kuvo {
 namespace {
 
 const QString kKanji = QStringLiteral("吾輩猫名前無何処生見当記憶薄暗所泣事始人間者見聞");
-const QString kLatin = QStringLiteral("The quick brown fox jumps over the lazy dog while internationalization waits. ");
+const QString kLatin =
+    QStringLiteral("The quick brown fox jumps over the lazy dog while internationalization waits. ");
 const QString kArabic = QStringLiteral("مرحبا بالعالم هذا نص طويل بعض الشيء للاختبار ");
 
 class DocumentLayoutTest : public ::testing::Test {
