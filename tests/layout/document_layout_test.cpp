@@ -152,8 +152,9 @@ TEST_F(DocumentLayoutTest, AnEditLaysOutAgainOnlyTheParagraphsItTouched)
     // their layouts.
     for (std::size_t n = 2; n < before.size(); ++n) {
         SCOPED_TRACE(n);
-        if (n > 2)
+        if (n > 2) {
             EXPECT_EQ(screen_.paragraphLayout(int(n) + 1), kept[n]);
+        }
         EXPECT_EQ(screen_.index().at(int(n) + 1).lines, before[n]);
     }
 }
