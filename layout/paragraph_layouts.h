@@ -1,6 +1,6 @@
 #pragma once
-// What the editor view keeps with each paragraph, shared by the files that
-// make up the view (layout, editing, background work).
+// What a DocumentLayout keeps with each paragraph, and the byte counts that
+// the layouts and the text going in in the background share.
 
 #include "layout/column_layout.h"
 #include "layout/long_paragraph.h"
@@ -29,8 +29,8 @@ inline std::int64_t blockBytes(const TextBlock &block)
     return paragraphBytes(block.text());
 }
 
-// What the view keeps with a laid-out paragraph: its lines as a QTextLayout
-// of the view's own and the width they were laid out at; in vertical
+// What a DocumentLayout keeps with a laid-out paragraph: its lines as a
+// QTextLayout of its own and the width they were laid out at; in vertical
 // writing, its columns instead; a long paragraph in horizontal writing, its
 // lines in windows instead.
 struct LaidOut {

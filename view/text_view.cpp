@@ -1,9 +1,7 @@
 #include "view/text_view.h"
 
 #include "layout/glyph_bands.h"
-#include "layout/paragraph_counter.h"
 #include "text/text_document.h"
-#include "layout/paragraph_layouts.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -28,6 +26,9 @@ KuvoTextView::KuvoTextView(QWidget *parent) : QAbstractScrollArea(parent)
     viewport()->setAcceptDrops(true);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(1);
+    // The scroll bar follows the counts; the idle pass runs on the view's timer.
+    layout_.setLinesChanged([this] { updateScrollBar(); });
+    layout_.setIdleStarted([this] { idleTimer_.start(0, this); });
     setDocument(nullptr);
 }
 
@@ -79,14 +80,9 @@ void KuvoTextView::setDocument(TextDocument *document)
         document = ownDoc_;
     }
     doc_ = document;
-    index_ = BlockIndex();
-    laidOut_.clear();
-    kept_.clear();
+    layout_.setDocument(document); // (which forgets the composition too)
     topBlock_ = 0;
     topLineInBlock_ = 0;
-    idleNext_ = -1;
-    preedit_.clear();
-    preeditStart_ = TextCursor();
     cursor_ = TextCursor(document);
     connect(document, &TextDocument::contentsChanged, this, &KuvoTextView::textChanged);
     // A document deleted under the view: it goes back to one of its own.
@@ -96,7 +92,7 @@ void KuvoTextView::setDocument(TextDocument *document)
     });
     // The view follows each change right after contentsChange is told.
     document->setLayoutHook([this](int position, int removed, int added) { onDocumentChanged(position, removed, added); });
-    rebuildIndex();
+    layout().rebuildIndex();
     updateScrollBar();
     viewport()->update();
 }
@@ -142,8 +138,8 @@ void KuvoTextView::setVertical(bool vertical)
 {
     if (vertical == vertical_)
         return;
-    forgetLayouts();
     vertical_ = vertical;
+    layout_.setVertical(vertical);
     // Columns run from right to left: the scroll bar's start is its right end.
     horizontalScrollBar()->setInvertedAppearance(vertical);
     horizontalScrollBar()->setSingleStep(1);
@@ -157,13 +153,7 @@ void KuvoTextView::setVertical(bool vertical)
     lastWidth_ = textWidth();
     topLineInBlock_ = 0;
     // Every count changes meaning: lines become columns. The bytes stay.
-    if (index_.size() == doc_->blockCount()) {
-        const qreal perByte = halfWidthPerWidth();
-        index_.setAllLines([perByte](std::int64_t bytes) { return estimateLines(bytes, perByte); });
-        startIdle(0);
-    } else {
-        rebuildIndex();
-    }
+    layout().estimateAll();
     ensureCursorVisible();
     updateScrollBar();
     viewport()->update();
@@ -197,12 +187,12 @@ int KuvoTextView::fullyShownLines() const
 
 int KuvoTextView::lineCount() const
 {
-    return int(std::min<std::int64_t>(index_.total().lines, INT_MAX));
+    return int(std::min<std::int64_t>(layout_.index().total().lines, INT_MAX));
 }
 
 int KuvoTextView::firstVisibleLine() const
 {
-    return int(index_.prefix(topBlock_).lines + topLineInBlock_);
+    return int(layout_.index().prefix(topBlock_).lines + topLineInBlock_);
 }
 
 void KuvoTextView::updateScrollBar() const
@@ -223,7 +213,7 @@ void KuvoTextView::setTopLine(std::int64_t line, bool repaint)
 {
     line = std::clamp<std::int64_t>(line, 0, std::max(0, lineCount() - 1));
     std::int64_t before = 0;
-    topBlock_ = index_.findByLines(line, &before);
+    topBlock_ = layout_.index().findByLines(line, &before);
     topLineInBlock_ = int(line - before);
     updateScrollBar();
     if (repaint)
@@ -239,7 +229,7 @@ void KuvoTextView::scrollContentsBy(int, int)
         return;
     const int value = (vertical_ ? horizontalScrollBar() : verticalScrollBar())->value();
     std::int64_t before = 0;
-    topBlock_ = index_.findByLines(value, &before);
+    topBlock_ = layout_.index().findByLines(value, &before);
     topLineInBlock_ = int(value - before);
     viewport()->update();
 }
@@ -353,7 +343,7 @@ QRectF KuvoTextView::placeRect(const TextBlock &block, int relative, bool atLine
         const Lines layout = layoutOf(block);
         const int line = layout.lineOf(relative, atLineEnd);
         const qreal spacing = QFontMetricsF(doc_->defaultFont()).lineSpacing();
-        const std::int64_t lines = index_.prefix(block.blockNumber()).lines + line - firstVisibleLine();
+        const std::int64_t lines = layout_.index().prefix(block.blockNumber()).lines + line - firstVisibleLine();
         found = QRectF(layout.offsetOf(line, relative), lines * spacing, 1, layout.height(line));
     }
     return found;
@@ -370,14 +360,14 @@ QRect KuvoTextView::rectAt(int position) const
         return {};
     int relative = position - block.position();
     const bool atLineEnd = caret && caretAtLineEnd_;
-    if (caret && !preedit_.isEmpty() && block == preeditBlock())
+    if (caret && composition().isIn(block))
         relative += preeditCursor_;
 
     // Found as (along, across), then turned into the viewport's axes.
     QRectF found = placeRect(block, relative, atLineEnd);
     if (caret) {
         qreal width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
-        if (overwrite_ && preedit_.isEmpty() && !cursor_.hasSelection())
+        if (overwrite_ && composition().text.isEmpty() && !cursor_.hasSelection())
             width = std::max(width, QFontMetricsF(doc_->defaultFont()).averageCharWidth());
         found.setWidth(std::max<qreal>(width, 1));
     }
@@ -386,11 +376,12 @@ QRect KuvoTextView::rectAt(int position) const
 
 QRect KuvoTextView::compositionRect() const
 {
-    const TextBlock block = preeditBlock();
-    if (preedit_.isEmpty() || !block.isValid())
+    const DocumentLayout::Composition &composing = composition();
+    const TextBlock block = composing.block();
+    if (composing.text.isEmpty() || !block.isValid())
         return rectAt(-1);
-    const QRectF first = placeRect(block, preeditAt_, false);
-    const QRectF last = placeRect(block, preeditAt_ + int(preedit_.size()), true);
+    const QRectF first = placeRect(block, composing.at, false);
+    const QRectF last = placeRect(block, composing.at + int(composing.text.size()), true);
     QRectF span = first.united(last);
     // Over more than one line, the lines it runs through whole.
     if (first.top() != last.top()) {
@@ -432,7 +423,7 @@ int KuvoTextView::displayLineOf(int position) const
     if (!block.isValid())
         return std::max(lineCount() - 1, 0);
     const Lines layout = layoutOf(block);
-    return int(index_.prefix(block.blockNumber()).lines + layout.lineOf(position - block.position(), false));
+    return int(layout_.index().prefix(block.blockNumber()).lines + layout.lineOf(position - block.position(), false));
 }
 
 KuvoTextView::LineRef KuvoTextView::caretLineRef() const
@@ -440,7 +431,7 @@ KuvoTextView::LineRef KuvoTextView::caretLineRef() const
     const TextBlock block = cursor_.block();
     const Lines layout = layoutOf(block);
     int relative = cursor_.position() - block.position();
-    if (!preedit_.isEmpty() && block == preeditBlock())
+    if (composition().isIn(block))
         relative += preeditCursor_;
     return {block, layout.lineOf(relative, caretAtLineEnd_)};
 }
@@ -448,7 +439,7 @@ KuvoTextView::LineRef KuvoTextView::caretLineRef() const
 int KuvoTextView::caretLine() const
 {
     const LineRef ref = caretLineRef();
-    return int(index_.prefix(ref.block.blockNumber()).lines + ref.line);
+    return int(layout_.index().prefix(ref.block.blockNumber()).lines + ref.line);
 }
 
 qreal KuvoTextView::caretX() const
@@ -461,7 +452,7 @@ KuvoTextView::LineRef KuvoTextView::lineRefOf(std::int64_t line) const
 {
     line = std::clamp<std::int64_t>(line, 0, std::max(0, lineCount() - 1));
     std::int64_t before = 0;
-    const TextBlock block = doc_->findBlockByNumber(index_.findByLines(line, &before));
+    const TextBlock block = doc_->findBlockByNumber(layout_.index().findByLines(line, &before));
     return {block, int(std::min<std::int64_t>(line - before, layoutOf(block).count() - 1))};
 }
 
@@ -550,8 +541,8 @@ void KuvoTextView::resizeEvent(QResizeEvent *event)
         lastWidth_ = width;
         // The shown lines are laid out again when painted; the others keep
         // their old counts until the idle pass reaches them.
-        forgetLayouts();
-        startIdle(0);
+        layout_.forgetLayouts();
+        layout().startIdle(0);
     }
     updateScrollBar();
 }

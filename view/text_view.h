@@ -1,11 +1,12 @@
 #pragma once
 // The editor's own view of a TextDocument. Paragraphs are laid out one at a
-// time with QTextLayout, only when they are shown or a query needs them, so a
-// document of tens of megabytes opens and types as fast as a small one. Each
-// paragraph keeps its own alignment and character formats; lines wrap at the
-// viewport's width. The vertical scroll bar counts display lines, which a
-// BlockIndex sums per paragraph; paragraphs not yet laid out count an
-// estimate that an idle pass replaces with the real count.
+// time (by a DocumentLayout of the view's own), only when they are shown or a
+// query needs them, so a document of tens of megabytes opens and types as
+// fast as a small one. Each paragraph keeps its own alignment and character
+// formats; lines wrap at the viewport's width. The vertical scroll bar counts
+// display lines, which the layout's BlockIndex sums per paragraph;
+// paragraphs not yet laid out count an estimate that an idle pass, run on
+// the view's timer, replaces with the real count.
 //
 // In vertical writing the same holds with the axes turned: a display line is
 // a column (top to bottom, breaking at the viewport's height), columns run
@@ -13,9 +14,9 @@
 // view, "along" is the direction of a line and "across" the one in which
 // lines follow each other.
 
-#include "text/block_index.h"
-#include "layout/long_paragraph.h"
+#include "layout/document_layout.h"
 #include "layout/paragraph_counter.h"
+#include "text/block_index.h"
 #include "text/text_cursor.h"
 #include "text/text_document.h"
 #include "platform/memory.h"
@@ -24,7 +25,6 @@
 #include <QBasicTimer>
 #include <QColor>
 #include <QElapsedTimer>
-#include <QHash>
 #include <QPointer>
 #include <QTextDocumentFragment>
 #include <QTextLayout>
@@ -34,7 +34,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 class QMimeData;
@@ -42,8 +41,6 @@ class QPagedPaintDevice;
 
 namespace kuvo {
 
-class ColumnLayout;
-struct LaidOut;
 class FontAdvances;
 class TextMimeData;
 struct TextInsertion;
@@ -157,25 +154,20 @@ public:
     const BlockIndex &blockIndex() const
     {
         finishBackgroundWork();
-        return index_;
+        return layout_.index();
     }
     // True when every paragraph's line count is the real one for the
     // current width and fonts (no estimate left, idle pass finished).
-    bool isLayoutComplete() const { return idleNext_ < 0; }
+    bool isLayoutComplete() const { return layout_.isComplete(); }
     // Runs the rest of the idle pass now.
     void completeLayout();
     // Runs the idle pass now only until paragraph blockNumber is counted:
     // the paragraphs before where the pass stands are exact already.
     void completeLayoutUpTo(int blockNumber);
-    // Paragraphs counted per slice of the idle pass (a slice also ends after
-    // about 10 ms).
-    static constexpr int kIdleChunk = 8192;
-    // An idle pass over at least this many paragraphs of one plain font is
-    // helped by threads counting a copy of the text.
-    static constexpr int kHelpedPass = 16 * 1024;
-    // How many paragraph layouts the view keeps laid out at most; older ones
-    // go as others are laid out.
-    static constexpr int kKeptLayouts = 1024;
+    // (See DocumentLayout.)
+    static constexpr int kIdleChunk = DocumentLayout::kIdleChunk;
+    static constexpr int kHelpedPass = DocumentLayout::kHelpedPass;
+    static constexpr int kKeptLayouts = DocumentLayout::kKeptLayouts;
 
     // Paints the whole document onto a paged device (a printer), page after
     // page, with the view's own rules: paragraph alignment, character
@@ -252,26 +244,17 @@ protected:
 
 private:
 
-    // A paragraph's display lines: the lines of its QTextLayout in
-    // horizontal writing, its columns in vertical writing. Offsets along a
-    // line are from the line's start; tops across, from the paragraph's
-    // first line.
-    struct Lines {
-        QTextLayout *rows = nullptr;
-        ColumnLayout *columns = nullptr;
-        const LongParagraph *longRows = nullptr;
-        int count() const;
-        int start(int line) const;
-        int length(int line) const;
-        qreal top(int line) const;
-        qreal height(int line) const;
-        qreal extent() const;
-        int lineOf(int relative, bool atLineEnd) const;
-        qreal offsetOf(int line, int relative) const;
-        int positionAt(int line, qreal along, QTextLine::CursorPosition mode = QTextLine::CursorBetweenCharacters) const;
-    };
+    using Lines = DocumentLayout::Lines;
 
-    // ---- layout
+    // ---- layout (the paragraphs' layouts and counts are layout_'s)
+    // The view's paragraph layouts, at the viewport's width (as it is when
+    // asked: a viewport may change size before the view is told).
+    DocumentLayout &layout() const
+    {
+        layout_.setWidth(textWidth());
+        return layout_;
+    }
+    Lines layoutOf(const TextBlock &block) const { return layout().layoutOf(block); }
     // The room along a line, and across the lines, in the viewport.
     qreal textWidth() const;
     qreal acrossRoom() const;
@@ -282,86 +265,14 @@ private:
     // exact for a shown paragraph, estimated across otherwise.
     QRectF placeRect(const TextBlock &block, int relative, bool atLineEnd) const;
     QRectF shownRect(const QRectF &logical) const;
-    QTextOption optionFor(const TextBlock &block) const;
-    // A paragraph's lines at width: at the counted breaks where the cheap
-    // rules apply (so that count and picture agree), else as Qt breaks them.
-    void layLinesOut(QTextLayout *layout, const TextBlock &block, qreal width) const;
-    // The font cache for text in format when the cheap rules can count it.
-    FontAdvances *simpleFont(const QTextCharFormat &format) const;
-    // Display lines of a paragraph's text in one format (in the document or
-    // still to go in); *exact becomes false when it could only be estimated.
-    // advances: simpleFont(format), asked once for many paragraphs.
-    int countPlainLines(QStringView text, const QTextCharFormat &format, FontAdvances *advances, bool *exact) const;
-    static std::int64_t estimateLines(std::int64_t bytes, qreal halfWidthPerWidth);
-    qreal tabStop() const;
-    // How paragraphs in font are measured now, for a counting thread.
-    ParagraphCounter::Measure measure(const QFont &font) const;
-    // Whether a paragraph is in one character format (*format, its index
-    // *formatIndex), with its text in *text.
-    bool oneFormatParagraph(const TextBlock &block, QString *text, int *formatIndex, QTextCharFormat *format) const;
-    // The font cache of a paragraph the cheap rules can count (one plain
-    // font, left to right, no composition), with its text in *text (unless
-    // text is null); or null. withComposition: a paragraph holding the
-    // composition may be simple too.
-    FontAdvances *simpleParagraph(const TextBlock &block, QString *text, bool withComposition = false) const;
-    // A paragraph's text as shown, with its composition text (if any, and
-    // withPreedit), and its character formats by range.
-    struct ShownText {
-        QString text;
-        QList<QTextLayout::FormatRange> formats;
-    };
-    ShownText shownTextOf(const TextBlock &block, bool withPreedit) const;
-    // A layout of the paragraph's text in its formats (not laid out), with
-    // its composition when withPreedit.
-    std::unique_ptr<QTextLayout> textLayoutOf(const TextBlock &block, bool withPreedit) const;
-    // The paragraph's columns with its composition text, if any.
-    ColumnLayout columnsOf(const TextBlock &block, bool withPreedit = true) const;
-    // A paragraph too long to be shaped whole at every change, in horizontal
-    // writing, where the cheap rules can count it; otherwise none.
-    std::optional<LongParagraph> longParagraphOf(const TextBlock &block) const;
-    // Display lines of a paragraph at the current width, without keeping a
-    // layout.
-    int countLines(const TextBlock &block) const;
-    // The paragraph's layout, laid out at the current width and kept; its
-    // line count goes into the index.
-    Lines layoutOf(const TextBlock &block) const;
-    // The layout kept for paragraph number, if any; forgetting it makes the
-    // paragraph be laid out again when next needed.
-    LaidOut *laidOutOf(int number) const;
-    void forgetLayout(int number) const;
-    // After a change: the layouts of count paragraphs from first go, and
-    // the numbers from `from` on move by `by`.
-    void moveLayouts(int first, int count, int from, int by) const;
-    int printColumns(QPainter &painter, QPagedPaintDevice &device, qreal width, qreal height) const;
-    // Bytes and estimated lines of the paragraphs first to last.
-    std::vector<BlockCounts> estimatesOf(int first, int last) const;
-    qreal halfWidthPerWidth() const;
-    void setLines(int blockNumber, std::int64_t lines) const;
+    // Columns of the page's layouts (paper: at the page's height) across
+    // width.
+    int printColumns(QPainter &painter, QPagedPaintDevice &device, DocumentLayout &paper, qreal width) const;
     // Frees the layouts kept beyond kKeptLayouts, except the shown ones.
     void trimLayouts() const;
-    void forgetLayouts();
-    void rebuildIndex();
     void onDocumentChanged(int position, int removed, int added);
-    // Counts paragraphs fromBlock to before toBlock in idle time (with a
-    // pass already going on, from the lower start to the higher end).
-    void startIdle(int fromBlock, int toBlock = INT_MAX);
-    // Counts up to count paragraphs of the idle pass. mayWait: paragraphs
-    // the helpers are counting are left to them (the pass goes on at the
-    // next tick); otherwise counted here if they have not got there yet.
+    // Runs a slice of the idle pass and sets the timer for the next.
     void idleSlice(int count, bool mayWait = false);
-    // The font every paragraph is counted in, when all the document's
-    // character formats give the same plain one and no paragraph is set
-    // right to left.
-    std::optional<QFont> oneSimpleFont() const;
-    // Sets threads counting the rest of a long idle pass, from a copy of the
-    // document's text, when oneSimpleFont gives its font.
-    void startHelpers();
-    enum class Helped { Counted, NotYet, No };
-    // Paragraph blockNumber's lines as the helpers counted them for a view
-    // measuring as now does.
-    Helped helpedCount(int blockNumber, const ParagraphCounter::Measure &now, std::int64_t *lines) const;
-    void stopHelpers();
-
     // ---- scrolling: the top of the viewport is a paragraph and a line in it
     void updateScrollBar() const;
     // repaint: false when the caller paints the viewport itself, later.
@@ -427,28 +338,16 @@ private:
     bool caretAtLineEnd_ = false;
     qreal desiredX_ = -1;
 
-    mutable BlockIndex index_;
-    // Font caches by character format, for the document's default font.
-    mutable QFont advancesFont_;
-    struct FormatAdvances {
-        QTextCharFormat format;
-        FontAdvances *advances = nullptr;
-    };
-    mutable QHash<int, FormatAdvances> advancesOf_;
-    mutable std::vector<int> breaks_;
-    mutable QString text_; // a paragraph's text, kept to spare allocations
+    // The paragraphs' layouts and line counts (a cache: filled by const
+    // queries).
+    mutable DocumentLayout layout_;
     qreal lastWidth_ = -1;
-    // The layouts the view keeps, by paragraph number, and their numbers,
-    // oldest first.
-    mutable std::unordered_map<int, std::unique_ptr<LaidOut>> laidOut_;
-    mutable std::vector<int> kept_;
     mutable int shownFirst_ = 0, shownLast_ = -1;
     mutable bool shownFull_ = false; // the paragraphs last shown filled the viewport
     // Top of the viewport.
     mutable int topBlock_ = 0;
     mutable int topLineInBlock_ = 0;
     mutable bool settingScroll_ = false;
-    bool batching_ = false; // counts change in a run: the scroll bar follows once
 
     // Text appendInBackground still has to append, from pendingAt_ on, at
     // the load point loadAt_.
@@ -498,20 +397,7 @@ private:
     QElapsedTimer followedEnd_; // when the view last followed a caret at the load point
     mutable QElapsedTimer scrollBarSet_; // when a slice going in last set the scroll bar
     mutable bool followingEnd_ = false; // it does, while a slice goes in
-    QBasicTimer idleTimer_;
-    int idleNext_ = -1; // first paragraph the idle pass still has to count, -1 none
-    int idleEnd_ = 0;   // and the paragraph before which it stops
-    // Threads helping the idle pass through a long range of paragraphs of
-    // one plain font, each counting a part of it; first is the block number
-    // of its first paragraph.
-    struct Helper {
-        int first = 0; // the block of its first paragraph
-        int count = 0; // and how many blocks it counts
-        std::unique_ptr<ParagraphCounter> counter;
-    };
-    std::vector<Helper> helpers_;
-    // Paragraphs edited since the helpers copied the text: counted here.
-    std::vector<int> editedSinceHelpers_;
+    QBasicTimer idleTimer_; // runs the layout's idle pass
 
     QBasicTimer blinkTimer_;
     QBasicTimer selectionTimer_;
@@ -525,17 +411,11 @@ private:
     QPoint dragFrom_;
     int dropCaret_ = -1; // where a drop would go, while a drag is over the view
 
-    // The composition: its text, its caret, its paragraph, where in the
-    // paragraph it stands and how the input method formats it (by range of
-    // the paragraph's text with the composition in it).
-    QString preedit_;
+    // The composition: its text, its paragraph, where in the paragraph it
+    // stands and how the input method formats it are the layout's, which
+    // shows it (see DocumentLayout::Composition); its caret is the view's.
+    const DocumentLayout::Composition &composition() const { return layout_.composition(); }
     int preeditCursor_ = 0;
-    // At the start of the composition's paragraph, which it follows through
-    // edits elsewhere (a big file's rest going in above it).
-    TextCursor preeditStart_;
-    TextBlock preeditBlock() const { return preeditStart_.isNull() ? TextBlock() : preeditStart_.block(); }
-    int preeditAt_ = 0;
-    QList<QTextLayout::FormatRange> preeditFormats_;
     // What the input method was last told of the caret; changes_ counts the
     // document's changes.
     struct CaretTold {

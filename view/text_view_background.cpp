@@ -66,9 +66,9 @@ void KuvoTextView::appendInBackground(QString text, qsizetype from, const QTextC
     doc_->setUndoRedoEnabled(false);
     // The other core counts the paragraphs ahead of the slices.
     pendingParagraph_ = 0;
-    if (simpleFont(format))
+    if (layout().simpleFont(format))
         ahead_ = std::make_unique<ParagraphCounter>(pending_, pendingAt_, pending_.size(), u'\n',
-                                                    measure(format.font().resolve(doc_->defaultFont())), true);
+                                                    layout().measure(format.font().resolve(doc_->defaultFont())), true);
     backgroundTimer_.start(0, this);
     emit backgroundWorkStarted();
 }
@@ -191,8 +191,9 @@ bool KuvoTextView::appendSlice(bool whole) const
     // costs less than asking the document for them again.
     incoming_.clear();
     incomingExact_ = true;
-    FontAdvances *advances = vertical_ ? nullptr : simpleFont(pendingFormat_);
-    const bool aheadCounts = ahead_ && ahead_->countsFor(measure({}));
+    DocumentLayout &counting = layout();
+    FontAdvances *advances = vertical_ ? nullptr : counting.simpleFont(pendingFormat_);
+    const bool aheadCounts = ahead_ && ahead_->countsFor(counting.measure({}));
     qsizetype lineStart = 0;
     for (qsizetype lineBreak = slice.indexOf(u'\n'); lineBreak >= 0;
          lineBreak = slice.indexOf(u'\n', lineStart)) {
@@ -200,7 +201,8 @@ bool KuvoTextView::appendSlice(bool whole) const
         BlockCounts counts;
         const bool madeAhead = aheadCounts && ahead_->take(pendingParagraph_, &counts);
         if (!madeAhead)
-            counts = {paragraphBytes(paragraph), countPlainLines(paragraph, pendingFormat_, advances, &incomingExact_)};
+            counts = {paragraphBytes(paragraph),
+                      counting.countPlainLines(paragraph, pendingFormat_, advances, &incomingExact_)};
         incoming_.push_back(counts);
         ++pendingParagraph_;
         lineStart = lineBreak + 1;

@@ -28,7 +28,7 @@ namespace kuvo {
 void KuvoTextView::ensureCursorVisible()
 {
     const LineRef caret = caretLineRef();
-    const std::int64_t caretLineNumber = index_.prefix(caret.block.blockNumber()).lines + caret.line;
+    const std::int64_t caretLineNumber = layout_.index().prefix(caret.block.blockNumber()).lines + caret.line;
     const int top = firstVisibleLine();
     if (caretLineNumber < top) {
         setTopLine(caretLineNumber);
@@ -46,7 +46,7 @@ void KuvoTextView::ensureCursorVisible()
         if (used + h > height && used > 0)
             break;
         used += h;
-        candidate = index_.prefix(block.blockNumber()).lines + line;
+        candidate = layout_.index().prefix(block.blockNumber()).lines + line;
         if (candidate <= top)
             return; // shown already
         if (line > 0) {
@@ -611,23 +611,19 @@ void KuvoTextView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void KuvoTextView::clearPreedit()
 {
-    if (!preeditStart_.isNull())
-        forgetLayout(preeditStart_.blockNumber());
-    preedit_.clear();
+    layout_.setComposition({});
     preeditCursor_ = 0;
-    preeditStart_ = TextCursor();
-    preeditFormats_.clear();
 }
 
 void KuvoTextView::commitComposition()
 {
-    if (preedit_.isEmpty())
+    if (composition().text.isEmpty())
         return;
     QGuiApplication::inputMethod()->commit();
-    if (preedit_.isEmpty())
+    if (composition().text.isEmpty())
         return;
     QInputMethodEvent commit;
-    commit.setCommitString(preedit_);
+    commit.setCommitString(composition().text);
     inputMethodEvent(&commit);
     QGuiApplication::inputMethod()->reset();
 }
@@ -648,14 +644,15 @@ void KuvoTextView::inputMethodEvent(QInputMethodEvent *event)
         }
         replace(cursor_, event->commitString());
     }
-    preedit_ = event->preeditString();
-    preeditCursor_ = int(preedit_.size());
-    if (!preedit_.isEmpty()) {
+    DocumentLayout::Composition composing;
+    composing.text = event->preeditString();
+    preeditCursor_ = int(composing.text.size());
+    if (!composing.text.isEmpty()) {
         if (cursor_.hasSelection())
             replace(cursor_, QString());
-        preeditStart_ = TextCursor(doc_);
-        preeditStart_.setPosition(cursor_.block().position());
-        const int relative = cursor_.position() - preeditStart_.position();
+        composing.start = TextCursor(doc_);
+        composing.start.setPosition(cursor_.block().position());
+        const int relative = cursor_.position() - composing.start.position();
         QList<QTextLayout::FormatRange> formats;
         for (const QInputMethodEvent::Attribute &a : event->attributes()) {
             if (a.type == QInputMethodEvent::Cursor) {
@@ -666,10 +663,10 @@ void KuvoTextView::inputMethodEvent(QInputMethodEvent *event)
                     formats.append({relative + a.start, a.length, format});
             }
         }
-        preeditAt_ = relative;
-        preeditFormats_ = formats;
-        forgetLayout(preeditStart_.blockNumber());
-        layoutOf(preeditBlock());
+        composing.at = relative;
+        composing.formats = formats;
+        layout_.setComposition(std::move(composing));
+        layoutOf(composition().block());
     }
     caretAtLineEnd_ = false;
     cursorChanged(false);
@@ -685,7 +682,7 @@ void KuvoTextView::tellInputMethod(const QRect &caret)
     // where it was when the view got the focus.
     // In vertical writing the input method is told the composition's
     // stretch (see inputMethodQuery), which changes as it is converted.
-    const QRect told = vertical_ && !preedit_.isEmpty() ? compositionRect() : caret;
+    const QRect told = vertical_ && !composition().text.isEmpty() ? compositionRect() : caret;
     const CaretTold now{told, cursor_.position(), cursor_.anchor(), changes_};
     if (now == caretTold_)
         return;

@@ -1,107 +1,15 @@
-// The view's paragraph layouts and display-line counts: each paragraph laid
-// out when shown or asked for, the others counted without shaping (the
-// line breaker) or estimated until the idle pass counts them.
+// The view's side of its paragraph layouts (DocumentLayout): the viewport's
+// room, its coordinates, following the document's changes with the top of
+// the viewport and the scroll bar, and the idle pass on the view's timer.
 
 #include "view/text_view.h"
 
-#include "layout/line_breaker.h"
 #include "text/text_document.h"
-#include "layout/paragraph_layouts.h"
-
-#include <QElapsedTimer>
-#include <QFontMetricsF>
-#include <QStyle>
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 
 namespace kuvo {
-
-namespace {
-
-// Changes touching at most this many paragraphs lay them out at once;
-// larger ones count estimates and leave the rest to the idle pass.
-constexpr int kEagerBlocks = 64;
-
-// The line of a layout holding a position; at the end of a wrapped line with
-// atLineEnd the line before the one that starts there.
-int lineIndexOf(const QTextLayout *layout, int relative, bool atLineEnd)
-{
-    const int n = layout->lineCount();
-    if (n == 0)
-        return 0;
-    const QTextLine line = layout->lineForTextPosition(relative);
-    int index = line.isValid() ? line.lineNumber() : n - 1;
-    if (atLineEnd && index > 0 && relative == layout->lineAt(index).textStart())
-        --index;
-    return index;
-}
-
-} // namespace
-
-// ---- lines of a paragraph ------------------------------------------------------
-
-int KuvoTextView::Lines::count() const
-{
-    return rows ? rows->lineCount() : longRows ? longRows->count() : columns->columnCount();
-}
-
-int KuvoTextView::Lines::start(int line) const
-{
-    return rows ? rows->lineAt(line).textStart() : longRows ? longRows->start(line) : columns->column(line).start;
-}
-
-int KuvoTextView::Lines::length(int line) const
-{
-    return rows ? rows->lineAt(line).textLength() : longRows ? longRows->length(line) : columns->column(line).length;
-}
-
-qreal KuvoTextView::Lines::top(int line) const
-{
-    return rows ? rows->lineAt(line).y() : longRows ? longRows->top(line) : columns->column(line).across;
-}
-
-qreal KuvoTextView::Lines::height(int line) const
-{
-    return rows ? rows->lineAt(line).height() : longRows ? longRows->height(line) : columns->column(line).thickness;
-}
-
-qreal KuvoTextView::Lines::extent() const
-{
-    if (columns)
-        return columns->extent();
-    if (longRows)
-        return longRows->extent();
-    const int n = rows->lineCount();
-    if (n == 0)
-        return 0;
-    const QTextLine last = rows->lineAt(n - 1);
-    return last.y() + last.height();
-}
-
-int KuvoTextView::Lines::lineOf(int relative, bool atLineEnd) const
-{
-    return rows       ? lineIndexOf(rows, relative, atLineEnd)
-           : longRows ? longRows->lineOf(relative, atLineEnd)
-                      : columns->columnOf(relative, atLineEnd);
-}
-
-qreal KuvoTextView::Lines::offsetOf(int line, int relative) const
-{
-    return rows       ? rows->lineAt(line).cursorToX(relative)
-           : longRows ? longRows->offsetOf(line, relative)
-                      : columns->offsetOf(line, relative);
-}
-
-int KuvoTextView::Lines::positionAt(int line, qreal along, QTextLine::CursorPosition mode) const
-{
-    return rows       ? rows->lineAt(line).xToCursor(along, mode)
-           : longRows ? longRows->positionAt(line, along, mode)
-                      : columns->positionAt(line, along, mode);
-}
-
-// ---- layout ------------------------------------------------------------------
 
 qreal KuvoTextView::textWidth() const
 {
@@ -130,663 +38,71 @@ QRectF KuvoTextView::shownRect(const QRectF &logical) const
     return logical.translated(margin, 0);
 }
 
-QTextOption KuvoTextView::optionFor(const TextBlock &block) const
-{
-    QTextOption option = doc_->defaultTextOption();
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    const QTextBlockFormat format = block.blockFormat();
-    Qt::Alignment alignment = format.alignment() & Qt::AlignHorizontal_Mask;
-    if (!alignment)
-        alignment = Qt::AlignLeft;
-    option.setAlignment(QStyle::visualAlignment(block.textDirection(), alignment));
-    option.setTextDirection(block.textDirection());
-    return option;
-}
-
-FontAdvances *KuvoTextView::simpleFont(const QTextCharFormat &format) const
-{
-    // Nothing that moves characters apart or off the baseline. (A format
-    // made from a whole font carries these properties at their neutral values.)
-    const qreal letterSpacing = format.fontLetterSpacing();
-    const bool spacedLetters = format.fontLetterSpacingType() == QFont::PercentageSpacing
-        ? letterSpacing != 0 && letterSpacing != 100
-        : letterSpacing != 0;
-    const int stretch = format.fontStretch();
-    if (spacedLetters || format.fontWordSpacing() != 0 || (stretch != 0 && stretch != 100)
-        || format.verticalAlignment() != QTextCharFormat::AlignNormal)
-        return nullptr;
-    return &FontAdvances::of(format.font().resolve(doc_->defaultFont()));
-}
-
-bool KuvoTextView::oneFormatParagraph(const TextBlock &block, QString *text, int *formatIndex,
-                                      QTextCharFormat *format) const
-{
-    // The text is gathered on the way (each look-up of a paragraph's place
-    // in the document costs).
-    TextBlock::iterator it = block.begin();
-    text->clear();
-    *formatIndex = -1;
-    if (it.atEnd()) {
-        *formatIndex = block.charFormatIndex();
-        *format = block.charFormat();
-    }
-    for (; !it.atEnd(); ++it) {
-        const TextFragment fragment = it.fragment();
-        if (*formatIndex < 0) {
-            *formatIndex = fragment.charFormatIndex();
-            *format = fragment.charFormat();
-        } else if (fragment.charFormatIndex() != *formatIndex) {
-            return false;
-        }
-        *text += fragment.text();
-    }
-    return true;
-}
-
-FontAdvances *KuvoTextView::simpleParagraph(const TextBlock &block, QString *text, bool withComposition) const
-{
-    // Right-to-left letters are not simple characters; a paragraph set right
-    // to left is not simple either. (Asking a paragraph for its layout or
-    // its direction would cost a layout object or a walk of its text.)
-    const Qt::LayoutDirection direction = block.blockFormat().layoutDirection();
-    if (direction == Qt::RightToLeft
-        || (direction == Qt::LayoutDirectionAuto && doc_->defaultTextOption().textDirection() == Qt::RightToLeft)
-        || (!withComposition && block == preeditBlock() && !preedit_.isEmpty()))
-        return nullptr;
-    if (doc_->defaultFont() != advancesFont_) {
-        advancesFont_ = doc_->defaultFont();
-        advancesOf_.clear();
-    }
-    // A format's index is reused when the document is cleared: the cache
-    // holds the format too (equal formats share their data, so comparing
-    // costs little).
-    auto advancesOf = [this](int formatIndex, const QTextCharFormat &format) {
-        auto known = advancesOf_.find(formatIndex);
-        if (known == advancesOf_.end() || known->format != format)
-            known = advancesOf_.insert(formatIndex, {format, simpleFont(format)});
-        return known->advances;
-    };
-    // Runs in other formats of the same plain font (another colour) are
-    // counted as one. The text is gathered on the way, when asked for (each
-    // look-up of a paragraph's place in the document costs).
-    if (text)
-        text->clear();
-    TextBlock::iterator it = block.begin();
-    if (it.atEnd())
-        return advancesOf(block.charFormatIndex(), block.charFormat());
-    FontAdvances *common = nullptr;
-    for (; !it.atEnd(); ++it) {
-        const TextFragment fragment = it.fragment();
-        FontAdvances *advances = advancesOf(fragment.charFormatIndex(), fragment.charFormat());
-        if (!advances || (common && advances != common))
-            return nullptr;
-        common = advances;
-        if (text)
-            *text += fragment.text();
-    }
-    return common;
-}
-
-int KuvoTextView::countPlainLines(QStringView text, const QTextCharFormat &format, FontAdvances *advances,
-                                  bool *exact) const
-{
-    if (vertical_) {
-        // The font as a column layout takes it (every property set).
-        QFont font = format.font().resolve(doc_->defaultFont());
-        font.setResolveMask(QFont::AllPropertiesResolved);
-        return ColumnLayout::countColumns(text, FontAdvances::of(font), textWidth());
-    }
-    if (advances) {
-        bool simple = false;
-        const int lines = breakLines(text, *advances, textWidth(), tabStop(), nullptr, &simple);
-        if (simple)
-            return lines;
-    }
-    *exact = false;
-    return int(estimateLines(paragraphBytes(text), halfWidthPerWidth()));
-}
-
-ParagraphCounter::Measure KuvoTextView::measure(const QFont &font) const
-{
-    return {font, textWidth(), tabStop(), vertical_};
-}
-
-qreal KuvoTextView::tabStop() const
-{
-    return doc_->defaultTextOption().tabStopDistance();
-}
-
-std::int64_t KuvoTextView::estimateLines(std::int64_t bytes, qreal halfWidthPerWidth)
-{
-    // A byte of Shift-JIS is about a half-width character wide.
-    const qreal lines = std::ceil(qreal(bytes - 2) * halfWidthPerWidth);
-    return std::max<std::int64_t>(1, std::int64_t(lines));
-}
-
-void KuvoTextView::layLinesOut(QTextLayout *layout, const TextBlock &block, qreal width) const
-{
-    if (FontAdvances *advances = simpleParagraph(block, &text_)) {
-        bool simple = false;
-        breakLines(text_, *advances, width, tabStop(), &breaks_, &simple);
-        if (simple && layOutAtBreaks(layout, optionFor(block), width, breaks_, block.length() - 1))
-            return;
-    }
-    layout->setTextOption(optionFor(block));
-    qreal y = 0;
-    layout->beginLayout();
-    for (;;) {
-        QTextLine line = layout->createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-    }
-    layout->endLayout();
-}
-
-KuvoTextView::ShownText KuvoTextView::shownTextOf(const TextBlock &block, bool withPreedit) const
-{
-    QString text = block.text();
-    QList<QTextLayout::FormatRange> formats;
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-        const TextFragment fragment = it.fragment();
-        if (fragment.isValid())
-            formats.append({fragment.position() - block.position(), fragment.length(), fragment.charFormat()});
-    }
-    if (withPreedit && !preedit_.isEmpty() && block == preeditBlock()) {
-        // The composition stands in the text at its place; what follows moves on.
-        const int at = preeditAt_;
-        const int size = int(preedit_.size());
-        text.insert(at, preedit_);
-        QList<QTextLayout::FormatRange> moved;
-        for (QTextLayout::FormatRange range : formats) {
-            const int end = range.start + range.length;
-            if (end <= at) {
-                moved.append(range);
-            } else if (range.start >= at) {
-                range.start += size;
-                moved.append(range);
-            } else {
-                moved.append({range.start, at - range.start, range.format});
-                moved.append({at + size, end - at, range.format});
-            }
-        }
-        formats = moved + preeditFormats_;
-    }
-    return {std::move(text), std::move(formats)};
-}
-
-std::unique_ptr<QTextLayout> KuvoTextView::textLayoutOf(const TextBlock &block, bool withPreedit) const
-{
-    const bool composing = withPreedit && !preedit_.isEmpty() && block == preeditBlock();
-    ShownText shown = shownTextOf(block, composing);
-    QList<QTextLayout::FormatRange> formats;
-    if (composing) {
-        // The layout takes the composition into its text itself, where the
-        // caret's and the input method's positions expect it. It shows in
-        // the format of the text before it (at the start, after it; in an
-        // empty paragraph, the paragraph's own), under the input method's.
-        shown.text.remove(preeditAt_, preedit_.size());
-        QTextCharFormat around = block.charFormat();
-        const int from = preeditAt_ > 0 ? preeditAt_ - 1 : preeditAt_ + int(preedit_.size());
-        for (const QTextLayout::FormatRange &range : shown.formats) {
-            if (block.length() > 1 && from >= range.start && from < range.start + range.length)
-                around = range.format;
-        }
-        formats.append({preeditAt_, int(preedit_.size()), around});
-    }
-    formats += shown.formats;
-    // Text in no format of its own needs no range (a plain text has none).
-    formats.removeIf([](const QTextLayout::FormatRange &range) { return range.format.isEmpty(); });
-    auto layout = std::make_unique<QTextLayout>(shown.text, doc_->defaultFont());
-    if (composing)
-        layout->setPreeditArea(preeditAt_, preedit_);
-    layout->setFormats(formats);
-    return layout;
-}
-
-ColumnLayout KuvoTextView::columnsOf(const TextBlock &block, bool withPreedit) const
-{
-    ShownText shown = shownTextOf(block, withPreedit);
-    return ColumnLayout(std::move(shown.text), std::move(shown.formats), doc_->defaultFont());
-}
-
-std::optional<LongParagraph> KuvoTextView::longParagraphOf(const TextBlock &block) const
-{
-    if (block.length() <= LongParagraph::kLongerThan)
-        return std::nullopt;
-    // The font of the text is the font of its composition too (which only
-    // underlines or colours what it shows).
-    FontAdvances *advances = simpleParagraph(block, nullptr, true);
-    if (!advances)
-        return std::nullopt;
-    ShownText shown = shownTextOf(block, true);
-    std::vector<int> starts;
-    bool simple = false;
-    breakLines(shown.text, *advances, textWidth(), tabStop(), &starts, &simple);
-    if (!simple)
-        return std::nullopt;
-    return LongParagraph(std::move(shown.text), std::move(shown.formats), advances->font(), optionFor(block),
-                         textWidth(), std::move(starts));
-}
-
-int KuvoTextView::countLines(const TextBlock &block) const
-{
-    // A paragraph in one format (the most) counts as its text would, in
-    // columns the same cells as columnsOf makes, for less.
-    bool exact = true;
-    if (vertical_) {
-        int formatIndex = -1;
-        QTextCharFormat format;
-        const bool composing = block == preeditBlock() && !preedit_.isEmpty();
-        if (!composing && oneFormatParagraph(block, &text_, &formatIndex, &format))
-            return countPlainLines(text_, format, nullptr, &exact);
-        ColumnLayout columns = columnsOf(block);
-        columns.layOut(textWidth(), Qt::AlignLeft); // alignment moves columns' cells, never their breaks
-        return columns.columnCount();
-    }
-    if (FontAdvances *advances = simpleParagraph(block, &text_)) {
-        const int lines = countPlainLines(text_, QTextCharFormat(), advances, &exact);
-        if (exact)
-            return lines;
-    }
-    if (const std::optional<LongParagraph> longRows = longParagraphOf(block))
-        return longRows->count(); // (with its composition)
-    const std::unique_ptr<QTextLayout> scratch = textLayoutOf(block, true);
-    scratch->setCacheEnabled(false);
-    layLinesOut(scratch.get(), block, textWidth());
-    return std::max(scratch->lineCount(), 1);
-}
-
-KuvoTextView::Lines KuvoTextView::layoutOf(const TextBlock &block) const
-{
-    const int number = block.blockNumber();
-    LaidOut *data = laidOutOf(number);
-    const bool stale = !data || data->length != textWidth();
-    if (vertical_ ? stale || !data->columns : stale || (!data->rows && !data->longRows)) {
-        auto made = std::make_unique<LaidOut>();
-        made->length = textWidth();
-        int lines = 0;
-        if (vertical_) {
-            made->columns.emplace(columnsOf(block));
-            made->columns->layOut(textWidth(), optionFor(block).alignment());
-            lines = made->columns->columnCount();
-        } else if ((made->longRows = longParagraphOf(block))) {
-            lines = made->longRows->count();
-        } else {
-            // Kept layouts keep their glyphs: a shown paragraph is drawn again
-            // on every repaint. kKeptLayouts bounds what that costs.
-            made->rows = textLayoutOf(block, true);
-            made->rows->setCacheEnabled(true);
-            layLinesOut(made->rows.get(), block, textWidth());
-            lines = made->rows->lineCount();
-        }
-        data = made.get();
-        laidOut_[number] = std::move(made);
-        kept_.push_back(number);
-        setLines(number, std::max(lines, 1));
-    }
-    if (vertical_)
-        return {nullptr, &*data->columns};
-    if (data->longRows)
-        return {nullptr, nullptr, &*data->longRows};
-    return {data->rows.get(), nullptr};
-}
-
-LaidOut *KuvoTextView::laidOutOf(int number) const
-{
-    const auto it = laidOut_.find(number);
-    return it == laidOut_.end() ? nullptr : it->second.get();
-}
-
 const QTextLayout *KuvoTextView::paragraphLayout(int number) const
 {
-    const LaidOut *data = laidOutOf(number);
-    return data ? data->rows.get() : nullptr;
-}
-
-void KuvoTextView::forgetLayout(int number) const
-{
-    laidOut_.erase(number);
-}
-
-void KuvoTextView::moveLayouts(int first, int count, int from, int by) const
-{
-    // (A few, as typing changes, by number; many, by a look at what is kept.)
-    if (std::size_t(count) < laidOut_.size()) {
-        for (int number = first; number < first + count; ++number)
-            laidOut_.erase(number);
-    } else {
-        std::erase_if(laidOut_, [&](const auto &entry) { return entry.first >= first && entry.first < first + count; });
-    }
-    std::erase_if(kept_, [&](int number) { return number >= first && number < first + count; });
-    if (by == 0)
-        return;
-    for (int &number : kept_)
-        if (number >= from)
-            number += by;
-    // Each moves to a number no other still holds: the farthest first when
-    // they move up, the nearest first when they move down.
-    std::vector<int> moving;
-    for (const auto &entry : laidOut_)
-        if (entry.first >= from)
-            moving.push_back(entry.first);
-    std::sort(moving.begin(), moving.end());
-    if (by > 0)
-        std::reverse(moving.begin(), moving.end());
-    for (const int number : moving) {
-        auto node = laidOut_.extract(number);
-        node.key() = number + by;
-        laidOut_.insert(std::move(node));
-    }
-}
-
-qreal KuvoTextView::halfWidthPerWidth() const
-{
-    return QFontMetricsF(doc_->defaultFont()).averageCharWidth() / textWidth();
-}
-
-void KuvoTextView::setLines(int blockNumber, std::int64_t lines) const
-{
-    if (blockNumber < 0 || blockNumber >= index_.size())
-        return;
-    BlockCounts counts = index_.at(blockNumber);
-    if (counts.lines == lines)
-        return;
-    counts.lines = lines;
-    index_.set(blockNumber, counts);
-    if (!batching_)
-        updateScrollBar();
+    return layout_.paragraphLayout(number);
 }
 
 void KuvoTextView::trimLayouts() const
 {
-    if (int(kept_.size()) <= kKeptLayouts + kKeptLayouts / 4)
-        return;
-    const std::size_t drop = kept_.size() - kKeptLayouts;
-    const int caretBlock = cursor_.blockNumber();
-    const int composing = preedit_.isEmpty() ? -1 : preeditBlock().blockNumber();
-    std::vector<int> still;
-    for (std::size_t i = 0; i < drop; ++i) {
-        const int number = kept_[i];
-        if ((number >= shownFirst_ && number <= shownLast_) || number == caretBlock || number == composing) {
-            still.push_back(number);
-            continue;
-        }
-        // Forgetting a paragraph that is still needed only makes it be laid
-        // out again when next shown.
-        forgetLayout(number);
-    }
-    still.insert(still.end(), kept_.begin() + std::ptrdiff_t(drop), kept_.end());
-    kept_.swap(still);
-}
-
-void KuvoTextView::forgetLayouts()
-{
-    laidOut_.clear();
-    kept_.clear();
-}
-
-std::vector<BlockCounts> KuvoTextView::estimatesOf(int first, int last) const
-{
-    std::vector<BlockCounts> counts;
-    counts.reserve(std::size_t(last - first + 1));
-    const qreal perByte = halfWidthPerWidth(); // (measuring a font costs)
-    auto estimate = [perByte](std::int64_t bytes) { return BlockCounts{bytes, estimateLines(bytes, perByte)}; };
-    // The range's text read at once and cut at its breaks costs less than
-    // a look-up of each paragraph's.
-    const TextBlock firstBlock = doc_->findBlockByNumber(first);
-    const TextBlock lastBlock = doc_->findBlockByNumber(last);
-    const QString text = doc_->store().text(firstBlock.position(), lastBlock.position() + lastBlock.length() - 1);
-    for (const QStringView paragraph : QStringView(text).tokenize(u'\n'))
-        counts.push_back(estimate(paragraphBytes(paragraph)));
-    return counts;
-}
-
-void KuvoTextView::rebuildIndex()
-{
-    index_.reset(estimatesOf(0, doc_->blockCount() - 1));
-    startIdle(0);
+    layout_.trimLayouts(shownFirst_, shownLast_, cursor_.blockNumber());
 }
 
 void KuvoTextView::onDocumentChanged(int position, int removed, int added)
 {
     ++changes_;
-    const int blockCount = doc_->blockCount();
-    const int first = doc_->findBlock(position).blockNumber();
-    const TextBlock lastBlock = doc_->findBlock(position + added);
-    const int last = lastBlock.isValid() ? lastBlock.blockNumber() : blockCount - 1;
-    const int inserted = last - first + 1;
-    const int grown = blockCount - index_.size();
-    const int replaced = inserted - grown;
-    if (first < 0 || replaced < 0 || first + replaced > index_.size()) {
-        forgetLayouts();
-        rebuildIndex();
-        topBlock_ = std::min(topBlock_, blockCount - 1);
+    const DocumentLayout::Change change = layout().documentChanged(position, removed, added, incoming_, incomingExact_);
+    if (change.kind == DocumentLayout::Change::Rebuilt) {
+        topBlock_ = std::min(topBlock_, doc_->blockCount() - 1);
         updateScrollBar();
         viewport()->update();
         return;
     }
-
-    // Helpers count what they copied: an edit within a paragraph is counted
-    // here, any other leaves the rest to the view.
-    if (!helpers_.empty()) {
-        if (inserted == 1 && grown == 0 && editedSinceHelpers_.size() < 64)
-            editedSinceHelpers_.push_back(first);
-        else
-            stopHelpers();
-    }
-
-    // Text going in in the background comes with its paragraphs counted (all
-    // but the last, which it joins to what follows).
-    const bool counted = !incoming_.empty() && int(incoming_.size()) == inserted - 1;
-    if (removed == 0 && grown == 0 && inserted > 1) {
-        // Only the formats changed (a new default font): the bytes stay, the
-        // lines are counted again when shown or by the idle pass. Every
-        // laid-out paragraph is one the view keeps.
-        forgetLayouts();
-        startIdle(first, last + 1);
-    } else {
-        moveLayouts(first, std::max(inserted, replaced), first + replaced, grown);
-        std::vector<BlockCounts> counts;
-        if (counted) {
-            counts = incoming_;
-            const TextBlock joined = doc_->findBlockByNumber(last);
-            counts.push_back({blockBytes(joined), countLines(joined)});
-        } else {
-            counts = estimatesOf(first, last);
-        }
-        index_.replace(first, replaced, counts);
-
-        if (idleNext_ > first + replaced)
-            idleNext_ += grown;
-        if (idleEnd_ > first + replaced && idleEnd_ != INT_MAX)
-            idleEnd_ += grown;
-        if (topBlock_ >= first + replaced) {
-            topBlock_ += grown;
-        } else if (topBlock_ > first) {
-            topBlock_ = first;
+    if (change.kind == DocumentLayout::Change::Text) {
+        if (topBlock_ >= change.first + change.replaced) {
+            topBlock_ += change.grown;
+        } else if (topBlock_ > change.first) {
+            topBlock_ = change.first;
             topLineInBlock_ = 0;
         }
-
-        if (inserted <= kEagerBlocks && !counted) {
-            TextBlock changed = doc_->findBlockByNumber(first);
-            for (int n = first; changed.isValid() && n <= last; changed = changed.next(), ++n)
-                layoutOf(changed);
-        } else if (!counted || !incomingExact_) {
-            startIdle(first, last + 1);
-        }
+        layout().countChanged(change);
     }
     // A slice of a text going in moves the bar's end a little: the bar (and
     // the window frame around it) is painted anew four times a second, not
     // at every slice.
-    if (!counted || !scrollBarSet_.isValid() || scrollBarSet_.elapsed() >= 250) {
+    if (!change.counted || !scrollBarSet_.isValid() || scrollBarSet_.elapsed() >= 250) {
         updateScrollBar();
         scrollBarSet_.start();
     }
     // A change below a full viewport (a big file going in) changes nothing
     // shown; a view that follows the end of a text going in is moved and
     // painted by its own timer.
-    if ((first <= shownLast_ || !shownFull_) && !(counted && followingEnd_))
+    if ((change.first <= shownLast_ || !shownFull_) && !(change.counted && followingEnd_))
         viewport()->update();
-}
-
-void KuvoTextView::startIdle(int fromBlock, int toBlock)
-{
-    // Whatever asks for a count again may have changed what the helpers
-    // count with.
-    stopHelpers();
-    if (idleNext_ < 0) {
-        idleNext_ = fromBlock;
-        idleEnd_ = toBlock;
-    } else {
-        idleNext_ = std::min(idleNext_, fromBlock);
-        idleEnd_ = std::max(idleEnd_, toBlock);
-    }
-    idleTimer_.start(0, this);
-}
-
-std::optional<QFont> KuvoTextView::oneSimpleFont() const
-{
-    if (doc_->defaultTextOption().textDirection() == Qt::RightToLeft)
-        return std::nullopt;
-    // Formats are kept until the document is cleared, used or not: this may
-    // say no for one no longer used, never yes wrongly.
-    FontAdvances *common = nullptr;
-    const QList<QTextFormat> formats = doc_->allFormats();
-    for (const QTextFormat &format : formats) {
-        if (format.isBlockFormat() && format.layoutDirection() == Qt::RightToLeft)
-            return std::nullopt;
-        if (!format.isCharFormat())
-            continue;
-        if (format.objectType() != QTextFormat::NoObject)
-            return std::nullopt;
-        FontAdvances *advances = simpleFont(format.toCharFormat());
-        if (!advances || (common && advances != common))
-            return std::nullopt;
-        common = advances;
-    }
-    if (!common)
-        return std::nullopt;
-    return common->font();
-}
-
-void KuvoTextView::startHelpers()
-{
-    const std::optional<QFont> font = isLoading() ? std::nullopt : oneSimpleFont();
-    if (!font)
-        return;
-    const int first = idleNext_;
-    const int last = std::min(idleEnd_, doc_->blockCount()) - 1;
-    const TextBlock firstBlock = doc_->findBlockByNumber(first);
-    const TextBlock lastBlock = doc_->findBlockByNumber(last);
-    const int from = firstBlock.position();
-    // (A copy: the threads read it while the document changes.)
-    const QString text = doc_->store().text(from, lastBlock.position() + lastBlock.length() - 1);
-    const qsizetype to = text.size();
-    // Two halves, a thread each (the event loop's thread only takes their
-    // counts), cut at the paragraph break nearest the middle.
-    qsizetype middle = text.indexOf(u'\n', to / 2);
-    if (middle < 0)
-        middle = to;
-    auto helper = [&](int fromBlock, int toBlock, qsizetype start, qsizetype end) {
-        const int count = toBlock - fromBlock + 1;
-        helpers_.push_back({fromBlock, count,
-                            std::make_unique<ParagraphCounter>(text, start, end, u'\n', measure(*font), false, count)});
-    };
-    const int middleBlock = middle < to ? doc_->findBlock(from + int(middle)).blockNumber() : last;
-    helper(first, middleBlock, 0, middle);
-    if (middle < to)
-        helper(middleBlock + 1, last, middle + 1, to);
-}
-
-void KuvoTextView::stopHelpers()
-{
-    helpers_.clear();
-    editedSinceHelpers_.clear();
-}
-
-KuvoTextView::Helped KuvoTextView::helpedCount(int blockNumber, const ParagraphCounter::Measure &now,
-                                               std::int64_t *lines) const
-{
-    for (const Helper &helper : helpers_) {
-        const qsizetype k = blockNumber - helper.first;
-        if (k < 0 || k >= helper.count)
-            continue;
-        if (!helper.counter->countsFor(now)
-            || std::find(editedSinceHelpers_.begin(), editedSinceHelpers_.end(), blockNumber)
-                != editedSinceHelpers_.end())
-            return Helped::No;
-        BlockCounts counts;
-        if (helper.counter->take(k, &counts)) {
-            *lines = counts.lines;
-            return Helped::Counted;
-        }
-        return helper.counter->counted(k) ? Helped::No : Helped::NotYet;
-    }
-    return Helped::No;
 }
 
 void KuvoTextView::idleSlice(int count, bool mayWait)
 {
-    if (idleNext_ < 0 || !doc_) {
+    // Threads counting a copy of the text would count a text still going
+    // in, which every slice changes.
+    const int next = doc_ ? layout().idleSlice(count, mayWait, !isLoading()) : -1;
+    if (next < 0)
         idleTimer_.stop();
-        return;
-    }
-    if (helpers_.empty() && mayWait && std::min(idleEnd_, doc_->blockCount()) - idleNext_ >= kHelpedPass)
-        startHelpers();
-    QElapsedTimer clock;
-    clock.start();
-    int number = idleNext_;
-    const int end = std::min(idleEnd_, doc_->blockCount());
-    const int composing = preedit_.isEmpty() ? -1 : preeditBlock().blockNumber();
-    const ParagraphCounter::Measure now = measure({});
-    bool waiting = false;
-    batching_ = true;
-    // Counted without keeping a layout, so that counting the whole document
-    // leaves none behind.
-    for (int i = 0; i < count && number < end; ++i, ++number) {
-        std::int64_t lines = 0;
-        const Helped helped =
-            helpers_.empty() || number == composing ? Helped::No : helpedCount(number, now, &lines);
-        if (helped == Helped::NotYet && mayWait) {
-            waiting = true;
-            break;
-        }
-        if (helped != Helped::Counted)
-            lines = countLines(doc_->findBlockByNumber(number));
-        setLines(number, lines);
-        if (count > 1 && (i & 63) == 63 && clock.elapsed() > 10) {
-            ++number;
-            break;
-        }
-    }
-    batching_ = false;
-    updateScrollBar();
-    if (number < end) {
-        idleNext_ = number;
-        // Waiting for the helpers, the event loop's thread leaves the cores
-        // to them.
-        idleTimer_.start(waiting ? 2 : 0, this);
-    } else {
-        idleNext_ = -1;
-        idleTimer_.stop();
-        stopHelpers();
-    }
+    else
+        idleTimer_.start(next, this);
 }
 
 void KuvoTextView::completeLayout()
 {
-    while (idleNext_ >= 0)
+    while (!layout_.isComplete())
         idleSlice(INT_MAX);
 }
 
 void KuvoTextView::completeLayoutUpTo(int blockNumber)
 {
-    while (idleNext_ >= 0 && idleNext_ <= blockNumber)
-        idleSlice(blockNumber - idleNext_ + 1);
+    layout().completeLayoutUpTo(blockNumber);
+    if (layout_.isComplete())
+        idleTimer_.stop();
 }
-
 
 } // namespace kuvo

@@ -4,7 +4,6 @@
 #include "view/text_view.h"
 
 #include "text/text_document.h"
-#include "layout/paragraph_layouts.h"
 
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -25,17 +24,24 @@ int KuvoTextView::print(QPainter &painter, QPagedPaintDevice &device) const
     painter.save();
     painter.scale(scale, scale);
     painter.setPen(textColor_.isValid() ? textColor_ : QColor(Qt::black));
+    // The page's own layouts, at its width: the screen's stay as they are.
+    // (The composition is not printed, but its paragraph is broken as the
+    // screen breaks it.)
+    DocumentLayout paper(doc_);
+    paper.setVertical(vertical_);
+    paper.setWidth(vertical_ ? height : width);
+    paper.setComposition(composition());
     if (vertical_) {
-        const int pages = printColumns(painter, device, width, height);
+        const int pages = printColumns(painter, device, paper, width);
         painter.restore();
         return pages;
     }
     int pages = 1;
     qreal y = 0;
     for (TextBlock block = doc_->begin(); block.isValid(); block = block.next()) {
-        const std::unique_ptr<QTextLayout> layout = textLayoutOf(block, false);
+        const std::unique_ptr<QTextLayout> layout = paper.textLayoutOf(block, false);
         layout->setCacheEnabled(true);
-        layLinesOut(layout.get(), block, width);
+        paper.layLinesOut(layout.get(), block, width);
         for (int i = 0; i < layout->lineCount(); ++i) {
             const QTextLine line = layout->lineAt(i);
             if (y > 0 && y + line.height() > height) {
@@ -54,15 +60,16 @@ int KuvoTextView::print(QPainter &painter, QPagedPaintDevice &device) const
     return pages;
 }
 
-int KuvoTextView::printColumns(QPainter &painter, QPagedPaintDevice &device, qreal width, qreal height) const
+int KuvoTextView::printColumns(QPainter &painter, QPagedPaintDevice &device, DocumentLayout &paper, qreal width) const
 {
+    const qreal height = paper.width();
     // Columns from the page's right edge leftwards; a column is never split
     // across pages.
     int pages = 1;
     qreal x = 0;
     for (TextBlock block = doc_->begin(); block.isValid(); block = block.next()) {
-        ColumnLayout columns = columnsOf(block, false);
-        columns.layOut(height, optionFor(block).alignment());
+        ColumnLayout columns = paper.columnsOf(block, false);
+        columns.layOut(height, paper.optionFor(block).alignment());
         for (int i = 0; i < columns.columnCount(); ++i) {
             const qreal thickness = columns.column(i).thickness;
             if (x > 0 && x + thickness > width) {
