@@ -59,15 +59,8 @@ void KuvoTextView::setDocument(TextDocument *document)
 {
     // Work meant for the old document stays out of the new one; the old one
     // keeps its history setting (and what it has of the text).
-    if (isLoading() && doc_)
-        doc_->setUndoRedoEnabled(undoBeforeLoad_);
+    loading_.drop();
     ahead_.reset();
-    pending_ = QString();
-    pendingAt_ = 0;
-    loadAt_ = TextCursor();
-    loadingBlocks_.reset();
-    editsDone_.clear();
-    editsUndone_.clear();
     mergeNext_ = -1;
     backgroundTimer_.stop();
     if (doc_) {
@@ -510,7 +503,7 @@ void KuvoTextView::timerEvent(QTimerEvent *event)
     } else if (event->timerId() == backgroundTimer_.timerId()) {
         // A caret at the end of a text still going in stays in sight as
         // the text grows before it.
-        const bool atEnd = isLoading() && cursor_.position() >= loadAt_.position();
+        const bool atEnd = isLoading() && cursor_.position() >= loading_.loadPoint();
         const std::int64_t caretBelowTop = atEnd ? std::int64_t(caretLine()) - firstVisibleLine() : 0;
         followingEnd_ = atEnd;
         backgroundSlice(false);

@@ -17,9 +17,9 @@
 #include "layout/document_layout.h"
 #include "layout/paragraph_counter.h"
 #include "text/block_index.h"
+#include "text/incoming_text.h"
 #include "text/text_cursor.h"
 #include "text/text_document.h"
-#include "platform/memory.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -94,7 +94,7 @@ public:
     // text as it stands, what is typed at its very end stays at the end,
     // and undo and redo work from a log of those edits, which becomes the
     // document's undo history once the text is whole.
-    bool isLoading() const { return !pending_.isEmpty(); }
+    bool isLoading() const { return loading_.isLoading(); }
     // The document as it stands while background work goes on: for what
     // does not read its text (its signals, its modified flag, its font).
     TextDocument *documentSoFar() const { return doc_; }
@@ -105,7 +105,7 @@ public:
     // What the edit commands need to know, without waiting for background
     // work.
     bool hasSelectedText() const { return cursor_.hasSelection(); }
-    bool isUndoAvailable() const { return isLoading() ? !editsDone_.empty() : doc_->isUndoAvailable(); }
+    bool isUndoAvailable() const { return isLoading() ? loading_.canUndo() : doc_->isUndoAvailable(); }
     bool isEmpty() const { return doc_->isEmpty(); }
 
     // Vertical writing. Switching keeps the document as it is (text,
@@ -349,34 +349,19 @@ private:
     mutable int topLineInBlock_ = 0;
     mutable bool settingScroll_ = false;
 
-    // Text appendInBackground still has to append, from pendingAt_ on, at
-    // the load point loadAt_.
-    mutable QString pending_;
-    mutable qsizetype pendingAt_ = 0;
-    QTextCharFormat pendingFormat_;
-    mutable TextCursor loadAt_;
-    mutable bool undoBeforeLoad_ = true;
+    // Text appendInBackground still has to append, with the user's edits
+    // meanwhile.
+    mutable IncomingText loading_;
     // Counts of the whole paragraphs a slice brings, while it goes in; most
     // made ahead by ahead_ (paragraph pendingParagraph_ is next).
     mutable std::vector<BlockCounts> incoming_;
     mutable bool incomingExact_ = true;
     mutable std::unique_ptr<ParagraphCounter> ahead_;
     mutable qsizetype pendingParagraph_ = 0;
-    mutable std::optional<LargeBlocksMapped> loadingBlocks_;
-    // An edit made while loading: range holds what it put in, other what it
-    // took out; swapping the two undoes it, swapping again redoes it.
-    struct LoadingEdit {
-        TextCursor range;
-        QTextDocumentFragment other;
-    };
-    mutable std::vector<LoadingEdit> editsDone_, editsUndone_;
     // Replaces what range selects with text, as the user's edit; range ends
     // after what went in.
     void replace(TextCursor &range, const QString &text);
     void replace(TextCursor &range, const TextInsertion &insertion);
-    void swapEdit(LoadingEdit &edit, bool recorded) const;
-    // Undoes (or redoes) the last edit made while loading, if any.
-    void undoWhileLoading(bool redo);
     // The text is whole: the log of edits becomes the undo history.
     void endLoading() const;
     mutable QBasicTimer backgroundTimer_;

@@ -1,73 +1,29 @@
 // Work the view does while the event loop runs: a big text appended a slice
-// at a time (its paragraphs counted ahead; the user's edits meanwhile, kept
-// in a log of their own by text_view_typing.cpp, become the undo history at
-// its end), a format merged into every paragraph outwards from the shown
-// ones.
+// at a time (text/incoming_text puts it in, with the user's edits meanwhile;
+// the view counts each slice's paragraphs, most of them counted ahead on
+// another core), and a format merged into every paragraph outwards from the
+// shown ones.
 
 #include "view/text_view.h"
 
 #include "text/text_document.h"
+#include "text/incoming_text.h"
 #include "layout/paragraph_layouts.h"
-#include "platform/memory.h"
 
 #include <algorithm>
 
 namespace kuvo {
-
-namespace {
-
-// Background work changes the document without touching its modified flag
-// and, unless it is recorded, outside its undo history.
-class QuietEdit {
-public:
-    QuietEdit(TextDocument *doc, bool recorded)
-        : doc_(doc), modified_(doc->isModified()), undo_(doc->isUndoRedoEnabled())
-    {
-        if (!recorded)
-            doc_->setUndoRedoEnabled(false);
-    }
-    ~QuietEdit()
-    {
-        doc_->setUndoRedoEnabled(undo_);
-        doc_->setModified(modified_);
-    }
-    QuietEdit(const QuietEdit &) = delete;
-    QuietEdit &operator=(const QuietEdit &) = delete;
-
-private:
-    TextDocument *doc_;
-    bool modified_, undo_;
-};
-
-} // namespace
 
 void KuvoTextView::appendInBackground(QString text, qsizetype from, const QTextCharFormat &format)
 {
     finishBackgroundWork();
     if (from >= text.size())
         return;
-    pending_ = std::move(text);
-    pendingAt_ = std::max<qsizetype>(from, 0);
-    // Room for all of it now, and some to type in: a text that grew slice
-    // by slice would be copied whole each time it outgrew its room, a pause
-    // growing with it (and so would the first key after, were it full).
-    const qsizetype rest = pending_.size() - pendingAt_;
-    doc_->store().reserve(doc_->characterCount() + rest + rest / 16 + 4096);
-    loadingBlocks_.emplace();
-    pendingFormat_ = format;
-    // The rest goes in at the end of the text as it stands; what is typed
-    // there meanwhile stays after it.
-    loadAt_ = TextCursor(doc_);
-    loadAt_.movePosition(TextCursor::End);
-    loadAt_.setKeepPositionOnInsert(true);
-    // Edits made meanwhile are kept in a log of the view's own (see
-    // replace()): the document's history would be wiped by each slice.
-    undoBeforeLoad_ = doc_->isUndoRedoEnabled();
-    doc_->setUndoRedoEnabled(false);
+    loading_.start(doc_, std::move(text), from, format);
     // The other core counts the paragraphs ahead of the slices.
     pendingParagraph_ = 0;
     if (layout().simpleFont(format))
-        ahead_ = std::make_unique<ParagraphCounter>(pending_, pendingAt_, pending_.size(), u'\n',
+        ahead_ = std::make_unique<ParagraphCounter>(loading_.text(), loading_.taken(), loading_.text().size(), u'\n',
                                                     layout().measure(format.font().resolve(doc_->defaultFont())), true);
     backgroundTimer_.start(0, this);
     emit backgroundWorkStarted();
@@ -178,21 +134,14 @@ bool KuvoTextView::appendSlice(bool whole) const
 {
     if (!isLoading() || !doc_)
         return false;
-    qsizetype end = pending_.size();
-    if (!whole && pendingAt_ + kAppendSlice < end) {
-        // Through a line break: the document keeps ending in a paragraph of
-        // its own, where the next slice goes.
-        const qsizetype lineBreak = pending_.indexOf(u'\n', pendingAt_ + kAppendSlice);
-        if (lineBreak >= 0)
-            end = lineBreak + 1;
-    }
-    const QStringView slice = QStringView(pending_).sliced(pendingAt_, end - pendingAt_);
+    const QStringView slice = loading_.nextSlice(kAppendSlice, whole);
+    const QTextCharFormat &format = loading_.format();
     // The whole paragraphs of the slice are counted from its text, which
     // costs less than asking the document for them again.
     incoming_.clear();
     incomingExact_ = true;
     DocumentLayout &counting = layout();
-    FontAdvances *advances = vertical_ ? nullptr : counting.simpleFont(pendingFormat_);
+    FontAdvances *advances = vertical_ ? nullptr : counting.simpleFont(format);
     const bool aheadCounts = ahead_ && ahead_->countsFor(counting.measure({}));
     qsizetype lineStart = 0;
     for (qsizetype lineBreak = slice.indexOf(u'\n'); lineBreak >= 0;
@@ -201,29 +150,14 @@ bool KuvoTextView::appendSlice(bool whole) const
         BlockCounts counts;
         const bool madeAhead = aheadCounts && ahead_->take(pendingParagraph_, &counts);
         if (!madeAhead)
-            counts = {paragraphBytes(paragraph),
-                      counting.countPlainLines(paragraph, pendingFormat_, advances, &incomingExact_)};
+            counts = {paragraphBytes(paragraph), counting.countPlainLines(paragraph, format, advances, &incomingExact_)};
         incoming_.push_back(counts);
         ++pendingParagraph_;
         lineStart = lineBreak + 1;
     }
-    {
-        const QuietEdit quiet(doc_, false);
-        // The load point moves on with what it inserts itself (inserting
-        // line after line from where it stands), but not with what is typed
-        // at it.
-        // (A cursor keeps only its position on an insert, as QTextCursor
-        // does, not its anchor: what was typed at the load point would be
-        // selected, and replaced.)
-        loadAt_.clearSelection();
-        loadAt_.setKeepPositionOnInsert(false);
-        // (The slice is read in place: the document copies it anyway.)
-        loadAt_.insertText(QString::fromRawData(slice.data(), slice.size()), pendingFormat_);
-        loadAt_.setKeepPositionOnInsert(true);
-    }
+    const bool more = loading_.insert(slice);
     incoming_.clear();
-    pendingAt_ = end;
-    if (pendingAt_ < pending_.size())
+    if (more)
         return true;
     endLoading();
     return false;
@@ -233,36 +167,7 @@ void KuvoTextView::endLoading() const
 {
     updateScrollBar(); // the last slices may not have
     ahead_.reset();
-    pending_ = QString();
-    pendingAt_ = 0;
-    loadAt_ = TextCursor();
-    loadingBlocks_.reset();
-    // The text's passing copies (slices, the decoded file) are gone.
-    releaseFreedMemory();
-    if (!undoBeforeLoad_ || (editsDone_.empty() && editsUndone_.empty())) {
-        doc_->setUndoRedoEnabled(undoBeforeLoad_);
-        editsDone_.clear();
-        editsUndone_.clear();
-        return;
-    }
-    // The edits made while loading become the document's history: taken
-    // back to the file's text outside it, then made again inside it (and
-    // those undone, undone again so that they can be redone).
-    const int position = cursor_.position(), anchor = cursor_.anchor();
-    for (auto it = editsDone_.rbegin(); it != editsDone_.rend(); ++it)
-        swapEdit(*it, false);
-    doc_->setUndoRedoEnabled(true);
-    doc_->setModified(false);
-    for (LoadingEdit &edit : editsDone_)
-        swapEdit(edit, true);
-    for (auto it = editsUndone_.rbegin(); it != editsUndone_.rend(); ++it)
-        swapEdit(*it, true);
-    for (std::size_t i = 0; i < editsUndone_.size(); ++i)
-        doc_->undo();
-    editsDone_.clear();
-    editsUndone_.clear();
-    cursor_.setPosition(anchor);
-    cursor_.setPosition(position, TextCursor::KeepAnchor);
+    loading_.finish(cursor_);
 }
 
 } // namespace kuvo

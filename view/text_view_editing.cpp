@@ -218,7 +218,7 @@ void KuvoTextView::undo()
 {
     finishMerge();
     if (isLoading())
-        undoWhileLoading(false);
+        loading_.undo(false, cursor_);
     else
         doc_->undo(&cursor_);
     editDone();
@@ -228,7 +228,7 @@ void KuvoTextView::redo()
 {
     finishMerge();
     if (isLoading())
-        undoWhileLoading(true);
+        loading_.undo(true, cursor_);
     else
         doc_->redo(&cursor_);
     editDone();
@@ -332,7 +332,7 @@ bool addsAtTheCaret(QKeyEvent *event)
 void KuvoTextView::handleKey(QKeyEvent *event)
 {
     finishMerge();
-    if (isLoading() && cursor_.position() == loadAt_.position() && !addsAtTheCaret(event))
+    if (isLoading() && cursor_.position() == loading_.loadPoint() && !addsAtTheCaret(event))
         finishBackgroundWork();
     trimLayouts();
     // A move first, then an edit command, then an edit: the first to take
@@ -633,7 +633,7 @@ void KuvoTextView::inputMethodEvent(QInputMethodEvent *event)
     finishMerge();
     // Replacing text before the caret at the end of a text still going in
     // means the text before the end of the file.
-    if (isLoading() && event->replacementLength() > 0 && cursor_.position() == loadAt_.position())
+    if (isLoading() && event->replacementLength() > 0 && cursor_.position() == loading_.loadPoint())
         finishBackgroundWork();
     clearPreedit();
     if (!event->commitString().isEmpty() || event->replacementLength() > 0) {

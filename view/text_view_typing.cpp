@@ -1,16 +1,15 @@
 // Typing and the user's other edits: every key, paste, drop, cut and
 // composition that changes the text goes in through replace(), overwriting
 // when asked. While a big text still goes in (see
-// text_view_background.cpp), those edits are kept in a log of the view's
-// own, undone and redone there, which becomes the document's undo history
-// once the text is whole.
+// text_view_background.cpp), those edits are logged by text/incoming_text,
+// which undoes and redoes them there and makes them the document's undo
+// history once the text is whole.
 
 #include "view/text_view.h"
 
 #include "text/text_document.h"
 #include "text/text_transfer.h"
 
-#include <QTextDocumentFragment>
 
 namespace kuvo {
 
@@ -32,7 +31,7 @@ void KuvoTextView::replace(TextCursor &range, const TextInsertion &insertion)
             range.insertText(insertion.plain);
     };
     if (isLoading()) {
-        const int loadPoint = loadAt_.position();
+        const int loadPoint = loading_.loadPoint();
         const int from = range.selectionStart(), to = range.selectionEnd();
         // The load point stands for the end of the file: a selection that
         // reaches it reaches the end, once the rest is in.
@@ -43,16 +42,7 @@ void KuvoTextView::replace(TextCursor &range, const TextInsertion &insertion)
         insert();
         return;
     }
-    LoadingEdit edit;
-    edit.other = range.selection();
-    const int from = range.selectionStart();
-    insert();
-    edit.range = TextCursor(doc_);
-    edit.range.setPosition(from);
-    edit.range.setPosition(range.position(), TextCursor::KeepAnchor);
-    editsDone_.push_back(std::move(edit));
-    editsUndone_.clear();
-    doc_->setModified(true);
+    loading_.record(range, insert);
 }
 
 void KuvoTextView::insertTyped(const QString &text)
@@ -69,40 +59,6 @@ void KuvoTextView::editDone()
 {
     caretAtLineEnd_ = false;
     cursorChanged(false);
-}
-
-// ---- edits while the text is still going in -------------------------------------
-
-void KuvoTextView::swapEdit(LoadingEdit &edit, bool recorded) const
-{
-    const int from = edit.range.selectionStart();
-    const QTextDocumentFragment now = edit.range.selection();
-    const int length = int(edit.other.toRawText().size());
-    if (recorded)
-        edit.range.beginEditBlock();
-    if (edit.other.isEmpty())
-        edit.range.removeSelectedText();
-    else
-        edit.range.insertFragment(edit.other);
-    if (recorded)
-        edit.range.endEditBlock();
-    edit.range.setPosition(from);
-    edit.range.setPosition(from + length, TextCursor::KeepAnchor);
-    edit.other = now;
-}
-
-void KuvoTextView::undoWhileLoading(bool redo)
-{
-    std::vector<LoadingEdit> &from = redo ? editsUndone_ : editsDone_;
-    std::vector<LoadingEdit> &to = redo ? editsDone_ : editsUndone_;
-    if (from.empty())
-        return;
-    LoadingEdit edit = std::move(from.back());
-    from.pop_back();
-    swapEdit(edit, false);
-    cursor_.setPosition(edit.range.selectionEnd());
-    to.push_back(std::move(edit));
-    doc_->setModified(!editsDone_.empty());
 }
 
 } // namespace kuvo
