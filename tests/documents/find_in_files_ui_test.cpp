@@ -154,5 +154,21 @@ TEST_F(FindInFilesUiTest, ListsTheMatchesOfEveryOpenDocument)
     EXPECT_EQ(selectionStart(first), first->Editor->toPlainText().lastIndexOf(u"カタカナ"_s));
 }
 
+TEST_F(FindInFilesUiTest, EscapeClosesTheDialogWithoutSearching)
+{
+    questions_.answerModal([](QDialog &form) {
+        auto &d = dynamic_cast<FindInFilesDialog &>(form);
+        d.show();
+        d.What->setText(u"語"_s);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(d.What, &escape);
+        EXPECT_FALSE(d.isVisible());
+        return d.result();
+    });
+    Form2->FindInFiles1->trigger();
+    EXPECT_FALSE(Form2->FindResults->isVisible());
+    EXPECT_FALSE(Form2->FindResults->isSearching());
+}
+
 } // namespace
 } // namespace kuvo::test
