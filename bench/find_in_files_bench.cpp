@@ -55,12 +55,16 @@ const Corpus &corpus()
         for (int i = 0; i < kFiles && c->ok; ++i) {
             const kuvo::TextFormat format{encodings[i % 3],
                                           i % 3 == 0 ? kuvo::LineEnd::CrLf : kuvo::LineEnd::Lf};
-            // Lines until the file takes its size in its own encoding
-            // (Shift-JIS and EUC-JP take 2 bytes a character here, UTF-8 3).
-            const double perChar = format.encoding == kuvo::TextEncoding::Utf8 ? 2.9 : 1.95;
+            // Lines until the file takes its size in its own encoding (EUC-JP
+            // counted as Shift-JIS: only its half-width kana take a byte more).
             QString text;
-            while (double(text.size()) * perChar < double(kFileBytes))
-                text += lines.next() + u'\n';
+            for (qsizetype bytes = 0; bytes < kFileBytes;) {
+                const QString line = lines.next();
+                bytes += (format.encoding == kuvo::TextEncoding::Utf8 ? line.toUtf8().size()
+                                                                      : kuvo::sjis::byteLength(line))
+                         + 1;
+                text += line + u'\n';
+            }
             if (i % kPlantedEvery == 0) {
                 const qsizetype at = text.indexOf(u'\n', text.size() / 2) + 1;
                 text.insert(at, QStringLiteral("ここに") + kWord + QStringLiteral("がある\n"));

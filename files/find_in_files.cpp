@@ -16,6 +16,7 @@
 #include <thread>
 
 #include <dirent.h>
+#include <string.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -196,6 +197,122 @@ void walk(const QString &folder, const NameFilter &names, PathQueue &queue, QSet
     }
 }
 
+// A character that every encoding the editor reads writes in one way only,
+// so that a file whose text holds it holds its bytes: printable ASCII but
+// the two that JIS Roman reads otherwise, JIS X 0208's kana, 、。「」 and its
+// kanji (which neither the NEC nor the IBM rows repeat, unlike some of its
+// symbols).
+bool hasOneForm(char16_t c)
+{
+    if (c >= 0x20 && c < 0x7F)
+        return c != u'\\' && c != u'~';
+    if ((c >= 0x3041 && c <= 0x3093) || (c >= 0x30A1 && c <= 0x30F6) || c == 0x30FC || c == 0x3001
+        || c == 0x3002 || c == 0x300C || c == 0x300D)
+        return true;
+    if (c < 0x4E00 || c > 0x9FFF)
+        return false;
+    const sjis::EncodeResult sjis = encodeText(QStringView(&c, 1), {TextEncoding::ShiftJis});
+    if (!sjis.ok() || sjis.bytes.size() != 2)
+        return false;
+    const uchar lead = uchar(sjis.bytes[0]);
+    return (lead >= 0x88 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xEA); // kanji rows 16 to 84
+}
+
+// Whether the options let c match only itself: full and half width alike
+// takes in ASCII, the kana and their punctuation, hiragana and katakana
+// alike the kana, and a search without case a letter's other case.
+bool matchesOnlyItself(QChar c, const SearchOptions &options)
+{
+    const char16_t u = c.unicode();
+    const bool kana = (u >= 0x3041 && u <= 0x30FF);
+    if (options.ignoreWidth && (u < 0x80 || kana || (u >= 0x3000 && u <= 0x303F)))
+        return false;
+    if (options.ignoreKana && kana)
+        return false;
+    return options.matchCase || (c.toLower() == c && c.toUpper() == c && c.toCaseFolded() == c);
+}
+
+// Tells from a file's bytes, before anything is decoded, that a plain text
+// cannot be in it: its longest run of characters that have one form in
+// every encoding and that the options match only as written (the text
+// itself, or its kanji when kana or widths are taken alike) is in the bytes
+// in none of the encodings a file may be read in. Most files of a folder
+// hold no match, and telling their encoding and decoding them costs many
+// times this. An expression is not looked into: every file is decoded.
+class ByteFilter {
+public:
+    ByteFilter(const QString &text, const SearchOptions &options)
+    {
+        if (options.regularExpression)
+            return;
+        QStringView anchor;
+        for (qsizetype i = 0; i < text.size();) {
+            qsizetype end = i;
+            while (end < text.size() && hasOneForm(text[end].unicode()) && matchesOnlyItself(text[end], options))
+                ++end;
+            if (end - i > anchor.size())
+                anchor = QStringView(text).sliced(i, end - i);
+            i = end + 1;
+        }
+        if (anchor.isEmpty())
+            return;
+        bool ascii = true;
+        for (const QChar c : anchor)
+            ascii = ascii && c.unicode() < 0x80;
+        for (TextEncoding encoding : {TextEncoding::ShiftJis, TextEncoding::Utf8, TextEncoding::EucJp})
+            add(forms_, encodeText(anchor, {encoding, LineEnd::Lf}).bytes);
+        for (TextEncoding encoding : {TextEncoding::Utf16LeNoBom, TextEncoding::Utf16BeNoBom})
+            add(utf16Forms_, encodeText(anchor, {encoding, LineEnd::Lf}).bytes);
+        // ISO-2022-JP writes the text's two-byte codes after one escape,
+        // or its ASCII as it is; a text of both has escapes within it, and
+        // any file with an escape may hold it.
+        const QByteArray jis = encodeText(anchor, {TextEncoding::Iso2022Jp, LineEnd::Lf}).bytes;
+        const bool escapes = jis.startsWith("\x1b$B") && jis.endsWith("\x1b(B") && jis.count('\x1b') == 2;
+        if (ascii || escapes)
+            add(jisForms_, ascii ? jis : jis.sliced(3, jis.size() - 6));
+        else
+            anyEscape_ = true;
+        usable_ = true;
+    }
+
+    bool mayHold(QByteArrayView bytes) const
+    {
+        if (!usable_)
+            return true;
+        if (holdsAny(bytes, forms_))
+            return true;
+        // Read as ISO-2022-JP only when they hold an escape, as UTF-16
+        // only with a byte order mark or NULs in what detection looks at.
+        if (bytes.contains('\x1b') && (anyEscape_ || holdsAny(bytes, jisForms_)))
+            return true;
+        const bool utf16 = bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff")
+                           || bytes.first(std::min<qsizetype>(bytes.size(), kDetectionProbe)).contains('\0');
+        return utf16 && holdsAny(bytes, utf16Forms_);
+    }
+
+private:
+    // What detectEncoding looks at for UTF-16's NULs.
+    static constexpr qsizetype kDetectionProbe = 64 * 1024;
+
+    static void add(QList<QByteArray> &forms, const QByteArray &form)
+    {
+        if (!forms.contains(form))
+            forms.append(form);
+    }
+    static bool holdsAny(QByteArrayView bytes, const QList<QByteArray> &forms)
+    {
+        // glibc's memmem, which looks at pairs of bytes, goes through text
+        // several times as fast as a Boyer-Moore matcher.
+        return std::any_of(forms.begin(), forms.end(), [&](const QByteArray &form) {
+            return ::memmem(bytes.data(), size_t(bytes.size()), form.constData(), size_t(form.size())) != nullptr;
+        });
+    }
+
+    QList<QByteArray> forms_, jisForms_, utf16Forms_;
+    bool usable_ = false;
+    bool anyEscape_ = false;
+};
+
 } // namespace
 
 QList<TextHit> findHits(QStringView text, const TextSearch &search)
@@ -294,6 +411,7 @@ FindInFilesSummary findInFiles(const FindInFilesRequest &request, const FindInFi
     const auto work = [&] {
         // Each worker its own compiled expression: nothing is shared while matching.
         const TextSearch search(request.text, request.options);
+        const ByteFilter filter(request.text, request.options);
         QString path;
         while (queue.pop(path, cancel)) {
             const PathFacts facts = pathFacts(path);
@@ -303,7 +421,7 @@ FindInFilesSummary findInFiles(const FindInFilesRequest &request, const FindInFi
             }
             QByteArray bytes;
             try {
-                bytes = readWholeFile(path);
+                bytes = readWholeFile(path, false); // under the size limit
             } catch (const EFOpenError &e) {
                 skip({path, SkippedFile::Reason::Unreadable, e.message()}, &FindInFilesSummary::unreadable);
                 continue;
@@ -312,11 +430,14 @@ FindInFilesSummary findInFiles(const FindInFilesRequest &request, const FindInFi
                 skip({path, SkippedFile::Reason::Binary, {}}, &FindInFilesSummary::binary);
                 continue;
             }
-            // Read as Open reads it: the encoding its bytes are in, line
-            // breaks as the editor holds them.
-            const QString text = normalizeLineBreaks(decodeText(bytes).text);
-            bytes = QByteArray();
-            QList<TextHit> hits = findHits(text, search);
+            QList<TextHit> hits;
+            if (filter.mayHold(bytes)) {
+                // Read as Open reads it: the encoding its bytes are in, line
+                // breaks as the editor holds them.
+                const QString text = normalizeLineBreaks(decodeText(bytes).text);
+                bytes = QByteArray();
+                hits = findHits(text, search);
+            }
             report([&] {
                 ++summary.filesSearched;
                 if (hits.isEmpty())

@@ -106,6 +106,59 @@ TEST(FindInFilesNames, PatternsAndBinaryRule)
     EXPECT_FALSE(looksBinary(late));
 }
 
+// ---- a word in a file's own bytes ---------------------------------------------------
+
+// Files that hold the word only in forms that are not the encoder's own, or
+// in an encoding that interrupts it: each must still be found (a file's
+// bytes are looked at before it is decoded, and that must never pass over
+// a match).
+TEST(FindInFilesForms, EveryFormOfTheWordIsFound)
+{
+    SearchOptions matchCase;
+    matchCase.matchCase = true;
+    SearchOptions wide;
+    wide.ignoreWidth = true;
+    SearchOptions kana;
+    kana.ignoreKana = true;
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QString what;
+        SearchOptions options;
+    } cases[] = {
+        // ≒ in the NEC row (0x8790), which Shift-JIS also has at 0x81E0.
+        {"NEC row", QByteArray("abc\x87\x90\x82\xa0\r\n"), u"≒あ"_s, {}},
+        // ￢ in the IBM rows (0xFA54), which Shift-JIS also has at 0x81CA.
+        {"IBM row", QByteArray("\x82\xa0\xfa\x54\r\n"), u"あ￢"_s, {}},
+        // ASCII and kanji: ISO-2022-JP switches between them inside the word.
+        {"ISO-2022-JP mixed", encoded(u"前 ABC検索 後"_s, TextEncoding::Iso2022Jp), u"ABC検索"_s, {}},
+        // A letter found in its other case, in UTF-16.
+        {"case", encoded(u"テキスト Error"_s, TextEncoding::Utf16Le), u"error"_s, {}},
+        {"case matched", encoded(u"テキスト error"_s, TextEncoding::EucJp), u"error"_s, matchCase},
+        // Half-width ｶﾀｶﾅ found by full-width カタカナ.
+        {"width", encoded(u"ｶﾀｶﾅ"_s, TextEncoding::ShiftJis), u"カタカナ"_s, wide},
+        // Kana or widths taken alike: the kanji beside them as they are.
+        {"kana alike beside kanji", encoded(u"前の漢字かな後"_s, TextEncoding::EucJp), u"漢字カナ"_s, kana},
+        {"width alike beside kanji", encoded(u"ＡＢＣ漢字"_s, TextEncoding::Iso2022Jp), u"ABC漢字"_s, wide},
+        {"width alike in UTF-16", encoded(u"ｶﾀｶﾅ漢字"_s, TextEncoding::Utf16Be), u"カタカナ漢字"_s, wide},
+        // A line break written CR LF, searched as the editor holds it.
+        {"line break", encoded(u"一行\n二行"_s, TextEncoding::Utf8, LineEnd::CrLf), u"一行\n二"_s, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(writeBytes(dir.filePath(u"a.txt"_s), c.bytes));
+        FindInFilesRequest r;
+        r.folder = dir.path();
+        r.text = c.what;
+        r.options = c.options;
+        const std::atomic_bool cancel = false;
+        const FindInFilesSummary summary = findInFiles(r, {}, cancel);
+        EXPECT_EQ(summary.filesSearched, 1);
+        EXPECT_EQ(summary.hits, 1);
+    }
+}
+
 // ---- a folder ---------------------------------------------------------------------
 
 struct Collected {
