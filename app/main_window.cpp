@@ -9,6 +9,7 @@
 #include "dictionary/word_list_file.h"
 #include "documents/document_commands.h"
 #include "documents/document_window.h"
+#include "documents/find_results_pane.h"
 #include "files/recovery_copies.h"
 #include "text/text_transfer.h"
 #include "explorer/tree_nodes.h"
@@ -166,7 +167,18 @@ void TForm2::BuildLayout()
     SideSplitter->setHandleWidth(2);
     SideSplitter->setChildrenCollapsible(false);
     SideSplitter->addWidget(CoolBar1);
-    SideSplitter->addWidget(MDIClient);
+    // The find results lie under the document area, hidden until a search.
+    DocumentSplitter = new QSplitter(Qt::Vertical);
+    DocumentSplitter->setObjectName(QStringLiteral("DocumentSplitter"));
+    DocumentSplitter->setHandleWidth(2);
+    DocumentSplitter->setChildrenCollapsible(false);
+    DocumentSplitter->addWidget(MDIClient);
+    FindResults = new FindResultsPane;
+    FindResults->hide();
+    DocumentSplitter->addWidget(FindResults);
+    DocumentSplitter->setStretchFactor(0, 1);
+    DocumentSplitter->setStretchFactor(1, 0);
+    SideSplitter->addWidget(DocumentSplitter);
     SideSplitter->addWidget(CoolBar2);
     SideSplitter->setStretchFactor(0, 0);
     SideSplitter->setStretchFactor(1, 1);

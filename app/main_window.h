@@ -29,6 +29,8 @@ class RecoveryCopies;
 enum class TextEncoding;
 class StandardActions;
 class TForm1;
+class FindInFilesDialog;
+class FindResultsPane;
 class TControlBar;
 class TCoolBar;
 class TStatusBar;
@@ -50,6 +52,8 @@ public:
     QToolBar *ToolBar2 = nullptr;
     QSplitter *PaneSplitter = nullptr;  // holds ControlBar1 above the panes
     QSplitter *SideSplitter = nullptr;  // holds the side panes and the document area
+    QSplitter *DocumentSplitter = nullptr; // holds the document area above the find results
+    FindResultsPane *FindResults = nullptr;
     QSplitterHandle *Splitter1 = nullptr, *Splitter2 = nullptr, *Splitter3 = nullptr;
     TCoolBar *CoolBar1 = nullptr, *CoolBar2 = nullptr;
     QTreeWidget *TreeView1 = nullptr;
@@ -74,6 +78,10 @@ public:
     QAction *N6 = nullptr, *J1 = nullptr, *I1 = nullptr, *B1 = nullptr, *S2 = nullptr, *H2 = nullptr;
     QAction *V1 = nullptr, *H1 = nullptr, *F1 = nullptr, *Find1 = nullptr;
     QAction *FindNext1 = nullptr, *FindPrevious1 = nullptr;
+    // ファイル → ファイルから検索, ツール → 開いているすべてのドキュメントから検索.
+    QAction *FindInFiles1 = nullptr, *FindInDocuments1 = nullptr;
+    // Their dialogs, kept so that they keep what was asked last.
+    FindInFilesDialog *FindInFilesForm = nullptr, *FindInDocumentsForm = nullptr;
     QAction *KTES1 = nullptr;
     QAction *R1 = nullptr, *E2 = nullptr, *S3 = nullptr;
     QAction *JPEGBMP1 = nullptr;
@@ -230,6 +238,10 @@ public:
     // F3 and Shift+F3: the active document's last find again, down or up.
     void FindNext1Click();
     void FindPrevious1Click();
+    // Asks what to find in which files, and lists the matches in the find results.
+    void FindInFiles1Click();
+    // Asks what to find, and lists its matches in every open document.
+    void FindInDocuments1Click();
     // File explorer.
     void TreeView1Click();
     // Up and Down bring the node's document forward; false: the key goes on.

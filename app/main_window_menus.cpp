@@ -122,6 +122,7 @@ void TForm2::BuildMainMenu()
         if (files.isEmpty())
             Recent1->addAction(QStringLiteral("(なし)"))->setEnabled(false);
     });
+    FindInFiles1 = item(File1, "FindInFiles1", QStringLiteral("ファイルから検索(&G)..."), 13);
     File1->addSeparator()->setObjectName(QStringLiteral("N2"));
     Exit1 = item(File1, "Exit1", QStringLiteral("終了(&X)"));
 
@@ -158,6 +159,7 @@ void TForm2::BuildMainMenu()
     Find1 = item(Tool1, "Find1", QStringLiteral("検索(&F)"), 13);
     FindNext1 = item(Tool1, "FindNext1", QStringLiteral("次を検索(&N)"));
     FindPrevious1 = item(Tool1, "FindPrevious1", QStringLiteral("前を検索(&P)"));
+    FindInDocuments1 = item(Tool1, "FindInDocuments1", QStringLiteral("開いているすべてのドキュメントから検索(&A)..."));
 
     C2 = bar->addMenu(QStringLiteral("設定(&P)"));
     KTES1 = item(C2, "KTES1", QStringLiteral("KTEの設定(&S)"), 12);
@@ -179,6 +181,7 @@ void TForm2::BuildMainMenu()
         {Save1, QKeySequence::Save},     {N1, QKeySequence(QStringLiteral("Ctrl+Shift+S"))},
         {Find1, QKeySequence::Find},     {FindNext1, QKeySequence(Qt::Key_F3)},
         {FindPrevious1, QKeySequence(Qt::SHIFT | Qt::Key_F3)},
+        {FindInFiles1, QKeySequence(QStringLiteral("Ctrl+Shift+F"))},
     };
     for (const auto &[action, keys] : shortcuts)
         action->setShortcut(keys);
@@ -201,6 +204,7 @@ void TForm2::BuildMainMenu()
         {V1, &TForm2::V1Click},       {H1, &TForm2::H1Click},         {F1, &TForm2::F1Click},
         {Find1, &TForm2::Find1Click}, {FindNext1, &TForm2::FindNext1Click},
         {FindPrevious1, &TForm2::FindPrevious1Click},                   {R1, &TForm2::R1Click},
+        {FindInFiles1, &TForm2::FindInFiles1Click}, {FindInDocuments1, &TForm2::FindInDocuments1Click},
         {E2, &TForm2::E2Click},
         {S3, &TForm2::S3Click},       {JPEGBMP1, &TForm2::JPEGBMP1Click},
     };

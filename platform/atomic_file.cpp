@@ -583,12 +583,12 @@ QString whyNotRead(const QString &path, int error)
     }
 }
 
-QByteArray readWholeFile(const QString &path)
+QByteArray readWholeFile(const QString &path, bool checkRoom)
 {
     const PathFacts facts = pathFacts(path);
     if (!facts.isFile)
         throw EFOpenError(path, whyNotRead(path, ENOENT));
-    const QString room = memoryShortfall(facts.size);
+    const QString room = checkRoom ? memoryShortfall(facts.size) : QString();
     if (!room.isEmpty())
         throw EFOpenError(path, room);
     const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);

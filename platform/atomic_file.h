@@ -77,7 +77,10 @@ void killInPlaceWriteAfterForTests(qsizetype bytes);
 // The whole content of a regular file. Anything else (missing, a folder, a
 // device or FIFO that could block or never end), a file that cannot be read
 // or one that would not fit in memory throws EFOpenError(path, reason).
-QByteArray readWholeFile(const QString &path);
+// Without checkRoom the caller has bounded the size itself (find in files
+// reads only files under its limit, thousands of them): the memory check
+// reads /proc each time, which costs more than reading a small file.
+QByteArray readWholeFile(const QString &path, bool checkRoom = true);
 
 // Why a file at path cannot be opened for reading, in words the user can act
 // on: the reason for errno error, looking at the path where that helps.

@@ -162,7 +162,9 @@ FileDialogAnswer QtQuestions::fileDialog(const FileDialogRequest &request)
         dialog.selectNameFilter(filters.at(request.filterIndex - 1));
     if (!request.initialDir.isEmpty())
         dialog.setDirectory(request.initialDir);
-    if (!request.fileName.isEmpty()) {
+    if (request.kind == FileDialogKind::Folder && !request.fileName.isEmpty()) {
+        dialog.setDirectory(request.fileName);
+    } else if (!request.fileName.isEmpty()) {
         const QFileInfo info(request.fileName);
         if (request.initialDir.isEmpty() && !info.path().isEmpty() && info.path() != QStringLiteral("."))
             dialog.setDirectory(info.path());
@@ -174,6 +176,10 @@ FileDialogAnswer QtQuestions::fileDialog(const FileDialogRequest &request)
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.askBeforeReplacing);
+    } else if (request.kind == FileDialogKind::Folder) {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
     } else {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);

@@ -38,7 +38,8 @@ struct MessageBoxRequest {
     unsigned icon() const { return type & 0xF0; }
 };
 
-enum class FileDialogKind { Open, OpenPicture, Save };
+// Folder: a folder is chosen (fileName is the folder; no filters).
+enum class FileDialogKind { Open, OpenPicture, Save, Folder };
 
 struct FileDialogRequest {
     FileDialogKind kind = FileDialogKind::Open;
