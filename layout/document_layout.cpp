@@ -11,6 +11,7 @@
 #include <QFontMetricsF>
 
 #include <algorithm>
+#include <utility>
 #include <climits>
 #include <cmath>
 
@@ -579,9 +580,47 @@ void DocumentLayout::estimateAll()
     startIdle(0);
 }
 
-DocumentLayout::Change DocumentLayout::documentChanged(int position, int removed, int added,
-                                                       const std::vector<BlockCounts> &incoming, bool incomingExact)
+void DocumentLayout::startIncoming(const QString &text, qsizetype from, const QTextCharFormat &format)
 {
+    aheadNext_ = 0;
+    incoming_.clear();
+    incomingExact_ = true;
+    if (simpleFont(format))
+        ahead_ = std::make_unique<ParagraphCounter>(text, from, text.size(), u'\n',
+                                                    measure(format.font().resolve(doc_->defaultFont())), true);
+}
+
+void DocumentLayout::countIncoming(QStringView slice, const QTextCharFormat &format)
+{
+    incoming_.clear();
+    incomingExact_ = true;
+    FontAdvances *advances = vertical_ ? nullptr : simpleFont(format);
+    const bool aheadCounts = ahead_ && ahead_->countsFor(measure({}));
+    qsizetype lineStart = 0;
+    for (qsizetype lineBreak = slice.indexOf(u'\n'); lineBreak >= 0; lineBreak = slice.indexOf(u'\n', lineStart)) {
+        const QStringView paragraph = slice.sliced(lineStart, lineBreak - lineStart);
+        BlockCounts counts;
+        const bool madeAhead = aheadCounts && ahead_->take(aheadNext_, &counts);
+        if (!madeAhead)
+            counts = {paragraphBytes(paragraph), countPlainLines(paragraph, format, advances, &incomingExact_)};
+        incoming_.push_back(counts);
+        ++aheadNext_;
+        lineStart = lineBreak + 1;
+    }
+}
+
+void DocumentLayout::endIncoming()
+{
+    ahead_.reset();
+    incoming_.clear();
+    incomingExact_ = true;
+}
+
+DocumentLayout::Change DocumentLayout::documentChanged(int position, int removed, int added)
+{
+    // The counts a slice came with are for its own change only.
+    const std::vector<BlockCounts> incoming = std::exchange(incoming_, {});
+    const bool incomingExact = std::exchange(incomingExact_, true);
     const int blockCount = doc_->blockCount();
     const int first = doc_->findBlock(position).blockNumber();
     const TextBlock lastBlock = doc_->findBlock(position + added);
@@ -624,7 +663,7 @@ DocumentLayout::Change DocumentLayout::documentChanged(int position, int removed
     moveLayouts(first, std::max(inserted, replaced), first + replaced, grown);
     std::vector<BlockCounts> counts;
     if (change.counted) {
-        counts = incoming;
+        counts = std::move(incoming);
         const TextBlock joined = doc_->findBlockByNumber(last);
         counts.push_back({blockBytes(joined), countLines(joined)});
     } else {

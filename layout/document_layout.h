@@ -168,6 +168,13 @@ public:
     // false when it could only be estimated. advances: simpleFont(format),
     // asked once for many paragraphs.
     int countPlainLines(QStringView text, const QTextCharFormat &format, FontAdvances *advances, bool *exact) const;
+    // A big text going in slice by slice from `from` on: its paragraphs are
+    // counted ahead of the slices on another core when its format is a
+    // plain one. countIncoming counts the whole paragraphs of the next slice
+    // for the change its insertion brings (documentChanged takes them).
+    void startIncoming(const QString &text, qsizetype from, const QTextCharFormat &format);
+    void countIncoming(QStringView slice, const QTextCharFormat &format);
+    void endIncoming();
     // How paragraphs in font are measured now, for a counting thread.
     ParagraphCounter::Measure measure(const QFont &font) const;
     static std::int64_t estimateLines(std::int64_t bytes, qreal halfWidthPerWidth);
@@ -179,12 +186,9 @@ public:
     // Every count estimated anew at the width (the bytes stay), then counted
     // by an idle pass.
     void estimateAll();
-    // Brings the index up to date after the document's contentsChange.
-    // incoming: counts of the whole paragraphs the change brought, made
-    // ahead (all but the last, which it joins to what follows), exact
-    // unless incomingExact is false; or empty.
-    Change documentChanged(int position, int removed, int added, const std::vector<BlockCounts> &incoming,
-                           bool incomingExact);
+    // Brings the index up to date after the document's contentsChange,
+    // with the counts countIncoming made for it if it is a slice going in.
+    Change documentChanged(int position, int removed, int added);
     // After documentChanged, once the owner has followed it: the changed
     // paragraphs are laid out at once when few, otherwise left to the idle
     // pass.
@@ -243,6 +247,13 @@ private:
     // The layouts kept, by paragraph number, and their numbers, oldest first.
     std::unordered_map<int, std::unique_ptr<LaidOut>> laidOut_;
     std::vector<int> kept_;
+
+    // Counts of the whole paragraphs a slice brings, while it goes in; most
+    // made ahead by ahead_ (paragraph aheadNext_ is next).
+    std::vector<BlockCounts> incoming_;
+    bool incomingExact_ = true;
+    std::unique_ptr<ParagraphCounter> ahead_;
+    qsizetype aheadNext_ = 0;
 
     int idleNext_ = -1; // first paragraph the idle pass still has to count, -1 none
     int idleEnd_ = 0;   // and the paragraph before which it stops

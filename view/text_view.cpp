@@ -60,7 +60,7 @@ void KuvoTextView::setDocument(TextDocument *document)
     // Work meant for the old document stays out of the new one; the old one
     // keeps its history setting (and what it has of the text).
     loading_.drop();
-    ahead_.reset();
+    layout_.endIncoming();
     mergeNext_ = -1;
     backgroundTimer_.stop();
     if (doc_) {

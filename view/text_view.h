@@ -352,12 +352,6 @@ private:
     // Text appendInBackground still has to append, with the user's edits
     // meanwhile.
     mutable IncomingText loading_;
-    // Counts of the whole paragraphs a slice brings, while it goes in; most
-    // made ahead by ahead_ (paragraph pendingParagraph_ is next).
-    mutable std::vector<BlockCounts> incoming_;
-    mutable bool incomingExact_ = true;
-    mutable std::unique_ptr<ParagraphCounter> ahead_;
-    mutable qsizetype pendingParagraph_ = 0;
     // Replaces what range selects with text, as the user's edit; range ends
     // after what went in.
     void replace(TextCursor &range, const QString &text);

@@ -1,8 +1,8 @@
 // Work the view does while the event loop runs: a big text appended a slice
 // at a time (text/incoming_text puts it in, with the user's edits meanwhile;
-// the view counts each slice's paragraphs, most of them counted ahead on
-// another core), and a format merged into every paragraph outwards from the
-// shown ones.
+// the layout counts each slice's paragraphs, most of them ahead on another
+// core), and a format merged into every paragraph outwards from the shown
+// ones.
 
 #include "view/text_view.h"
 
@@ -21,10 +21,7 @@ void KuvoTextView::appendInBackground(QString text, qsizetype from, const QTextC
         return;
     loading_.start(doc_, std::move(text), from, format);
     // The other core counts the paragraphs ahead of the slices.
-    pendingParagraph_ = 0;
-    if (layout().simpleFont(format))
-        ahead_ = std::make_unique<ParagraphCounter>(loading_.text(), loading_.taken(), loading_.text().size(), u'\n',
-                                                    layout().measure(format.font().resolve(doc_->defaultFont())), true);
+    layout().startIncoming(loading_.text(), loading_.taken(), format);
     backgroundTimer_.start(0, this);
     emit backgroundWorkStarted();
 }
@@ -135,29 +132,10 @@ bool KuvoTextView::appendSlice(bool whole) const
     if (!isLoading() || !doc_)
         return false;
     const QStringView slice = loading_.nextSlice(kAppendSlice, whole);
-    const QTextCharFormat &format = loading_.format();
     // The whole paragraphs of the slice are counted from its text, which
     // costs less than asking the document for them again.
-    incoming_.clear();
-    incomingExact_ = true;
-    DocumentLayout &counting = layout();
-    FontAdvances *advances = vertical_ ? nullptr : counting.simpleFont(format);
-    const bool aheadCounts = ahead_ && ahead_->countsFor(counting.measure({}));
-    qsizetype lineStart = 0;
-    for (qsizetype lineBreak = slice.indexOf(u'\n'); lineBreak >= 0;
-         lineBreak = slice.indexOf(u'\n', lineStart)) {
-        const QStringView paragraph = slice.sliced(lineStart, lineBreak - lineStart);
-        BlockCounts counts;
-        const bool madeAhead = aheadCounts && ahead_->take(pendingParagraph_, &counts);
-        if (!madeAhead)
-            counts = {paragraphBytes(paragraph), counting.countPlainLines(paragraph, format, advances, &incomingExact_)};
-        incoming_.push_back(counts);
-        ++pendingParagraph_;
-        lineStart = lineBreak + 1;
-    }
-    const bool more = loading_.insert(slice);
-    incoming_.clear();
-    if (more)
+    layout().countIncoming(slice, loading_.format());
+    if (loading_.insert(slice))
         return true;
     endLoading();
     return false;
@@ -166,7 +144,7 @@ bool KuvoTextView::appendSlice(bool whole) const
 void KuvoTextView::endLoading() const
 {
     updateScrollBar(); // the last slices may not have
-    ahead_.reset();
+    layout().endIncoming();
     loading_.finish(cursor_);
 }
 

@@ -51,7 +51,7 @@ void KuvoTextView::trimLayouts() const
 void KuvoTextView::onDocumentChanged(int position, int removed, int added)
 {
     ++changes_;
-    const DocumentLayout::Change change = layout().documentChanged(position, removed, added, incoming_, incomingExact_);
+    const DocumentLayout::Change change = layout().documentChanged(position, removed, added);
     if (change.kind == DocumentLayout::Change::Rebuilt) {
         topBlock_ = std::min(topBlock_, doc_->blockCount() - 1);
         updateScrollBar();

@@ -47,7 +47,7 @@ protected:
     {
         layout.setDocument(&doc_);
         doc_.setLayoutHook([&layout](int position, int removed, int added) {
-            layout.countChanged(layout.documentChanged(position, removed, added, {}, true));
+            layout.countChanged(layout.documentChanged(position, removed, added));
         });
     }
 
