@@ -5,9 +5,13 @@
 #include "app/main_window.h"
 #include "documents/document_commands.h"
 #include "documents/document_window.h"
+#include "documents/replace_dialog.h"
+#include "view/kuvo_edit.h"
+#include "platform/errors.h"
 #include "platform/native_path.h"
 #include "platform/questions.h"
 #include "settings/recent_files.h"
+#include "settings/replace_settings.h"
 
 
 namespace kuvo {
@@ -27,6 +31,26 @@ void TForm2::A5Click() { N1Click(); }
 void TForm2::Save1Click() { SendMessage(SaveHandle, BM_CLICK); }
 void TForm2::ToolButton5Click() { Save1Click(); }
 void TForm2::Find1Click() { SendMessage(FindDownHandle, BM_CLICK); }
+
+void TForm2::Replace1Click()
+{
+    if (!ReplaceDialog1) {
+        ReplaceDialog1 = new TReplaceDialog(this, [this]() -> KuvoEdit * {
+            TForm1 *document = ActiveDocument();
+            return document ? document->Editor : nullptr;
+        });
+        ReplaceDialog1->SetFields(ReadReplaceFields());
+        connect(ReplaceDialog1, &TReplaceDialog::fieldsUsed, this, [](const ReplaceFields &fields) {
+            // A SET.INI that cannot be written is said once, when the
+            // program closes and writes its state.
+            try {
+                WriteReplaceFields(fields);
+            } catch (const KuvoError &) {
+            }
+        });
+    }
+    ReplaceDialog1->Execute();
+}
 
 void TForm2::ReopenWithEncoding(TextEncoding encoding)
 {
