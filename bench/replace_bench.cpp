@@ -7,12 +7,15 @@
 //
 //   QT_QPA_PLATFORM=offscreen build-bench/bench/kuvo_bench --benchmark_filter=BM_ReplaceAll
 //
-// Counters: replace_s, undo_s, redo_s (wall seconds), each also as a
-// multiple of decode_s ("_to_decode"), and the number replaced.
+// Counters: replace_s, undo_s, redo_s (wall seconds until painted and
+// idle), each also as a multiple of decode_s ("_to_decode"), and of each
+// the part the edit itself took ("_edit_s"), before painting and the
+// layout's idle passes.
 
 #include "bench_support.h"
 #include "documents/replace_command.h"
 #include "text/text_document.h"
+#include "text/text_replace.h"
 #include "view/kuvo_edit.h"
 #include "platform/sjis.h"
 #include "platform/text_encoding.h"
@@ -81,12 +84,14 @@ void paintAndWait(kuvo::KuvoEdit &editor)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+// Seconds until painted and idle; *edit: of them, the step itself.
 template <class Step>
-double timed(kuvo::KuvoEdit &editor, Step step)
+double timed(kuvo::KuvoEdit &editor, Step step, double *edit)
 {
     QElapsedTimer clock;
     clock.start();
     step();
+    *edit += double(clock.nsecsElapsed()) / 1e9;
     paintAndWait(editor);
     return double(clock.nsecsElapsed()) / 1e9;
 }
@@ -103,12 +108,12 @@ void BM_ReplaceAll(benchmark::State &state)
     request.what = kWord;
     request.with = kReplacement;
     request.options.matchCase = true;
-    double replace = 0, undo = 0, redo = 0;
+    double replace = 0, undo = 0, redo = 0, replaceEdit = 0, undoEdit = 0, redoEdit = 0;
     QString said;
     for (auto _ : state) {
-        const double r = timed(editor, [&] { said = command.replaceAll(editor, request); });
-        const double u = timed(editor, [&] { editor.undo(); });
-        const double d = timed(editor, [&] { editor.redo(); });
+        const double r = timed(editor, [&] { said = command.replaceAll(editor, request); }, &replaceEdit);
+        const double u = timed(editor, [&] { editor.undo(); }, &undoEdit);
+        const double d = timed(editor, [&] { editor.redo(); }, &redoEdit);
         state.SetIterationTime(r);
         replace += r;
         undo += u;
@@ -126,11 +131,38 @@ void BM_ReplaceAll(benchmark::State &state)
     state.counters["replace_s"] = replace / n;
     state.counters["undo_s"] = undo / n;
     state.counters["redo_s"] = redo / n;
+    state.counters["replace_edit_s"] = replaceEdit / n;
+    state.counters["undo_edit_s"] = undoEdit / n;
+    state.counters["redo_edit_s"] = redoEdit / n;
     state.counters["replace_to_decode"] = replace / n / decode;
     state.counters["undo_to_decode"] = undo / n / decode;
     state.counters["redo_to_decode"] = redo / n / decode;
 }
 
+// The same replacement on the document alone, without an editor showing
+// it: what the text's own edit costs, the view's share left out.
+void BM_ReplaceAllInDocument(benchmark::State &state)
+{
+    kuvo::TextDocument document;
+    document.setPlainText(documentText(state.range(0)));
+    const kuvo::TextSearch search(kWord, {.matchCase = true});
+    int count = 0;
+    double undo = 0;
+    for (auto _ : state) {
+        count = kuvo::replaceAll(document, search, kReplacement, 0, document.characterCount() - 1).count;
+        state.PauseTiming();
+        QElapsedTimer clock;
+        clock.start();
+        document.undo();
+        undo += double(clock.nsecsElapsed()) / 1e9;
+        state.ResumeTiming();
+    }
+    if (count != kMatches)
+        state.SkipWithError("not every word was replaced");
+    state.counters["undo_s"] = undo / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+
 } // namespace
 
+BENCHMARK(BM_ReplaceAllInDocument)->Arg(50'000'000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplaceAll)->Arg(50'000'000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -14,9 +14,9 @@ namespace {
 class NewStretch {
 public:
     NewStretch(const TextStore &store, int from, int to)
-        : store_(store), from_(from), runs_(store.runsIn(from, to))
+        : store_(store), from_(from), runs_(store.runsIn(from, to)), paragraph_(store.paragraphAt(from))
     {
-        blocks_.push_back(store.blockFormatIndexOf(store.paragraphAt(from)));
+        blocks_.push_back(store.blockFormatIndexOf(paragraph_));
     }
 
     // The characters from..to as they were, with their formats.
@@ -31,23 +31,26 @@ public:
         const QStringView kept = whole.sliced(from, to - from);
         // A kept break opens the paragraph it opened before, in its format.
         for (qsizetype i = kept.indexOf(u'\n'); i >= 0; i = kept.indexOf(u'\n', i + 1))
-            blocks_.push_back(store_.blockFormatIndexOf(store_.paragraphAt(from + int(i) + 1)));
+            blocks_.push_back(store_.blockFormatIndexOf(++paragraph_));
         text_ += kept;
     }
 
-    // A replacement for the match at `at`, in format; a break in it splits
-    // the paragraph the match starts in.
-    void put(const QString &replacement, int at, int format)
+    // A replacement for the characters matched, in format; a break in it
+    // splits the paragraph the match starts in.
+    void put(QStringView matched, const QString &replacement, int format)
     {
-        if (replacement.isEmpty())
-            return;
-        addRun(int(text_.size()), format);
-        const int block = store_.blockFormatIndexOf(store_.paragraphAt(at));
-        blocks_.insert(blocks_.end(), replacement.count(u'\n'), block);
-        text_ += replacement;
+        if (!replacement.isEmpty()) {
+            addRun(int(text_.size()), format);
+            if (replacement.contains(u'\n'))
+                blocks_.insert(blocks_.end(), replacement.count(u'\n'), store_.blockFormatIndexOf(paragraph_));
+            text_ += replacement;
+        }
+        if (matched.contains(u'\n'))
+            paragraph_ += int(matched.count(u'\n'));
     }
 
     const QString &text() const { return text_; }
+    QString takeText() { return std::move(text_); }
     const std::vector<TextStore::FormatRun> &runs() const { return out_; }
     const std::vector<int> &blocks() const { return blocks_; }
     void reserve(qsizetype size) { text_.reserve(size); }
@@ -67,6 +70,7 @@ private:
     int from_;
     std::vector<TextStore::FormatRun> runs_;
     std::size_t nextRun_ = 0;
+    int paragraph_; // the paragraph the walk is in, as the text was
     QString text_;
     std::vector<TextStore::FormatRun> out_;
     std::vector<int> blocks_;
@@ -89,15 +93,16 @@ ReplaceAllResult replaceAll(TextDocument &document, const TextSearch &search, co
         const int matchStart = int(m.start);
         stretch.keep(whole, at, matchStart);
         const int format = store.charFormatIndexAt(m.length > 0 || matchStart == 0 ? matchStart : matchStart - 1);
-        stretch.put(search.replacement(whole, m, with), matchStart, format);
+        stretch.put(QStringView(whole).sliced(m.start, m.length), search.replacement(whole, m, with), format);
         at = int(m.end());
     }
+    const int added = int(stretch.text().size());
     document.beginEditBlock();
     store.remove(start, end);
-    if (!stretch.text().isEmpty())
-        store.insertFormatted(start, stretch.text(), stretch.runs(), stretch.blocks());
+    if (added > 0)
+        store.insertFormatted(start, stretch.takeText(), stretch.runs(), stretch.blocks());
     document.endEditBlock();
-    return {int(matches.size()), start, start + int(stretch.text().size())};
+    return {int(matches.size()), start, start + added};
 }
 
 } // namespace kuvo

@@ -123,6 +123,10 @@ public:
     // one more than its breaks (the first for the paragraph it goes into).
     void insertFormatted(int position, QStringView text, const std::vector<FormatRun> &runs,
                          const std::vector<int> &blockFormats);
+    // The same, the text taken over rather than copied (a big one is kept
+    // for undo as it is).
+    void insertFormatted(int position, QString &&text, const std::vector<FormatRun> &runs,
+                         const std::vector<int> &blockFormats);
     // Appends text before the document's end, in the format of that index,
     // outside the history (the text a file opens with); the history stays
     // true, its edits all lie before the end. reserve() first when the size
