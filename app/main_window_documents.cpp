@@ -39,12 +39,18 @@ void TForm2::Replace1Click()
             TForm1 *document = ActiveDocument();
             return document ? document->Editor : nullptr;
         });
-        ReplaceDialog1->SetFields(ReadReplaceFields());
-        connect(ReplaceDialog1, &TReplaceDialog::fieldsUsed, this, [](const ReplaceFields &fields) {
+        const ReplaceFields kept = ReadReplaceFields();
+        ReplaceDialog1->SetFields(kept);
+        // Written when they change: pressing 置換 down a document writes
+        // SET.INI once, not at every press.
+        connect(ReplaceDialog1, &TReplaceDialog::fieldsUsed, this, [written = kept](const ReplaceFields &fields) mutable {
+            if (fields == written)
+                return;
             // A SET.INI that cannot be written is said once, when the
             // program closes and writes its state.
             try {
                 WriteReplaceFields(fields);
+                written = fields;
             } catch (const KuvoError &) {
             }
         });
