@@ -384,7 +384,7 @@ void TForm2::ShowFileFormat(const std::optional<TextFormat> &format)
 QList<QObject *> TForm2::DocumentCommands() const
 {
     QList<QObject *> commands = {ToolButton3, ToolButton5, ToolButton14, ToolButton13};
-    commands << Print1 << V1 << F1 << N1 << Save1 << A3 << A4 << Find1 << FindNext1 << FindPrevious1
+    commands << Print1 << V1 << F1 << N1 << Save1 << A3 << A4 << Find1 << FindNext1 << FindPrevious1 << Replace1
              << Reopen1->menuAction();
     return commands;
 }

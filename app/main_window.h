@@ -31,6 +31,7 @@ class StandardActions;
 class TForm1;
 class FindInFilesDialog;
 class FindResultsPane;
+class TReplaceDialog;
 class TControlBar;
 class TCoolBar;
 class TStatusBar;
@@ -72,7 +73,7 @@ public:
     // The recently opened files, filled each time it opens.
     QMenu *Recent1 = nullptr;
     QAction *Cut1 = nullptr, *Paste1 = nullptr, *Paste2 = nullptr, *A1 = nullptr, *Delete1 = nullptr,
-            *Undo1 = nullptr;
+            *Undo1 = nullptr, *Replace1 = nullptr;
     QAction *TileHorizontal1 = nullptr, *TileHorizontal2 = nullptr, *Cascade1 = nullptr,
             *MinimizeAll1 = nullptr, *Close1 = nullptr, *A3 = nullptr;
     QAction *N6 = nullptr, *J1 = nullptr, *I1 = nullptr, *B1 = nullptr, *S2 = nullptr, *H2 = nullptr;
@@ -232,6 +233,10 @@ public:
     // The active document read again from its file in the encoding given.
     void ReopenWithEncoding(TextEncoding encoding);
     void Find1Click();
+    // 編集 → 置換 (Ctrl+H): the replace dialog, for whichever document is
+    // active when its buttons are pressed; made at its first use.
+    void Replace1Click();
+    TReplaceDialog *ReplaceDialog1 = nullptr;
     // A file of the recent files menu: opened as Open does; when it is gone,
     // said so and taken off the list.
     void OpenRecentFile(const QString &path);

@@ -5,9 +5,13 @@
 #include "app/main_window.h"
 #include "documents/document_commands.h"
 #include "documents/document_window.h"
+#include "documents/replace_dialog.h"
+#include "view/kuvo_edit.h"
+#include "platform/errors.h"
 #include "platform/native_path.h"
 #include "platform/questions.h"
 #include "settings/recent_files.h"
+#include "settings/replace_settings.h"
 
 
 namespace kuvo {
@@ -27,6 +31,32 @@ void TForm2::A5Click() { N1Click(); }
 void TForm2::Save1Click() { SendMessage(SaveHandle, BM_CLICK); }
 void TForm2::ToolButton5Click() { Save1Click(); }
 void TForm2::Find1Click() { SendMessage(FindDownHandle, BM_CLICK); }
+
+void TForm2::Replace1Click()
+{
+    if (!ReplaceDialog1) {
+        ReplaceDialog1 = new TReplaceDialog(this, [this]() -> KuvoEdit * {
+            TForm1 *document = ActiveDocument();
+            return document ? document->Editor : nullptr;
+        });
+        const ReplaceFields kept = ReadReplaceFields();
+        ReplaceDialog1->SetFields(kept);
+        // Written when they change: pressing 置換 down a document writes
+        // SET.INI once, not at every press.
+        connect(ReplaceDialog1, &TReplaceDialog::fieldsUsed, this, [written = kept](const ReplaceFields &fields) mutable {
+            if (fields == written)
+                return;
+            // A SET.INI that cannot be written is said once, when the
+            // program closes and writes its state.
+            try {
+                WriteReplaceFields(fields);
+                written = fields;
+            } catch (const KuvoError &) {
+            }
+        });
+    }
+    ReplaceDialog1->Execute();
+}
 
 void TForm2::ReopenWithEncoding(TextEncoding encoding)
 {

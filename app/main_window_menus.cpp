@@ -133,6 +133,8 @@ void TForm2::BuildMainMenu()
     A1 = standard(Edit1, std.EditSelectAll1, QStringLiteral("すべてを選択(&A)"));
     Delete1 = standard(Edit1, std.EditDelete1, QStringLiteral("削除(&D)"), QKeySequence(QStringLiteral("Ctrl+P")));
     Undo1 = standard(Edit1, std.EditUndo1, QStringLiteral("元に戻す(&U)"), QKeySequence(QStringLiteral("Alt+Backspace")));
+    Edit1->addSeparator();
+    Replace1 = item(Edit1, "Replace1", QStringLiteral("置換(&R)"));
     connect(Edit1, &QMenu::aboutToShow, ActionList1, &StandardActions::update);
 
     Show1 = bar->addMenu(QStringLiteral("表示(&V)"));
@@ -180,6 +182,7 @@ void TForm2::BuildMainMenu()
         {New1, QKeySequence::New},       {O1, QKeySequence::Open},
         {Save1, QKeySequence::Save},     {N1, QKeySequence(QStringLiteral("Ctrl+Shift+S"))},
         {Find1, QKeySequence::Find},     {FindNext1, QKeySequence(Qt::Key_F3)},
+        {Replace1, QKeySequence(QStringLiteral("Ctrl+H"))},
         {FindPrevious1, QKeySequence(Qt::SHIFT | Qt::Key_F3)},
         {FindInFiles1, QKeySequence(QStringLiteral("Ctrl+Shift+F"))},
     };
@@ -203,6 +206,7 @@ void TForm2::BuildMainMenu()
         {Save1, &TForm2::Save1Click}, {Print1, &TForm2::Print1Click}, {Exit1, &TForm2::Exit1Click},
         {V1, &TForm2::V1Click},       {H1, &TForm2::H1Click},         {F1, &TForm2::F1Click},
         {Find1, &TForm2::Find1Click}, {FindNext1, &TForm2::FindNext1Click},
+        {Replace1, &TForm2::Replace1Click},
         {FindPrevious1, &TForm2::FindPrevious1Click},                   {R1, &TForm2::R1Click},
         {FindInFiles1, &TForm2::FindInFiles1Click}, {FindInDocuments1, &TForm2::FindInDocuments1Click},
         {E2, &TForm2::E2Click},

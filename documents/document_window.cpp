@@ -442,11 +442,8 @@ bool TForm1::AskAndWrite(const QString &path, bool &changedMeanwhile)
             return false;
     }
     if (!lost.isEmpty()) {
-        const QString message =
-            QStringLiteral("%1 で保存できない文字が %2 個あります（%3）。\n"
-                           "これらの文字を「?」に置き換えて保存しますか？")
-                .arg(encodingName(Editor->FileFormat().encoding), QString::number(lost.size()),
-                     sjis::listForMessage(lost));
+        const QString message = unencodableMessage(Editor->FileFormat().encoding, lost)
+                                + QStringLiteral("\nこれらの文字を「?」に置き換えて保存しますか？");
         if (MessageBoxA(this, message, QStringLiteral("ファイル保存の確認"), MB_OKCANCEL | MB_ICONWARNING) != IDOK)
             return false;
     }

@@ -759,6 +759,12 @@ const QList<LineEnd> &lineEnds()
     return ends;
 }
 
+QString unencodableMessage(TextEncoding encoding, const QList<sjis::Unencodable> &lost)
+{
+    return QStringLiteral("%1 で保存できない文字が %2 個あります（%3）。")
+        .arg(encodingName(encoding), QString::number(lost.size()), sjis::listForMessage(lost));
+}
+
 QString encodingName(TextEncoding encoding)
 {
     switch (encoding) {

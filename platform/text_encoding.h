@@ -127,4 +127,8 @@ LineEnd firstLineEnd(QStringView text);
 // the bytes the text model measures.
 sjis::EncodeResult encodeText(QStringView text, const TextFormat &format = {});
 
+// "EUC-JP で保存できない文字が 2 個あります（😀、€）。": how the program
+// names characters an encoding cannot hold, wherever it asks about them.
+QString unencodableMessage(TextEncoding encoding, const QList<sjis::Unencodable> &lost);
+
 } // namespace kuvo

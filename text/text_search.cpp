@@ -221,6 +221,20 @@ qsizetype nextCodePoint(QStringView text, qsizetype i)
     return i + 1 < text.size() && text[i].isHighSurrogate() && text[i + 1].isLowSurrogate() ? i + 2 : i + 1;
 }
 
+// A surrogate without its other half: text PCRE2 must check before it reads.
+bool hasLoneSurrogate(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!c.isSurrogate())
+            continue;
+        if (!c.isHighSurrogate() || i + 1 == text.size() || !text[i + 1].isLowSurrogate())
+            return true;
+        ++i;
+    }
+    return false;
+}
+
 } // namespace
 
 TextSearch::TextSearch(const QString &what, const SearchOptions &options) : options_(options)
@@ -267,6 +281,11 @@ bool TextSearch::isWholeWord(QStringView text, const TextMatch &match) const
 
 TextMatch TextSearch::next(QStringView text, qsizetype from, qsizetype to) const
 {
+    return find(text, from, to, true);
+}
+
+TextMatch TextSearch::find(QStringView text, qsizetype from, qsizetype to, bool checkText) const
+{
     if (!valid_)
         return {};
     to = std::clamp<qsizetype>(to, 0, text.size());
@@ -274,7 +293,12 @@ TextMatch TextSearch::next(QStringView text, qsizetype from, qsizetype to) const
         return {};
     const QStringView subject = text.first(to);
     for (qsizetype at = std::max<qsizetype>(from, 0); at <= to;) {
-        const QRegularExpressionMatch m = regex_.match(subject, at);
+        // PCRE2 checks the text from `at` to its end before each match
+        // unless told not to, which only a text known to be whole UTF-16 may.
+        const QRegularExpressionMatch m =
+            regex_.match(subject, at, QRegularExpression::NormalMatch,
+                         checkText ? QRegularExpression::NoMatchOption
+                                   : QRegularExpression::DontCheckSubjectStringMatchOption);
         if (!m.hasMatch())
             return {};
         // An empty match may stand at to itself: $ at the end of the text.
@@ -310,6 +334,23 @@ TextMatch TextSearch::previous(QStringView text, qsizetype from, qsizetype to) c
             return last;
         startsBefore = low;
     }
+}
+
+std::vector<TextMatch> TextSearch::all(QStringView text, qsizetype from, qsizetype to) const
+{
+    std::vector<TextMatch> found;
+    if (!valid_)
+        return found;
+    to = std::clamp<qsizetype>(to, 0, text.size());
+    const bool check = hasLoneSurrogate(text);
+    for (qsizetype at = std::max<qsizetype>(from, 0); at <= to;) {
+        const TextMatch m = find(text, at, to, check);
+        if (!m.found())
+            break;
+        found.push_back(m);
+        at = m.length > 0 ? m.end() : nextCodePoint(text, m.start);
+    }
+    return found;
 }
 
 QString TextSearch::replacement(QStringView text, const TextMatch &match, const QString &with) const

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <vector>
+
 namespace kuvo {
 
 struct SearchOptions {
@@ -46,6 +48,10 @@ public:
     TextMatch next(QStringView text, qsizetype from, qsizetype to) const;
     // The last match that starts at or after from and ends by to.
     TextMatch previous(QStringView text, qsizetype from, qsizetype to) const;
+    // Every match that starts in [from, to) and ends by to, in order, none
+    // overlapping the one before: what replacing all of them replaces. The
+    // text is checked once, not at every match, so this stays linear.
+    std::vector<TextMatch> all(QStringView text, qsizetype from, qsizetype to) const;
 
     // What a match is replaced with: with is taken as it is, except that
     // for an expression \0 to \9 stand for the match and its groups, \n for
@@ -56,6 +62,7 @@ public:
     QString pattern() const { return regex_.pattern(); }
 
 private:
+    TextMatch find(QStringView text, qsizetype from, qsizetype to, bool checkText) const;
     bool isWholeWord(QStringView text, const TextMatch &match) const;
 
     QRegularExpression regex_;

@@ -446,12 +446,18 @@ void TextStore::insert(int position, QStringView text, int format)
 void TextStore::insertFormatted(int position, QStringView text, const std::vector<FormatRun> &runs,
                                 const std::vector<int> &blockFormats)
 {
+    insertFormatted(position, text.toString(), runs, blockFormats);
+}
+
+void TextStore::insertFormatted(int position, QString &&text, const std::vector<FormatRun> &runs,
+                                const std::vector<int> &blockFormats)
+{
     position = std::clamp(position, 0, characters_ - 1);
     if (text.isEmpty())
         return;
     Change change;
     change.position = position;
-    change.other = {text.toString(), runs, blockFormats};
+    change.other = {std::move(text), runs, blockFormats};
     change.joined = joinedFormat(position, position);
     swap(change);
     record(std::move(change), false);

@@ -85,6 +85,8 @@ public:
     // The runs of a paragraph's characters (starts relative to the paragraph),
     // as QTextLayout::setFormats wants them: none for an empty paragraph.
     std::vector<FormatRun> paragraphRuns(int paragraph) const;
+    // The runs of the characters from..to, starts relative to from.
+    std::vector<FormatRun> runsIn(int from, int to) const;
     // A paragraph's own character format and block format, by index.
     int blockCharFormatIndex(int paragraph) const;
     int blockFormatIndexOf(int paragraph) const { return paragraphFormats_.at(paragraph); }
@@ -120,6 +122,10 @@ public:
     // paragraph it opens), and the block formats of the paragraphs it spans,
     // one more than its breaks (the first for the paragraph it goes into).
     void insertFormatted(int position, QStringView text, const std::vector<FormatRun> &runs,
+                         const std::vector<int> &blockFormats);
+    // The same, the text taken over rather than copied (a big one is kept
+    // for undo as it is).
+    void insertFormatted(int position, QString &&text, const std::vector<FormatRun> &runs,
                          const std::vector<int> &blockFormats);
     // Appends text before the document's end, in the format of that index,
     // outside the history (the text a file opens with); the history stays
@@ -243,7 +249,6 @@ private:
     void put(int position, QStringView text, const std::vector<FormatRun> &runs, const std::vector<int> &blocks);
     int joinedFormat(int from, int to) const;
     Piece pieceOf(QStringView text, int format, int blockFormat) const;
-    std::vector<FormatRun> runsIn(int from, int to) const;
     void replaceRuns(int from, int removed, const std::vector<FormatRun> &runs, int inserted);
     void splitRunAt(int position);
     void joinRuns(std::size_t first, std::size_t last);

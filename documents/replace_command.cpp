@@ -1,0 +1,158 @@
+#include "documents/replace_command.h"
+
+#include "text/text_document.h"
+#include "text/text_replace.h"
+#include "view/kuvo_edit.h"
+#include "platform/questions.h"
+#include "platform/text_encoding.h"
+
+namespace kuvo {
+
+namespace {
+
+const QString &notFoundText()
+{
+    static const QString text = QStringLiteral("文字列が見つかりませんでした");
+    return text;
+}
+
+void select(KuvoEdit &editor, const TextMatch &match)
+{
+    TextCursor cursor = editor.textCursor();
+    cursor.setPosition(int(match.start));
+    cursor.setPosition(int(match.end()), TextCursor::KeepAnchor);
+    editor.setTextCursor(cursor);
+    editor.ensureCursorVisible();
+}
+
+} // namespace
+
+QString ReplaceCommand::invalid(const TextSearch &search)
+{
+    if (search.isValid())
+        return QString();
+    if (search.error().isEmpty())
+        return QStringLiteral("検索する文字列を入力してください");
+    if (search.errorOffset() < 0)
+        return QStringLiteral("正規表現が正しくありません: %1").arg(search.error());
+    return QStringLiteral("正規表現が正しくありません（%1 文字目）: %2").arg(search.errorOffset() + 1).arg(search.error());
+}
+
+bool ReplaceCommand::replacementFits(const KuvoEdit &editor, const QString &with) const
+{
+    // The replacement's own characters; \1 and the like bring in only what
+    // the document holds already.
+    const QList<sjis::Unencodable> lost = encodeText(with, editor.FileFormat()).unencodable;
+    if (lost.isEmpty())
+        return true;
+    MessageBoxA(owner_,
+                unencodableMessage(editor.FileFormat().encoding, lost)
+                    + QStringLiteral("\n置換後の文字列にこれらの文字は使えません。"),
+                QStringLiteral("置換"), MB_OK | MB_ICONWARNING);
+    return false;
+}
+
+QString ReplaceCommand::findNext(KuvoEdit &editor, const ReplaceRequest &request)
+{
+    const TextSearch search(request.what, request.options);
+    if (QString why = invalid(search); !why.isEmpty())
+        return why;
+    const QString text = editor.document()->store().wholeText();
+    const TextCursor cursor = editor.textCursor();
+    const int size = int(text.size());
+    // An empty match where one was taken last is stepped over.
+    const auto taken = [&](const TextMatch &m) {
+        return m.found() && m.length == 0 && !cursor.hasSelection() && emptyAt_ == m.start
+               && cursor.position() == m.start;
+    };
+    TextMatch found;
+    bool wrapped = false;
+    if (!request.up) {
+        const int from = cursor.selectionEnd();
+        found = search.next(text, from, size);
+        if (taken(found))
+            found = search.next(text, from + 1, size);
+        if (!found.found()) {
+            found = search.next(text, 0, size);
+            wrapped = true;
+        }
+    } else {
+        const int to = cursor.selectionStart();
+        found = search.previous(text, 0, to);
+        if (taken(found))
+            found = to > 0 ? search.previous(text, 0, to - 1) : TextMatch();
+        if (!found.found()) {
+            found = search.previous(text, 0, size);
+            wrapped = true;
+        }
+    }
+    if (!found.found() || (wrapped && taken(found))) {
+        emptyAt_.reset();
+        return notFoundText();
+    }
+    select(editor, found);
+    emptyAt_ = found.length == 0 ? std::optional<int>(int(found.start)) : std::nullopt;
+    if (!wrapped)
+        return QString();
+    return request.up ? QStringLiteral("先頭まで検索したので、末尾から続けました")
+                      : QStringLiteral("末尾まで検索したので、先頭から続けました");
+}
+
+QString ReplaceCommand::replace(KuvoEdit &editor, const ReplaceRequest &request)
+{
+    const TextSearch search(request.what, request.options);
+    if (QString why = invalid(search); !why.isEmpty())
+        return why;
+    TextCursor cursor = editor.textCursor();
+    const int start = cursor.selectionStart(), end = cursor.selectionEnd();
+    const QString text = editor.document()->store().wholeText();
+    const TextMatch m = search.next(text, start, end);
+    const bool selectedMatch = m.start == start && m.end() == end && (m.length > 0 || emptyAt_ == start);
+    if (selectedMatch) {
+        if (!replacementFits(editor, request.with))
+            return QString();
+        cursor.insertText(search.replacement(text, m, request.with));
+        // Upwards the next match is looked for before the replacement.
+        const int after = cursor.position();
+        if (request.up)
+            cursor.setPosition(start);
+        editor.setTextCursor(cursor);
+        // An empty match replaced is not found again right where it was.
+        emptyAt_.reset();
+        if (m.length == 0 && !request.up)
+            emptyAt_ = after;
+    }
+    return findNext(editor, request);
+}
+
+QString ReplaceCommand::replaceAll(KuvoEdit &editor, const ReplaceRequest &request)
+{
+    const TextSearch search(request.what, request.options);
+    if (QString why = invalid(search); !why.isEmpty())
+        return why;
+    TextDocument &document = *editor.document();
+    const TextCursor cursor = editor.textCursor();
+    const bool inSelection = request.selectionOnly && cursor.hasSelection();
+    const int from = inSelection ? cursor.selectionStart() : 0;
+    const int to = inSelection ? cursor.selectionEnd() : document.characterCount() - 1;
+    if (!replacementFits(editor, request.with))
+        return QString();
+    const int before = document.characterCount();
+    const ReplaceAllResult result = kuvo::replaceAll(document, search, request.with, from, to);
+    if (result.count == 0)
+        return notFoundText();
+    TextCursor after = editor.textCursor();
+    if (inSelection) {
+        // The selection still holds what it held, replaced.
+        after.setPosition(from);
+        after.setPosition(to + document.characterCount() - before, TextCursor::KeepAnchor);
+    } else {
+        after.setPosition(result.end);
+    }
+    editor.setTextCursor(after);
+    editor.ensureCursorVisible();
+    emptyAt_.reset();
+    return QStringLiteral("%1 件置換しました").arg(result.count);
+}
+
+} // namespace kuvo

@@ -1,0 +1,69 @@
+#pragma once
+// What the replace dialog's buttons do to a document's editor: find the next
+// match (round the end and on from the other one), replace the selected
+// match and select the next, replace all of them in the document or the
+// selection as one undo step. Each says in a line what came of it, for the
+// dialog's status line; the only question asked (a replacement the
+// document's encoding cannot hold) goes through platform/questions.h.
+
+#include "text/text_search.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QWidget;
+
+namespace kuvo {
+
+class KuvoEdit;
+
+// How many search and replacement texts the dialog's lists keep.
+constexpr int kReplaceHistory = 10;
+
+struct ReplaceRequest {
+    QString what;
+    QString with;
+    SearchOptions options;
+    bool selectionOnly = false; // replace all within the selection
+    bool up = false;
+};
+
+// What the replace dialog keeps between uses: its texts, newest first, and
+// its options.
+struct ReplaceFields {
+    QStringList whats;
+    QStringList withs;
+    SearchOptions options;
+    bool selectionOnly = false;
+    bool up = false;
+    friend bool operator==(const ReplaceFields &, const ReplaceFields &) = default;
+};
+
+class ReplaceCommand {
+public:
+    // owner: the window the question belongs to.
+    explicit ReplaceCommand(QWidget *owner) : owner_(owner) {}
+
+    // Selects the next match (the previous one, upwards). The status line's
+    // text: empty when found on this side of the document's end.
+    QString findNext(KuvoEdit &editor, const ReplaceRequest &request);
+    // Replaces the selection when it is a match, then selects the next one.
+    QString replace(KuvoEdit &editor, const ReplaceRequest &request);
+    // Replaces every match in one undo step; says how many.
+    QString replaceAll(KuvoEdit &editor, const ReplaceRequest &request);
+
+private:
+    // Why the request cannot run as it is, for the status line; empty when it can.
+    static QString invalid(const TextSearch &search);
+    // False, with the question asked, when the editor's encoding cannot
+    // hold the replacement.
+    bool replacementFits(const KuvoEdit &editor, const QString &with) const;
+
+    QWidget *owner_;
+    // Where an empty match was just selected or replaced: not taken again.
+    std::optional<int> emptyAt_;
+};
+
+} // namespace kuvo
