@@ -194,6 +194,8 @@ public:
     // True when every paragraph's line count is the real one for the width
     // and fonts (no estimate left, idle pass finished).
     bool isComplete() const { return idleNext_ < 0; }
+    // True when the counts of paragraphs 0 to blockNumber are the real ones.
+    bool isCompleteUpTo(int blockNumber) const { return idleNext_ < 0 || idleNext_ > blockNumber; }
     // Counts paragraphs fromBlock to before toBlock in idle time (with a
     // pass already going on, from the lower start to the higher end).
     void startIdle(int fromBlock, int toBlock = INT_MAX);

@@ -143,14 +143,23 @@ bool KuvoTextView::appendSlice(bool whole) const
     DocumentLayout &counting = layout();
     FontAdvances *advances = vertical_ ? nullptr : counting.simpleFont(format);
     const bool aheadCounts = ahead_ && ahead_->countsFor(counting.measure({}));
+    // The rest taken in at once (something needs the whole text now) is
+    // estimated where the counting thread has not been yet: the idle pass,
+    // helped by threads, counts it afterwards rather than the caller wait.
+    const qreal perWidth = whole ? counting.halfWidthPerWidth() : 0;
     qsizetype lineStart = 0;
     for (qsizetype lineBreak = slice.indexOf(u'\n'); lineBreak >= 0;
          lineBreak = slice.indexOf(u'\n', lineStart)) {
         const QStringView paragraph = slice.sliced(lineStart, lineBreak - lineStart);
         BlockCounts counts;
         const bool madeAhead = aheadCounts && ahead_->take(pendingParagraph_, &counts);
-        if (!madeAhead)
+        if (!madeAhead && whole) {
+            const std::int64_t bytes = paragraphBytes(paragraph);
+            counts = {bytes, DocumentLayout::estimateLines(bytes, perWidth)};
+            incomingExact_ = false;
+        } else if (!madeAhead) {
             counts = {paragraphBytes(paragraph), counting.countPlainLines(paragraph, format, advances, &incomingExact_)};
+        }
         incoming_.push_back(counts);
         ++pendingParagraph_;
         lineStart = lineBreak + 1;
