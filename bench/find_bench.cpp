@@ -1,8 +1,9 @@
 // One downward press of the find dialog's "次を検索" for a word near the end
 // of the document, as the document window runs it: the search from the
 // selection to the end, then selecting the occurrence (and scrolling it into
-// view); and the search alone. On documents of 10 KB, 1 MB and 10 MB of
-// Shift-JIS text.
+// view); and the search alone. On documents of 10 KB, 1 MB, 10 MB and 50 MB
+// of Shift-JIS text. (BM_LargeFile_FindAtEnd in large_file_bench.cpp runs
+// the same through the find dialog in a file opened by the open command.)
 
 #include "bench_support.h"
 #include "view/kuvo_edit.h"
@@ -71,5 +72,5 @@ void BM_FindTextOnly(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_FindDownPress)->Arg(10'000)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FindTextOnly)->Arg(10'000)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindDownPress)->Arg(10'000)->Arg(1'000'000)->Arg(10'000'000)->Arg(50'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindTextOnly)->Arg(10'000)->Arg(1'000'000)->Arg(10'000'000)->Arg(50'000'000)->Unit(benchmark::kMicrosecond);

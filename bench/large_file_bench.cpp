@@ -64,6 +64,15 @@
 //                               typed right after it while the font is
 //                               still merged into the rest: the key until
 //                               painted ("merging_at_key" 1: the merge ran)
+//   BM_LargeFile_FindAtEnd      a word found at the very end of the file
+//                               (a copy of it with the word as its last
+//                               line) through the find dialog: its text
+//                               typed, then Return timed until the match is
+//                               selected and painted. /0 right after the
+//                               open command, the loading still going on;
+//                               /1 in the idle document; /2 after one
+//                               character typed at its start (the text
+//                               changed since the last find)
 //   BM_LargeFile_TextGoesIn     the decoded text taken in, slice by slice as
 //                               the view appends it, by a bare QTextDocument
 //                               (/0) and by a TextStore (/1): time from the
@@ -87,6 +96,7 @@
 #include "text/text_cursor.h"
 #include "text/sjis_offsets.h"
 #include "text/text_store.h"
+#include "platform/find_dialog.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
 #include "platform/questions.h"
@@ -101,6 +111,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -1044,6 +1055,100 @@ void BM_LargeFile_KeyDuringMerge(benchmark::State &state)
     state.counters["merging_at_key"] = merging ? 1 : 0;
 }
 
+// The word the find benchmark looks for, only on the last line of its file.
+const QString kFindWord = QStringLiteral("目印の単語");
+
+// The generated file of `bytes` bytes with kFindWord as a line of its own
+// after it, written once per size.
+QString bigFileEndingInWord(qsizetype bytes)
+{
+    static std::map<qsizetype, QString> paths;
+    QString &path = paths[bytes];
+    const QString plain = bigFile(bytes);
+    if (path.isEmpty() && !plain.isEmpty()) {
+        const QString name = QString(plain).replace(QStringLiteral(".txt"), QStringLiteral("-word.txt"));
+        QFile::remove(name);
+        QFile file(name);
+        if (QFile::copy(plain, name) && file.open(QIODevice::Append)
+            && file.write(kuvo::sjis::encode(kFindWord + QStringLiteral("\r\n")).bytes) > 0)
+            path = name;
+    }
+    return path;
+}
+
+enum FindWhen { FindWhileLoading, FindWhenIdle, FindAfterTyping };
+
+// The find dialog of window, shown as Ctrl+F shows it, holding kFindWord,
+// with the caret at the start of the text (nothing selected: the search
+// runs from the start).
+void prepareFind(TForm1 &window)
+{
+    window.Button14Click();
+    window.FindDialog1->SetFindText(kFindWord);
+    window.FindDialog1->SetDown(true);
+}
+
+void BM_LargeFile_FindAtEnd(benchmark::State &state)
+{
+    Yardstick decode;
+    QString unused;
+    if (!prepare(state, unused, decode))
+        return;
+    const QString path = bigFileEndingInWord(state.range(0));
+    const auto when = FindWhen(state.range(1));
+    dropIdleDocument();
+    TForm1 *window = nullptr;
+    const int wordBytes = int(kuvo::sjis::byteLength(kFindWord));
+    Totals totals;
+    bool loading = true;
+    for (auto _ : state) {
+        if (!window) {
+            window = openThroughMenu(path);
+            if (!opened(state, window)) {
+                closeDocument(window);
+                return;
+            }
+            if (when != FindWhileLoading && !pumpUntilIdle(*window->Editor)) {
+                state.SkipWithError("never idle");
+                closeDocument(window);
+                return;
+            }
+        }
+        KuvoEdit &editor = *window->Editor;
+        if (when != FindWhileLoading)
+            editor.SetSelStart(0);
+        if (when == FindAfterTyping) {
+            sendKey(&editor, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+            paint(editor);
+        }
+        prepareFind(*window);
+        loading = loading && busy(editor);
+        const Stopwatch watch;
+        // Return in the dialog's field presses its default button, 次を検索.
+        sendKey(window->FindDialog1->Edit, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QCoreApplication::processEvents();
+        paint(editor);
+        state.SetIterationTime(watch.seconds());
+        totals.add(watch.seconds(), watch.cpuSeconds());
+        const bool found = editor.SelLength() == wordBytes && editor.SelStart() == editor.TextLength() - wordBytes - 2
+                           && application().messages.isEmpty();
+        if (when == FindWhileLoading) {
+            closeDocument(window);
+            window = nullptr;
+        }
+        if (!found) {
+            closeDocument(window);
+            state.SkipWithError("the word at the end was not selected");
+            return;
+        }
+    }
+    closeDocument(window);
+    report(state, totals, decode);
+    // 1: the loading still ran when Return came, every time.
+    if (when == FindWhileLoading)
+        state.counters["loading_at_key"] = loading ? 1 : 0;
+}
+
 void BM_LargeFile_OpenInEncoding(benchmark::State &state)
 {
     QString shiftJis;
@@ -1145,6 +1250,12 @@ void registerSize(qsizetype size, int light, int heavy)
     add("BM_LargeFile_LongestStall", BM_LargeFile_LongestStall, 1);
     add("BM_LargeFile_KeyAfterOpen", BM_LargeFile_KeyAfterOpen, heavy);
     add("BM_LargeFile_OpenInEncoding", BM_LargeFile_OpenInEncoding, light);
+    for (int when : {FindWhileLoading, FindWhenIdle, FindAfterTyping})
+        benchmark::RegisterBenchmark("BM_LargeFile_FindAtEnd", BM_LargeFile_FindAtEnd)
+            ->Args({size, when})
+            ->Iterations(light)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     for (int intoStore : {0, 1})
         benchmark::RegisterBenchmark("BM_LargeFile_TextGoesIn", BM_LargeFile_TextGoesIn)
             ->Args({size, intoStore})

@@ -98,6 +98,8 @@ TForm1::TForm1(Workspace &owner) : TMDIChild(nullptr), owner_(owner)
     setWidget(client);
     FindDialog1 = new TFindDialog(this);
     connect(FindDialog1, &TFindDialog::find, this, guardedSlot(this, &TForm1::FindDialog1Find));
+    // Closing the dialog with Escape (or its close button) ends the highlight.
+    connect(FindDialog1, &QDialog::rejected, this, [this] { Editor->setHighlightedText({}); });
 
     owner_.AddDocumentWindow(*this);
     PlaceByDefault();
@@ -162,6 +164,7 @@ void TForm1::FormCreate()
     caretTimer_->setInterval(0);
     connect(caretTimer_, &QTimer::timeout, this, guardedSlot(this, &TForm1::EditorChange));
     connect(Editor, &KuvoTextView::cursorPositionChanged, caretTimer_, qOverload<>(&QTimer::start));
+    connect(Editor, &KuvoTextView::layoutCompleted, caretTimer_, qOverload<>(&QTimer::start));
     // Counts that wait for background work are cleared when it begins.
     connect(Editor, &KuvoTextView::backgroundWorkStarted, this, guardedSlot(this, &TForm1::EditorChange));
     connect(Editor, &KuvoEdit::KeyDown, this, [this] { guarded([this] { EditorKeyDown(); }); });
@@ -245,7 +248,10 @@ void TForm1::EditorChange()
     // While a big file goes in or a font reaches every paragraph, the counts
     // are not known: the panels stay empty until the change that comes when
     // that is done, rather than show a number that is not the text's.
-    if (Editor->hasBackgroundWork()) {
+    // Likewise while the caret's line is far beyond the lines counted so far
+    // (found at the end of a file just opened): counting them all would keep
+    // the window waiting; the idle pass does it, and the panels follow.
+    if (Editor->hasBackgroundWork() || !Editor->CaretPosReady()) {
         owner_.ClearCounters();
         return;
     }

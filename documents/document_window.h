@@ -114,6 +114,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Every occurrence of text in the shown part of the document tinted,
+    // with the options the find just made used.
+    void highlightMatches(const QString &text, bool matchCase);
+
     Workspace &owner_;
     bool shown_ = false;
     // A save's questions or the offer to read the file again are open.

@@ -3,6 +3,8 @@
 // regard to case, and stepping back through them. The dialog keeps clear of
 // the match it selects, and the keys go back where they were after the
 // not-found message, so that the next Return finds again rather than types.
+// Every occurrence of the text found is highlighted in the shown part of the
+// document until the dialog is closed with Escape.
 
 #include "documents/document_window.h"
 #include "view/kuvo_edit.h"
@@ -73,6 +75,13 @@ void TForm1::Button14Click()
     FindUpList.reset();
 }
 
+void TForm1::highlightMatches(const QString &text, bool matchCase)
+{
+    SearchOptions options;
+    options.matchCase = matchCase;
+    Editor->setHighlightedText(text, options);
+}
+
 void TForm1::FindAgain(bool down)
 {
     if (FindDialog1->FindText().isEmpty()) {
@@ -100,6 +109,7 @@ void TForm1::FindDialog1Find()
         }
         Editor->SetSelStart(found);
         Editor->SetSelLength(length);
+        highlightMatches(text, true);
         keepClearOf(*FindDialog1, matchOnScreen(*Editor));
         return;
     }
@@ -123,6 +133,7 @@ void TForm1::FindDialog1Find()
     const int position = FindUpList->takeLast();
     Editor->SetSelStart(position);
     Editor->SetSelLength(length);
+    highlightMatches(text, false);
     keepClearOf(*FindDialog1, matchOnScreen(*Editor));
     if (FindUpList->isEmpty())
         FindUpList.reset();

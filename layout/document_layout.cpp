@@ -590,19 +590,25 @@ void DocumentLayout::startIncoming(const QString &text, qsizetype from, const QT
                                                     measure(format.font().resolve(doc_->defaultFont())), true);
 }
 
-void DocumentLayout::countIncoming(QStringView slice, const QTextCharFormat &format)
+void DocumentLayout::countIncoming(QStringView slice, const QTextCharFormat &format, bool estimated)
 {
     incoming_.clear();
     incomingExact_ = true;
     FontAdvances *advances = vertical_ ? nullptr : simpleFont(format);
     const bool aheadCounts = ahead_ && ahead_->countsFor(measure({}));
+    const qreal perWidth = estimated ? halfWidthPerWidth() : 0;
     qsizetype lineStart = 0;
     for (qsizetype lineBreak = slice.indexOf(u'\n'); lineBreak >= 0; lineBreak = slice.indexOf(u'\n', lineStart)) {
         const QStringView paragraph = slice.sliced(lineStart, lineBreak - lineStart);
         BlockCounts counts;
         const bool madeAhead = aheadCounts && ahead_->take(aheadNext_, &counts);
-        if (!madeAhead)
+        if (!madeAhead && estimated) {
+            const std::int64_t bytes = paragraphBytes(paragraph);
+            counts = {bytes, estimateLines(bytes, perWidth)};
+            incomingExact_ = false;
+        } else if (!madeAhead) {
             counts = {paragraphBytes(paragraph), countPlainLines(paragraph, format, advances, &incomingExact_)};
+        }
         incoming_.push_back(counts);
         ++aheadNext_;
         lineStart = lineBreak + 1;

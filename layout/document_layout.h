@@ -171,9 +171,12 @@ public:
     // A big text going in slice by slice from `from` on: its paragraphs are
     // counted ahead of the slices on another core when its format is a
     // plain one. countIncoming counts the whole paragraphs of the next slice
-    // for the change its insertion brings (documentChanged takes them).
+    // for the change its insertion brings (documentChanged takes them);
+    // estimated: what the counting thread has not reached yet is estimated,
+    // for the idle pass to count (the rest taken in at once, because
+    // something needs the whole text now, does not wait for the counts).
     void startIncoming(const QString &text, qsizetype from, const QTextCharFormat &format);
-    void countIncoming(QStringView slice, const QTextCharFormat &format);
+    void countIncoming(QStringView slice, const QTextCharFormat &format, bool estimated = false);
     void endIncoming();
     // How paragraphs in font are measured now, for a counting thread.
     ParagraphCounter::Measure measure(const QFont &font) const;
@@ -198,6 +201,8 @@ public:
     // True when every paragraph's line count is the real one for the width
     // and fonts (no estimate left, idle pass finished).
     bool isComplete() const { return idleNext_ < 0; }
+    // True when the counts of paragraphs 0 to blockNumber are the real ones.
+    bool isCompleteUpTo(int blockNumber) const { return idleNext_ < 0 || idleNext_ > blockNumber; }
     // Counts paragraphs fromBlock to before toBlock in idle time (with a
     // pass already going on, from the lower start to the higher end).
     void startIdle(int fromBlock, int toBlock = INT_MAX);

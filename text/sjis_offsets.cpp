@@ -152,6 +152,27 @@ int textLineCount(QStringView text)
     return int(std::min<qsizetype>(lines, INT_MAX));
 }
 
+namespace {
+
+// The first occurrence of needle in text from `from` on, case counted.
+// Qt's search for a short needle hashes every character; scanning (with
+// vector instructions) for the needle's character likeliest to be rare, the
+// highest code (kanji before kana, kana before ASCII), and comparing the
+// needle around each is several times faster on prose.
+qsizetype indexOfExactly(QStringView text, QStringView needle, qsizetype from)
+{
+    const qsizetype rare = std::max_element(needle.begin(), needle.end()) - needle.begin();
+    const qsizetype last = text.size() - needle.size() + rare; // the rare character's last place
+    for (qsizetype at = text.indexOf(needle[rare], from + rare); at >= 0 && at <= last;
+         at = text.indexOf(needle[rare], at + 1)) {
+        if (text.sliced(at - rare, needle.size()) == needle)
+            return at - rare;
+    }
+    return -1;
+}
+
+} // namespace
+
 qsizetype findInRange(QStringView text, QStringView what, qsizetype from, qsizetype to, bool matchCase,
                       bool wholeWord)
 {
@@ -163,13 +184,38 @@ qsizetype findInRange(QStringView text, QStringView what, qsizetype from, qsizet
     const QStringView range = text.first(to);
     const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
     for (qsizetype searchFrom = from;;) {
-        const qsizetype hit = range.indexOf(needle, searchFrom, cs);
+        const qsizetype hit = matchCase ? indexOfExactly(range, needle, searchFrom) : range.indexOf(needle, searchFrom, cs);
         if (hit < 0)
             return -1;
         if (!wholeWord || isWholeWord(text, hit, needle.size()))
             return hit;
         searchFrom = hit + 1;
     }
+}
+
+qsizetype findInPieces(const std::function<QStringView(qsizetype, qsizetype, QString &)> &read, qsizetype size,
+                       QStringView what, qsizetype from, qsizetype to, bool matchCase, bool wholeWord)
+{
+    const QString needle = normalizeLineBreaks(what);
+    from = std::clamp<qsizetype>(from, 0, size);
+    to = std::clamp<qsizetype>(to, from, size);
+    if (needle.isEmpty() || from >= to)
+        return -1;
+    // Small enough to stay in the cache and off the system's allocator; a
+    // piece overlaps the next by the needle, and takes two characters more
+    // on each side for telling whole words (a surrogate pair).
+    constexpr qsizetype kPiece = 32 * 1024;
+    constexpr qsizetype kAround = 2;
+    QString scratch;
+    for (qsizetype start = from; start < to; start += kPiece) {
+        const qsizetype searchEnd = std::min(to, start + kPiece + needle.size() - 1);
+        const qsizetype first = std::max<qsizetype>(0, start - kAround);
+        const QStringView piece = read(first, std::min(size, searchEnd + kAround), scratch);
+        const qsizetype hit = findInRange(piece, needle, start - first, searchEnd - first, matchCase, wholeWord);
+        if (hit >= 0)
+            return first + hit;
+    }
+    return -1;
 }
 
 } // namespace kuvo

@@ -14,6 +14,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <functional>
 
 namespace kuvo {
 
@@ -52,5 +53,10 @@ int textLineCount(QStringView text);
 // of the occurrence are not letters, digits or '_'.
 qsizetype findInRange(QStringView text, QStringView what, qsizetype from, qsizetype to, bool matchCase,
                       bool wholeWord);
+// The same search over a text of `size` characters read a piece at a time:
+// read(from, to, scratch) gives its characters from..to, in place or copied
+// into scratch. A long document is searched without a copy of the whole.
+qsizetype findInPieces(const std::function<QStringView(qsizetype, qsizetype, QString &)> &read, qsizetype size,
+                       QStringView what, qsizetype from, qsizetype to, bool matchCase, bool wholeWord);
 
 } // namespace kuvo

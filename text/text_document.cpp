@@ -144,16 +144,29 @@ void TextDocument::settle()
         emit redoAvailable(now.redo);
 }
 
-QString TextDocument::toPlainText() const
+namespace {
+void asPlainText(QString &text)
 {
-    QString text = store_.wholeText();
     for (QChar &c : text) {
         if (c == QChar::LineSeparator)
             c = u'\n';
         else if (c == QChar::Nbsp)
             c = u' ';
     }
+}
+} // namespace
+
+QString TextDocument::toPlainText() const
+{
+    QString text = store_.wholeText();
+    asPlainText(text);
     return text;
+}
+
+void TextDocument::plainText(int from, int to, QString &text) const
+{
+    store_.text(from, to, text);
+    asPlainText(text);
 }
 
 QString TextDocument::toRawText() const

@@ -117,6 +117,8 @@ public:
     // line separator and a space for a no-break space; raw text with
     // U+2029 for the breaks and everything else as it is.
     QString toPlainText() const;
+    // The characters from..to of toPlainText(), into text (its room reused).
+    void plainText(int from, int to, QString &text) const;
     QString toRawText() const;
     // The text replaced, outside the history (which is cleared); the
     // document is modified after it, as QTextDocument leaves it, and

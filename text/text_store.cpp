@@ -16,6 +16,15 @@ class TextStore::Buffer {
 public:
     qsizetype size() const { return size_; }
     char16_t at(qsizetype i) const { return data_[i < gapStart_ ? i : i + gap()]; }
+    // Where from..to lies in the buffer, when on one side of the gap; else null.
+    const char16_t *inPlace(qsizetype from, qsizetype to) const
+    {
+        if (to <= gapStart_)
+            return data_.get() + from;
+        if (from >= gapStart_)
+            return data_.get() + from + gap();
+        return nullptr;
+    }
 
     void copy(qsizetype from, qsizetype to, char16_t *out) const
     {
@@ -89,10 +98,13 @@ int indexIn(std::vector<Format> &table, const Format &format)
 }
 
 // The text with every break as '\n', read as QTextCursor::insertText reads
-// it: CR LF is one break, and so is U+2029. (A text of only '\n' breaks,
-// as a file's slices are, is copied once and scanned, not rewritten.)
+// it: CR LF is one break, and so is U+2029. A text of only '\n' breaks, as
+// a file's slices are, is scanned and given back in place, not copied: the
+// callers copy it into the buffer while the text read is still there.
 QString breaksAsLineFeeds(QStringView text)
 {
+    if (!text.contains(u'\r') && !text.contains(QChar::ParagraphSeparator))
+        return QString::fromRawData(reinterpret_cast<const QChar *>(text.data()), text.size());
     QString out = normalizeLineBreaks(text.toString());
     out.replace(QChar::ParagraphSeparator, u'\n');
     return out;
@@ -192,11 +204,27 @@ QChar TextStore::characterAt(int position) const
 
 QString TextStore::text(int from, int to) const
 {
+    QString out;
+    text(from, to, out);
+    return out;
+}
+
+QStringView TextStore::textView(int from, int to, QString &scratch) const
+{
     from = std::clamp(from, 0, characters_ - 1);
     to = std::clamp(to, from, characters_ - 1);
-    QString out(to - from, Qt::Uninitialized);
+    if (const char16_t *inPlace = buffer_->inPlace(from, to))
+        return QStringView(inPlace, to - from);
+    text(from, to, scratch);
+    return scratch;
+}
+
+void TextStore::text(int from, int to, QString &out) const
+{
+    from = std::clamp(from, 0, characters_ - 1);
+    to = std::clamp(to, from, characters_ - 1);
+    out.resize(to - from);
     buffer_->copy(from, to, reinterpret_cast<char16_t *>(out.data()));
-    return out;
 }
 
 int TextStore::clusterStep(int position, bool forward) const
@@ -384,6 +412,8 @@ void TextStore::put(int position, QStringView text, const std::vector<FormatRun>
     characters_ += int(text.size());
 }
 
+// The piece may read text in place (see breaksAsLineFeeds): it is to be put
+// into the buffer at once, not kept.
 TextStore::Piece TextStore::pieceOf(QStringView text, int format, int blockFormat) const
 {
     return {breaksAsLineFeeds(text), {{0, format}}, {blockFormat}};

@@ -65,6 +65,11 @@ public:
     // The characters from..to (clamped), breaks as '\n'. Unlike
     // QTextDocument::toPlainText(), a line separator (U+2028) stays one.
     QString text(int from, int to) const;
+    // The same into text, whose room is reused.
+    void text(int from, int to, QString &text) const;
+    // The same read in place when it lies on one side of the gap (valid
+    // until the next edit), otherwise copied into scratch.
+    QStringView textView(int from, int to, QString &scratch) const;
     QString wholeText() const { return text(0, characterCount() - 1); }
     // The next (previous) place for a caret: past a whole grapheme cluster
     // (a base and its marks, a surrogate pair), or across a break; the

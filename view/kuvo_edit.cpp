@@ -438,6 +438,12 @@ QPoint KuvoEdit::CaretPos() const
     return {clampToInt(textByteLength(line)), y};
 }
 
+bool KuvoEdit::CaretPosReady() const
+{
+    const int block = document()->findBlock(textCursor().selectionEnd()).blockNumber();
+    return isLayoutCompleteUpTo(block - kIdleChunk);
+}
+
 int KuvoEdit::FindText(const QString &text, int start, int length, unsigned options) const
 {
     if (text.isEmpty() || length <= 0)
@@ -449,8 +455,24 @@ int KuvoEdit::FindText(const QString &text, int start, int length, unsigned opti
     if (bytePosition(from) < start)
         ++from; // the range starts inside a character: the next one is the first
     const qint64 endByte = qint64(start) + length;
-    const int to = endByte >= TextLength() ? int(plain().size()) : charPosition(endByte);
-    const qsizetype hit = findInRange(plain(), text, from, to, options & stMatchCase, options & stWholeWord);
+    const TextDocument *doc = document();
+    const int size = doc->characterCount() - 1;
+    const int to = endByte >= TextLength() ? size : charPosition(endByte);
+    // The document is read a piece at a time, in place where it can be:
+    // copying the whole text first would take longer than the search. The
+    // plain text has '\n' for a line separator and ' ' for a no-break
+    // space; a text without either (nor what they stand for) finds the same
+    // in the characters as they are.
+    const bool asStored = std::none_of(text.begin(), text.end(), [](QChar c) {
+        return c == u'\n' || c == u'\r' || c == u' ' || c == QChar::LineSeparator || c == QChar::Nbsp;
+    });
+    const auto read = [doc, asStored](qsizetype a, qsizetype b, QString &scratch) -> QStringView {
+        if (asStored)
+            return doc->store().textView(int(a), int(b), scratch);
+        doc->plainText(int(a), int(b), scratch);
+        return scratch;
+    };
+    const qsizetype hit = findInPieces(read, size, text, from, to, options & stMatchCase, options & stWholeWord);
     return hit < 0 ? -1 : bytePosition(int(hit));
 }
 

@@ -108,6 +108,10 @@ public:
     // to the selection's end; Y: that display line's number from 0 (wrapped
     // lines count).
     QPoint CaretPos() const;
+    // Whether CaretPos answers at once: false while the idle pass has many
+    // paragraphs before the selection's end still to count (after a jump to
+    // the end of a big file just opened), which CaretPos would count first.
+    bool CaretPosReady() const;
     // Position of the first occurrence within [start, start + length), or -1.
     // Options: FindOption bits.
     int FindText(const QString &text, int start, int length, unsigned options) const;

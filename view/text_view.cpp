@@ -290,7 +290,8 @@ void KuvoTextView::paintEvent(QPaintEvent *event)
     forEachShown([&](const TextBlock &block, const Lines &layout, qreal top) {
         const int blockStart = block.position();
         const int blockEnd = blockStart + block.length() - 1; // before the break
-        QList<QTextLayout::FormatRange> selections;
+        // The highlights first: the selection is drawn over them.
+        QList<QTextLayout::FormatRange> selections = highlightsIn(block, layout, top);
         if (selStart != selEnd && selStart <= blockEnd && selEnd > blockStart) {
             QTextLayout::FormatRange range;
             range.start = std::max(selStart - blockStart, 0);
@@ -318,6 +319,62 @@ void KuvoTextView::paintEvent(QPaintEvent *event)
     }
     if (dropCaret_ >= 0)
         painter.fillRect(rectAt(dropCaret_), palette().color(QPalette::Text));
+}
+
+void KuvoTextView::setHighlightedText(const QString &text, const SearchOptions &options)
+{
+    const bool had = highlight_.has_value();
+    highlight_.reset();
+    if (!text.isEmpty()) {
+        TextSearch search(text, options);
+        if (search.isValid())
+            highlight_.emplace(std::move(search));
+    }
+    if (had || highlight_)
+        viewport()->update();
+}
+
+QColor KuvoTextView::highlightColor() const
+{
+    const bool dark = palette().color(QPalette::Base).lightnessF() < 0.5;
+    return dark ? QColor(112, 88, 16) : QColor(255, 226, 102);
+}
+
+QList<QTextLayout::FormatRange> KuvoTextView::highlightsIn(const TextBlock &block, const Lines &layout,
+                                                           qreal top) const
+{
+    QList<QTextLayout::FormatRange> ranges;
+    // A composition shifts the shown text against the paragraph's.
+    if (!highlight_ || layout.count() == 0 || composition().isIn(block))
+        return ranges;
+    // Only the lines on the screen are searched, with some text on either
+    // side for a match reaching into them (and for telling whole words): a
+    // paragraph may hold millions of characters.
+    const qreal room = acrossRoom();
+    int first = 0, last = layout.count() - 1;
+    while (first < last && top + layout.top(first) + layout.height(first) <= 0)
+        ++first;
+    while (last > first && top + layout.top(last) >= room)
+        --last;
+    constexpr int kAround = 256;
+    const int length = block.length() - 1;
+    const int from = std::max(0, layout.start(first) - kAround);
+    const int to = std::min(length, layout.start(last) + layout.length(last) + kAround);
+    if (from >= to)
+        return ranges;
+    QString text = doc_->store().text(block.position() + from, block.position() + to);
+    text.replace(QChar::LineSeparator, u'\n');
+    QTextCharFormat tint;
+    tint.setBackground(highlightColor());
+    for (qsizetype at = 0; at < text.size();) {
+        const TextMatch match = highlight_->next(text, at, text.size());
+        if (!match.found())
+            break;
+        if (match.length > 0)
+            ranges.append({int(from + match.start), int(match.length), tint});
+        at = match.end() > match.start ? match.end() : match.start + 1;
+    }
+    return ranges;
 }
 
 QRectF KuvoTextView::placeRect(const TextBlock &block, int relative, bool atLineEnd) const

@@ -20,6 +20,7 @@
 #include "text/incoming_text.h"
 #include "text/text_cursor.h"
 #include "text/text_document.h"
+#include "text/text_search.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -115,6 +116,17 @@ public:
     // Scrolls as little as needed to show the caret's line.
     void ensureCursorVisible();
 
+    // Every match of text with options in the shown paragraphs is painted on
+    // a tint (highlightColor) beneath the selection, each time the view is
+    // painted: what scrolls into view or is typed is found too, a match
+    // edited away loses it. An empty text (or an expression that is not
+    // one) takes the highlight away.
+    void setHighlightedText(const QString &text, const SearchOptions &options = {});
+    bool hasHighlight() const { return highlight_.has_value(); }
+    // The tint: a yellow light on a light background, a dark amber on a
+    // dark one, unlike the selection's colour.
+    QColor highlightColor() const;
+
     // Display line, from 0, holding the document position. The paragraph of
     // the position is laid out; paragraphs before it count what the index
     // holds (exact once the idle pass has finished, see isLayoutComplete).
@@ -159,6 +171,8 @@ public:
     // True when every paragraph's line count is the real one for the
     // current width and fonts (no estimate left, idle pass finished).
     bool isLayoutComplete() const { return layout_.isComplete(); }
+    // True when the counts of paragraphs 0 to blockNumber are the real ones.
+    bool isLayoutCompleteUpTo(int blockNumber) const { return layout_.isCompleteUpTo(blockNumber); }
     // Runs the rest of the idle pass now.
     void completeLayout();
     // Runs the idle pass now only until paragraph blockNumber is counted:
@@ -201,6 +215,8 @@ signals:
     void overwriteModeChanged(bool overwrite);
     // After every change of the document's text or formats.
     void textChanged();
+    // Every paragraph's line count is the real one again (isLayoutComplete).
+    void layoutCompleted();
 
 protected:
     // Does what appendInBackground and mergeFormatInBackground still have to
@@ -283,6 +299,9 @@ private:
     void forEachShown(const ShownParagraph &f) const;
     int linesPerPage() const;
     int fullyShownLines() const;
+    // The highlighted matches of a shown paragraph that fall in its lines
+    // on the screen (those from top across room), as format ranges.
+    QList<QTextLayout::FormatRange> highlightsIn(const TextBlock &block, const Lines &layout, qreal top) const;
 
     // ---- caret and editing
     struct LineRef {
@@ -335,6 +354,7 @@ private:
     bool overwrite_ = false;
     bool vertical_ = false;
     QColor textColor_;
+    std::optional<TextSearch> highlight_;
     bool caretAtLineEnd_ = false;
     qreal desiredX_ = -1;
 

@@ -134,7 +134,7 @@ bool KuvoTextView::appendSlice(bool whole) const
     const QStringView slice = loading_.nextSlice(kAppendSlice, whole);
     // The whole paragraphs of the slice are counted from its text, which
     // costs less than asking the document for them again.
-    layout().countIncoming(slice, loading_.format());
+    layout().countIncoming(slice, loading_.format(), whole);
     if (loading_.insert(slice))
         return true;
     endLoading();

@@ -86,10 +86,12 @@ void KuvoTextView::idleSlice(int count, bool mayWait)
     // Threads counting a copy of the text would count a text still going
     // in, which every slice changes.
     const int next = doc_ ? layout().idleSlice(count, mayWait, !isLoading()) : -1;
-    if (next < 0)
-        idleTimer_.stop();
-    else
+    if (next >= 0) {
         idleTimer_.start(next, this);
+        return;
+    }
+    idleTimer_.stop();
+    emit layoutCompleted();
 }
 
 void KuvoTextView::completeLayout()
@@ -100,9 +102,13 @@ void KuvoTextView::completeLayout()
 
 void KuvoTextView::completeLayoutUpTo(int blockNumber)
 {
-    layout().completeLayoutUpTo(blockNumber);
     if (layout_.isComplete())
+        return;
+    layout().completeLayoutUpTo(blockNumber);
+    if (layout_.isComplete()) {
         idleTimer_.stop();
+        emit layoutCompleted();
+    }
 }
 
 } // namespace kuvo

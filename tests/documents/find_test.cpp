@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -465,6 +466,48 @@ TEST_F(FindTest, TheDialogMovesOffTheMatchItSelects)
         w->close();
         processEvents();
     }
+}
+
+// How many pixels of the highlight's tint the editor paints over its
+// characters from..to (in one line).
+int tintOver(KuvoEdit &editor, int from, int to)
+{
+    const QImage image = editor.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect box = editor.rectAt(from).united(editor.rectAt(to)) & image.rect();
+    int count = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            count += QColor(image.pixel(x, y)) == editor.highlightColor() ? 1 : 0;
+    return count;
+}
+
+TEST_F(FindTest, TheOtherMatchesAreHighlightedWithTheFindsOwnCaseRuleUntilEscape)
+{
+    // "abc" at 0 and 8, "ABC" at 4 (character positions, one byte each).
+    TForm1 *w = document(QStringLiteral("abc ABC\nabc"));
+    KuvoEdit &editor = *w->Editor;
+    openFind();
+    select(w, {0, 0});
+    // Downwards case matters: "ABC" is not one of them.
+    ASSERT_EQ(press(w, QStringLiteral("abc"), true, {0, 3}), Selection(0, 3));
+    processEvents();
+    EXPECT_TRUE(editor.hasHighlight());
+    EXPECT_GT(tintOver(editor, 8, 11), 0);
+    EXPECT_EQ(tintOver(editor, 4, 7), 0);
+    // Upwards it does not: from the end, "abc" at 8 is selected and both
+    // others are tinted.
+    select(w, {editor.TextLength(), 0});
+    ASSERT_EQ(press(w, QStringLiteral("abc"), false, {9, 3}), Selection(9, 3)); // bytes: CR LF before it
+    processEvents();
+    EXPECT_GT(tintOver(editor, 0, 3), 0);
+    EXPECT_GT(tintOver(editor, 4, 7), 0);
+    // Escape closes the dialog and ends the highlight.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(w->FindDialog1, &escape);
+    processEvents();
+    EXPECT_FALSE(w->FindDialog1->isVisible());
+    EXPECT_FALSE(editor.hasHighlight());
+    EXPECT_EQ(tintOver(editor, 0, 3) + tintOver(editor, 4, 7), 0);
 }
 
 } // namespace

@@ -141,3 +141,46 @@ TEST(SjisOffsetsTest, LineCount)
         EXPECT_EQ(textLineCount(c.text), c.lines) << show(c.text);
 }
 
+
+// A long text searched a piece at a time finds what the search of the whole
+// text finds: matches across the seams of the pieces, whole words told by
+// the characters on the far side of a seam, ranges ending inside a match.
+TEST(SjisOffsetsTest, FindInPiecesFindsWhatTheWholeTextSearchFinds)
+{
+    constexpr qsizetype kSeam = 32 * 1024; // where the search reads its second piece
+    QString text(3 * kSeam, u'あ');
+    // "猫犬" straddling the first seam; a whole "ab" whose neighbour lies over
+    // the second seam; "ab" inside a word just before it.
+    text.replace(kSeam - 1, 2, u"猫犬"_s);
+    text.replace(2 * kSeam - 7, 5, u"xabx "_s);
+    text.replace(2 * kSeam - 2, 2, u"ab"_s);
+    text[2 * kSeam] = u' ';
+    const auto read = [&text](qsizetype from, qsizetype to, QString &) { return QStringView(text).sliced(from, to - from); };
+    struct Case {
+        QString what;
+        qsizetype from, to;
+        bool wholeWord;
+    };
+    const Case cases[] = {
+        {u"猫犬"_s, 0, text.size(), false},
+        {u"猫犬"_s, kSeam, text.size(), false},   // starts before the range
+        {u"猫犬"_s, 0, kSeam, false},             // ends after the range
+        {u"ab"_s, 0, text.size(), false},
+        {u"ab"_s, 0, text.size(), true},          // the first is inside a word
+        {u"ab"_s, 2 * kSeam - 2, 2 * kSeam, true},
+        {u"AB"_s, 0, text.size(), false},
+        {u"あ猫"_s, 10, text.size(), false},
+        {u"いい"_s, 0, text.size(), false},
+    };
+    for (const Case &c : cases) {
+        for (bool matchCase : {true, false}) {
+            const qsizetype whole = findInRange(text, c.what, c.from, c.to, matchCase, c.wholeWord);
+            EXPECT_EQ(findInPieces(read, text.size(), c.what, c.from, c.to, matchCase, c.wholeWord), whole)
+                << c.what.toStdString() << ' ' << c.from << ' ' << c.to << ' ' << matchCase << c.wholeWord;
+        }
+    }
+    // The table is worth something only if the seams matter to it.
+    EXPECT_EQ(findInRange(text, u"猫犬"_s, 0, text.size(), true, false), kSeam - 1);
+    EXPECT_EQ(findInRange(text, u"ab"_s, 0, text.size(), true, true), 2 * kSeam - 2);
+    EXPECT_EQ(findInRange(text, u"AB"_s, 0, text.size(), false, false), 2 * kSeam - 6);
+}
