@@ -6,6 +6,7 @@
 #include "platform/errors.h"
 #include "platform/sjis.h"
 #include "platform/text_encoding.h"
+#include "tests/platform/test_files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -32,13 +33,7 @@ std::string hex(const QByteArray &b)
     return b.toHex(' ').toStdString();
 }
 
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<cannot read>";
-    return f.readAll();
-}
+using test::readBytes;
 
 void writeBytes(const QString &path, const QByteArray &bytes)
 {

@@ -10,6 +10,7 @@
 #include "platform/errors.h"
 #include "platform/sjis.h"
 #include "support/drawn_colours.h"
+#include "tests/platform/test_files.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
@@ -41,13 +42,7 @@ std::string hex(const QByteArray &b)
     return b.toHex(' ').toStdString();
 }
 
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<cannot read>";
-    return f.readAll();
-}
+using test::readBytes;
 
 QString fixture(const char *relative)
 {
