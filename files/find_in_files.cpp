@@ -74,9 +74,8 @@ public:
         for (const QString &pattern : fileNamePatterns(patterns)) {
             if (pattern == QStringLiteral("*") || pattern == QStringLiteral("*.*"))
                 continue; // every name, with a dot or without
-            patterns_.append(QRegularExpression(
-                QRegularExpression::wildcardToRegularExpression(pattern, QRegularExpression::UnanchoredWildcardConversion),
-                QRegularExpression::CaseInsensitiveOption));
+            patterns_.append(QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern),
+                                                QRegularExpression::CaseInsensitiveOption));
         }
         all_ = patterns_.isEmpty();
     }
@@ -84,10 +83,8 @@ public:
     {
         if (all_)
             return true;
-        return std::any_of(patterns_.begin(), patterns_.end(), [&](const QRegularExpression &p) {
-            const QRegularExpressionMatch m = p.match(name);
-            return m.hasMatch() && m.capturedStart() == 0 && m.capturedLength() == name.size();
-        });
+        return std::any_of(patterns_.begin(), patterns_.end(),
+                           [&](const QRegularExpression &p) { return p.match(name).hasMatch(); });
     }
 
 private:
@@ -319,10 +316,7 @@ QList<TextHit> findHits(QStringView text, const TextSearch &search)
 {
     QList<TextHit> hits;
     qsizetype line = 1, lineStart = 0, counted = 0;
-    for (qsizetype from = 0; from <= text.size();) {
-        const TextMatch match = search.next(text, from, text.size());
-        if (!match.found())
-            break;
+    for (const TextMatch &match : search.all(text, 0, text.size())) {
         const QStringView between = text.sliced(counted, match.start - counted);
         const qsizetype breaks = between.count(u'\n');
         if (breaks > 0) {
@@ -331,9 +325,6 @@ QList<TextHit> findHits(QStringView text, const TextSearch &search)
         }
         counted = match.start;
         hits.append(hitAt(text, lineStart, line, match));
-        from = match.length > 0 ? match.end() : match.start + 1;
-        if (from < text.size() && text[from].isLowSurrogate() && text[from - 1].isHighSurrogate())
-            ++from;
     }
     return hits;
 }
