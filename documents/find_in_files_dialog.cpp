@@ -133,14 +133,7 @@ void FindInFilesDialog::FindClick()
     const FindInFilesRequest r = request();
     const TextSearch search(r.text, r.options);
     if (!search.isValid()) {
-        if (r.text.isEmpty())
-            StatusLine->setText(QStringLiteral("検索する文字列を入力してください"));
-        else if (search.errorOffset() >= 0)
-            StatusLine->setText(QStringLiteral("正規表現が正しくありません (%1 文字目): %2")
-                                    .arg(search.errorOffset() + 1)
-                                    .arg(search.error()));
-        else
-            StatusLine->setText(QStringLiteral("正規表現が正しくありません: %1").arg(search.error()));
+        StatusLine->setText(search.problem());
         What->setFocus();
         if (search.errorOffset() >= 0)
             What->setCursorPosition(int(search.errorOffset()));

@@ -27,17 +27,6 @@ void select(KuvoEdit &editor, const TextMatch &match)
 
 } // namespace
 
-QString ReplaceCommand::invalid(const TextSearch &search)
-{
-    if (search.isValid())
-        return QString();
-    if (search.error().isEmpty())
-        return QStringLiteral("検索する文字列を入力してください");
-    if (search.errorOffset() < 0)
-        return QStringLiteral("正規表現が正しくありません: %1").arg(search.error());
-    return QStringLiteral("正規表現が正しくありません（%1 文字目）: %2").arg(search.errorOffset() + 1).arg(search.error());
-}
-
 bool ReplaceCommand::replacementFits(const KuvoEdit &editor, const QString &with) const
 {
     // The replacement's own characters; \1 and the like bring in only what
@@ -55,7 +44,7 @@ bool ReplaceCommand::replacementFits(const KuvoEdit &editor, const QString &with
 QString ReplaceCommand::findNext(KuvoEdit &editor, const ReplaceRequest &request)
 {
     const TextSearch search(request.what, request.options);
-    if (QString why = invalid(search); !why.isEmpty())
+    if (QString why = search.problem(); !why.isEmpty())
         return why;
     const QString text = editor.document()->store().wholeText();
     const TextCursor cursor = editor.textCursor();
@@ -101,7 +90,7 @@ QString ReplaceCommand::findNext(KuvoEdit &editor, const ReplaceRequest &request
 QString ReplaceCommand::replace(KuvoEdit &editor, const ReplaceRequest &request)
 {
     const TextSearch search(request.what, request.options);
-    if (QString why = invalid(search); !why.isEmpty())
+    if (QString why = search.problem(); !why.isEmpty())
         return why;
     TextCursor cursor = editor.textCursor();
     const int start = cursor.selectionStart(), end = cursor.selectionEnd();
@@ -128,7 +117,7 @@ QString ReplaceCommand::replace(KuvoEdit &editor, const ReplaceRequest &request)
 QString ReplaceCommand::replaceAll(KuvoEdit &editor, const ReplaceRequest &request)
 {
     const TextSearch search(request.what, request.options);
-    if (QString why = invalid(search); !why.isEmpty())
+    if (QString why = search.problem(); !why.isEmpty())
         return why;
     TextDocument &document = *editor.document();
     const TextCursor cursor = editor.textCursor();

@@ -55,8 +55,6 @@ public:
     QString replaceAll(KuvoEdit &editor, const ReplaceRequest &request);
 
 private:
-    // Why the request cannot run as it is, for the status line; empty when it can.
-    static QString invalid(const TextSearch &search);
     // False, with the question asked, when the editor's encoding cannot
     // hold the replacement.
     bool replacementFits(const KuvoEdit &editor, const QString &with) const;

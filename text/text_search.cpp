@@ -269,6 +269,17 @@ TextSearch::TextSearch(const QString &what, const SearchOptions &options) : opti
     regex_.optimize();
 }
 
+QString TextSearch::problem() const
+{
+    if (valid_)
+        return QString();
+    if (error_.isEmpty())
+        return QStringLiteral("検索する文字列を入力してください");
+    if (errorOffset_ < 0)
+        return QStringLiteral("正規表現が正しくありません: %1").arg(error_);
+    return QStringLiteral("正規表現が正しくありません（%1 文字目）: %2").arg(errorOffset_ + 1).arg(error_);
+}
+
 bool TextSearch::isWholeWord(QStringView text, const TextMatch &match) const
 {
     if (match.length == 0)

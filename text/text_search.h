@@ -43,6 +43,9 @@ public:
     bool isValid() const { return valid_; }
     QString error() const { return error_; }
     qsizetype errorOffset() const { return errorOffset_; }
+    // What to tell the user when the search is not valid (empty if it is):
+    // no text, or the expression's error and the character it is at.
+    QString problem() const;
 
     // The first match that starts in [from, to) and ends by to.
     TextMatch next(QStringView text, qsizetype from, qsizetype to) const;
