@@ -124,6 +124,7 @@ void FindResultsPane::findInFiles(const FindInFilesRequest &request)
     {
         const std::lock_guard lock(mutex_);
         pending_.clear();
+        pendingUnreadable_.clear();
         searched_ = listed_ = skipped_ = 0;
         drainPosted_ = false;
     }
