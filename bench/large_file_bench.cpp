@@ -72,7 +72,9 @@
 //                               open command, the loading still going on;
 //                               /1 in the idle document; /2 after one
 //                               character typed at its start (the text
-//                               changed since the last find)
+//                               changed since the last find); /3 as soon
+//                               as the text is all in, the idle pass still
+//                               counting its lines
 //   BM_LargeFile_TextGoesIn     the decoded text taken in, slice by slice as
 //                               the view appends it, by a bare QTextDocument
 //                               (/0) and by a TextStore (/1): time from the
@@ -1076,7 +1078,10 @@ QString bigFileEndingInWord(qsizetype bytes)
     return path;
 }
 
-enum FindWhen { FindWhileLoading, FindWhenIdle, FindAfterTyping };
+// FindWhenLoaded: the text is all in but the layout's idle pass still
+// counts its lines, as when a person has typed Ctrl+F and a word after
+// opening.
+enum FindWhen { FindWhileLoading, FindWhenIdle, FindAfterTyping, FindWhenLoaded };
 
 // The find dialog of window, shown as Ctrl+F shows it, holding kFindWord,
 // with the caret at the start of the text (nothing selected: the search
@@ -1108,14 +1113,17 @@ void BM_LargeFile_FindAtEnd(benchmark::State &state)
                 closeDocument(window);
                 return;
             }
-            if (when != FindWhileLoading && !pumpUntilIdle(*window->Editor)) {
+            if (when == FindWhenLoaded) {
+                while (window->Editor->isLoading())
+                    waitForEvents();
+            } else if (when != FindWhileLoading && !pumpUntilIdle(*window->Editor)) {
                 state.SkipWithError("never idle");
                 closeDocument(window);
                 return;
             }
         }
         KuvoEdit &editor = *window->Editor;
-        if (when != FindWhileLoading)
+        if (when == FindWhenIdle || when == FindAfterTyping)
             editor.SetSelStart(0);
         if (when == FindAfterTyping) {
             sendKey(&editor, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
@@ -1132,7 +1140,7 @@ void BM_LargeFile_FindAtEnd(benchmark::State &state)
         totals.add(watch.seconds(), watch.cpuSeconds());
         const bool found = editor.SelLength() == wordBytes && editor.SelStart() == editor.TextLength() - wordBytes - 2
                            && application().messages.isEmpty();
-        if (when == FindWhileLoading) {
+        if (when == FindWhileLoading || when == FindWhenLoaded) {
             closeDocument(window);
             window = nullptr;
         }
@@ -1144,8 +1152,9 @@ void BM_LargeFile_FindAtEnd(benchmark::State &state)
     }
     closeDocument(window);
     report(state, totals, decode);
-    // 1: the loading still ran when Return came, every time.
-    if (when == FindWhileLoading)
+    // 1: the loading (or, once loaded, the counting) still ran when Return
+    // came, every time.
+    if (when == FindWhileLoading || when == FindWhenLoaded)
         state.counters["loading_at_key"] = loading ? 1 : 0;
 }
 
@@ -1250,7 +1259,7 @@ void registerSize(qsizetype size, int light, int heavy)
     add("BM_LargeFile_LongestStall", BM_LargeFile_LongestStall, 1);
     add("BM_LargeFile_KeyAfterOpen", BM_LargeFile_KeyAfterOpen, heavy);
     add("BM_LargeFile_OpenInEncoding", BM_LargeFile_OpenInEncoding, light);
-    for (int when : {FindWhileLoading, FindWhenIdle, FindAfterTyping})
+    for (int when : {FindWhileLoading, FindWhenIdle, FindAfterTyping, FindWhenLoaded})
         benchmark::RegisterBenchmark("BM_LargeFile_FindAtEnd", BM_LargeFile_FindAtEnd)
             ->Args({size, when})
             ->Iterations(light)
