@@ -210,25 +210,72 @@ QString danglingTarget(const QString &path)
     return path;
 }
 
+// A file without a name in native's folder, open for writing: a save cut
+// short (kill -9, a crash, a power cut) then leaves nothing beside the
+// document. -1 where the filesystem cannot make one.
+int openUnnamedBeside(const QByteArray &native)
+{
+    const qsizetype slash = native.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArrayLiteral(".") : slash == 0 ? QByteArrayLiteral("/") : native.left(slash);
+    return ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+}
+
+// Gives the unnamed file fd a name beside native not taken yet; false when
+// the system cannot (no /proc, say).
+bool nameBeside(int fd, const QByteArray &native, QByteArray *temporary)
+{
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    for (int tries = 0; tries < 100; ++tries) {
+        *temporary = native + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, temporary->constData(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
 // The new content goes into a synced file beside the old one, renamed over
-// it once whole. A link is written through: the file it leads to is replaced
-// (or made).
+// it once whole. The file gets its name only then, so that no half-written
+// file is ever left beside the document. A link is written through: the
+// file it leads to is replaced (or made).
 bool writeThroughTemporary(const QString &path, QByteArrayView data)
 {
     const QString real = realPath(path);
     const QByteArray native = nativePath(real.isEmpty() ? danglingTarget(path) : real);
+    const auto fill = [&](int fd) {
+        bool ok = writeAll(fd, data);
+        if (ok && !real.isEmpty()) {
+            const OpenFile old(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+            ok = old.fd >= 0 && copyOwnerAndAttributes(old.fd, fd);
+        }
+        return ok && ::fsync(fd) == 0;
+    };
     QByteArray temporary;
+    {
+        const OpenFile unnamed(openUnnamedBeside(native));
+        if (unnamed.fd >= 0) {
+            if (!fill(unnamed.fd))
+                return false;
+            if (nameBeside(unnamed.fd, native, &temporary)) {
+                if (::rename(temporary.constData(), native.constData()) == 0)
+                    return true;
+                const int why = errno;
+                ::unlink(temporary.constData());
+                errno = why;
+                return false;
+            }
+        }
+    }
+    // A filesystem without unnamed files: a named one from the start.
     const OpenFile file(createBeside(native, &temporary));
     if (file.fd < 0)
         return false;
-    bool ok = writeAll(file.fd, data);
-    if (ok && !real.isEmpty()) {
-        const OpenFile old(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-        ok = old.fd >= 0 && copyOwnerAndAttributes(old.fd, file.fd);
-    }
-    if (ok && ::fsync(file.fd) == 0 && ::rename(temporary.constData(), native.constData()) == 0)
+    if (fill(file.fd) && ::rename(temporary.constData(), native.constData()) == 0)
         return true;
+    const int why = errno;
     ::unlink(temporary.constData());
+    errno = why;
     return false;
 }
 

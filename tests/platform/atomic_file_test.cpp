@@ -14,8 +14,10 @@
 #include <optional>
 #include <sys/resource.h>
 
+#include <csignal>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -184,6 +186,37 @@ TEST_F(AtomicFileTest, FailedWriteLeavesTheOldFileIntact)
             ASSERT_TRUE(limit.ok());
             EXPECT_THROW(writeFileAtomically(path("f.txt"), QByteArray(size, 'x')), EFCreateError);
         }
+        EXPECT_EQ(readBytes(path("f.txt")), old);
+        EXPECT_EQ(folderEntries(dir.path()), QStringList{QStringLiteral("f.txt")});
+    }
+}
+
+// A save cut short by the end of the process (here the signal a file over
+// the size limit brings, as sudden as kill -9) leaves the old file and
+// nothing else: no half-written temporary beside it.
+TEST_F(AtomicFileTest, ASaveKilledWhileWritingLeavesNothingBesideTheFile)
+{
+    const QByteArray old = "old content\r\n";
+    ASSERT_TRUE(writeBytes(path("f.txt"), old));
+    for (const char *name : {"f.txt", "new.txt"}) {
+        SCOPED_TRACE(name);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit noCore{0, 0}, small{4096, 4096};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            ::signal(SIGXFSZ, SIG_DFL);
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            try {
+                writeFileAtomically(path(name), QByteArray(1024 * 1024, 'x'));
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the write was not cut short";
+        EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
         EXPECT_EQ(readBytes(path("f.txt")), old);
         EXPECT_EQ(folderEntries(dir.path()), QStringList{QStringLiteral("f.txt")});
     }
