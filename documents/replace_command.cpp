@@ -8,13 +8,13 @@
 
 namespace kuvo {
 
-namespace {
-
-const QString &notFoundText()
+const QString &ReplaceCommand::notFoundText()
 {
     static const QString text = QStringLiteral("文字列が見つかりませんでした");
     return text;
 }
+
+namespace {
 
 void select(KuvoEdit &editor, const TextMatch &match)
 {

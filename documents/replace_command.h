@@ -54,6 +54,9 @@ public:
     // Replaces every match in one undo step; says how many.
     QString replaceAll(KuvoEdit &editor, const ReplaceRequest &request);
 
+    // What the commands say when there is no match.
+    static const QString &notFoundText();
+
 private:
     // False, with the question asked, when the editor's encoding cannot
     // hold the replacement.
