@@ -17,6 +17,7 @@
 #include "platform/control_bar.h"
 #include "platform/cool_bar.h"
 #include "platform/error_box.h"
+#include "platform/find_dialog.h"
 #include "platform/file_stamp.h"
 #include "platform/fonts.h"
 #include "platform/key_state.h"
@@ -320,6 +321,9 @@ QMdiSubWindow *TForm2::ActiveMDIChild() const
 void TForm2::AddDocumentWindow(QMdiSubWindow &window)
 {
     MDIClient->addSubWindow(&window);
+    // A search in a document's find dialog is what F3 repeats from then on.
+    if (auto *document = qobject_cast<TForm1 *>(&window))
+        connect(document->FindDialog1, &TFindDialog::find, this, [this] { RepeatsReplaceSearch = false; });
 }
 
 void TForm2::ActivateDocumentWindow(QMdiSubWindow &window)

@@ -240,9 +240,14 @@ public:
     // A file of the recent files menu: opened as Open does; when it is gone,
     // said so and taken off the list.
     void OpenRecentFile(const QString &path);
-    // F3 and Shift+F3: the active document's last find again, down or up.
+    // F3 and Shift+F3: the last search again, down or up, in the active
+    // document: the replace dialog's when it searched last, with its text
+    // and options, else the document's own find dialog's.
     void FindNext1Click();
     void FindPrevious1Click();
+    void RepeatSearch(bool down);
+    // The replace dialog searched after any find dialog did.
+    bool RepeatsReplaceSearch = false;
     // Asks what to find in which files, and lists the matches in the find results.
     void FindInFiles1Click();
     // Asks what to find, and lists its matches in every open document.

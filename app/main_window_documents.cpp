@@ -3,6 +3,7 @@
 // reopening in an encoding goes to the active document.
 
 #include "app/main_window.h"
+#include "app/status_panels.h"
 #include "documents/document_commands.h"
 #include "documents/document_window.h"
 #include "documents/replace_dialog.h"
@@ -10,6 +11,7 @@
 #include "platform/errors.h"
 #include "platform/native_path.h"
 #include "platform/questions.h"
+#include "platform/status_bar.h"
 #include "settings/recent_files.h"
 #include "settings/replace_settings.h"
 
@@ -43,7 +45,8 @@ void TForm2::Replace1Click()
         ReplaceDialog1->SetFields(kept);
         // Written when they change: pressing 置換 down a document writes
         // SET.INI once, not at every press.
-        connect(ReplaceDialog1, &TReplaceDialog::fieldsUsed, this, [written = kept](const ReplaceFields &fields) mutable {
+        connect(ReplaceDialog1, &TReplaceDialog::fieldsUsed, this, [this, written = kept](const ReplaceFields &fields) mutable {
+            RepeatsReplaceSearch = true;
             if (fields == written)
                 return;
             // A SET.INI that cannot be written is said once, when the
@@ -64,16 +67,26 @@ void TForm2::ReopenWithEncoding(TextEncoding encoding)
         document->ReopenIn(encoding);
 }
 
-void TForm2::FindNext1Click()
-{
-    if (TForm1 *document = ActiveDocument())
-        document->FindAgain(true);
-}
+void TForm2::FindNext1Click() { RepeatSearch(true); }
+void TForm2::FindPrevious1Click() { RepeatSearch(false); }
 
-void TForm2::FindPrevious1Click()
+void TForm2::RepeatSearch(bool down)
 {
-    if (TForm1 *document = ActiveDocument())
-        document->FindAgain(false);
+    TForm1 *document = ActiveDocument();
+    if (!document)
+        return;
+    TStatusPanel &message = *Status->Panels(kPanelMessage);
+    if (!RepeatsReplaceSearch || !ReplaceDialog1) {
+        message.setText(QString());
+        document->FindAgain(down);
+        return;
+    }
+    // What the dialog's status line says goes where it shows with the
+    // dialog closed; not found is said in a box as the find dialog says it.
+    const QString said = ReplaceDialog1->FindAgain(!down);
+    message.setText(said);
+    if (said == ReplaceCommand::notFoundText())
+        SayNotFound(*this);
 }
 
 void TForm2::OpenRecentFile(const QString &path)

@@ -20,6 +20,9 @@ enum StatusPanel {
     kPanelInsert = 11,
     kPanelModified = 12,
     kPanelFiles = 14,
+    // Empty but for what F3 after the replace dialog has to say (round the
+    // end, not found, a faulty expression).
+    kPanelMessage = 16,
     kStatusPanelCount = 17,
 };
 

@@ -135,6 +135,10 @@ private:
     QTimer *caretTimer_ = nullptr;
 };
 
+// "文字列が見つかりませんでした" in a box over the main window; the focus goes
+// back where it was, so that the next Return finds again rather than types.
+void SayNotFound(Workspace &main);
+
 // The save dialog's types and the extension each appends.
 struct SaveType {
     QString filter;

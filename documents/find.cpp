@@ -19,9 +19,7 @@
 
 namespace kuvo {
 
-namespace {
-
-void notFound(Workspace &main)
+void SayNotFound(Workspace &main)
 {
     // The box belongs to the main window, which takes the focus back when it
     // closes: without this the document would, and the next Return typed
@@ -33,6 +31,8 @@ void notFound(Workspace &main)
         focus->setFocus(Qt::OtherFocusReason);
     }
 }
+
+namespace {
 
 // The match's extent on the screen: the caret rectangles of its two ends.
 QRect matchOnScreen(const KuvoEdit &editor)
@@ -104,7 +104,7 @@ void TForm1::FindDialog1Find()
         const int start = Editor->SelLength() != 0 ? Editor->SelStart() + Editor->SelLength() : 0;
         const int found = Editor->FindText(text, start, Editor->TextLength() - start, stMatchCase);
         if (found < 0) {
-            notFound(owner_);
+            SayNotFound(owner_);
             return;
         }
         Editor->SetSelStart(found);
@@ -127,7 +127,7 @@ void TForm1::FindDialog1Find()
     }
     if (FindUpList->isEmpty()) {
         FindUpList.reset();
-        notFound(owner_);
+        SayNotFound(owner_);
         return;
     }
     const int position = FindUpList->takeLast();

@@ -8,13 +8,13 @@
 
 namespace kuvo {
 
-namespace {
-
-const QString &notFoundText()
+const QString &ReplaceCommand::notFoundText()
 {
     static const QString text = QStringLiteral("文字列が見つかりませんでした");
     return text;
 }
+
+namespace {
 
 void select(KuvoEdit &editor, const TextMatch &match)
 {
@@ -41,22 +41,37 @@ bool ReplaceCommand::replacementFits(const KuvoEdit &editor, const QString &with
     return false;
 }
 
+bool ReplaceCommand::isEmptyTaken(const KuvoEdit &editor, int at) const
+{
+    return emptyIn_.data() == &editor && emptyAt_ == at;
+}
+
+void ReplaceCommand::takeEmpty(KuvoEdit &editor, std::optional<int> at)
+{
+    emptyIn_ = &editor;
+    emptyAt_ = at;
+}
+
 QString ReplaceCommand::findNext(KuvoEdit &editor, const ReplaceRequest &request)
 {
     const TextSearch search(request.what, request.options);
     if (QString why = search.problem(); !why.isEmpty())
         return why;
-    const QString text = editor.document()->store().wholeText();
+    return findNextIn(editor, search, editor.document()->store().wholeText(), request.up);
+}
+
+QString ReplaceCommand::findNextIn(KuvoEdit &editor, const TextSearch &search, const QString &text, bool up)
+{
     const TextCursor cursor = editor.textCursor();
     const int size = int(text.size());
     // An empty match where one was taken last is stepped over.
     const auto taken = [&](const TextMatch &m) {
-        return m.found() && m.length == 0 && !cursor.hasSelection() && emptyAt_ == m.start
+        return m.found() && m.length == 0 && !cursor.hasSelection() && isEmptyTaken(editor, int(m.start))
                && cursor.position() == m.start;
     };
     TextMatch found;
     bool wrapped = false;
-    if (!request.up) {
+    if (!up) {
         const int from = cursor.selectionEnd();
         found = search.next(text, from, size);
         if (taken(found))
@@ -76,15 +91,15 @@ QString ReplaceCommand::findNext(KuvoEdit &editor, const ReplaceRequest &request
         }
     }
     if (!found.found() || (wrapped && taken(found))) {
-        emptyAt_.reset();
+        takeEmpty(editor, std::nullopt);
         return notFoundText();
     }
     select(editor, found);
-    emptyAt_ = found.length == 0 ? std::optional<int>(int(found.start)) : std::nullopt;
+    takeEmpty(editor, found.length == 0 ? std::optional<int>(int(found.start)) : std::nullopt);
     if (!wrapped)
         return QString();
-    return request.up ? QStringLiteral("先頭まで検索したので、末尾から続けました")
-                      : QStringLiteral("末尾まで検索したので、先頭から続けました");
+    return up ? QStringLiteral("先頭まで検索したので、末尾から続けました")
+              : QStringLiteral("末尾まで検索したので、先頭から続けました");
 }
 
 QString ReplaceCommand::replace(KuvoEdit &editor, const ReplaceRequest &request)
@@ -94,24 +109,30 @@ QString ReplaceCommand::replace(KuvoEdit &editor, const ReplaceRequest &request)
         return why;
     TextCursor cursor = editor.textCursor();
     const int start = cursor.selectionStart(), end = cursor.selectionEnd();
-    const QString text = editor.document()->store().wholeText();
-    const TextMatch m = search.next(text, start, end);
-    const bool selectedMatch = m.start == start && m.end() == end && (m.length > 0 || emptyAt_ == start);
+    // The one copy of the text this press makes: the replacement is made in
+    // it too, for finding the next match.
+    QString text = editor.document()->store().wholeText();
+    // Looked for in the text beyond the selection too, where ^ after a
+    // line break and $ before one tell a line's start and end.
+    const TextMatch m = search.next(text, start, text.size());
+    const bool selectedMatch =
+        m.start == start && m.end() == end && (m.length > 0 || isEmptyTaken(editor, start));
     if (selectedMatch) {
         if (!replacementFits(editor, request.with))
             return QString();
-        cursor.insertText(search.replacement(text, m, request.with));
+        const QString inserted = search.replacement(text, m, request.with);
+        cursor.insertText(inserted);
+        text.replace(start, end - start, inserted);
         // Upwards the next match is looked for before the replacement.
         const int after = cursor.position();
         if (request.up)
             cursor.setPosition(start);
         editor.setTextCursor(cursor);
-        // An empty match replaced is not found again right where it was.
-        emptyAt_.reset();
-        if (m.length == 0 && !request.up)
-            emptyAt_ = after;
+        // An empty match replaced is not found again right where it was:
+        // after the replacement going down, before it going up.
+        takeEmpty(editor, m.length == 0 ? std::optional<int>(request.up ? start : after) : std::nullopt);
     }
-    return findNext(editor, request);
+    return findNextIn(editor, search, text, request.up);
 }
 
 QString ReplaceCommand::replaceAll(KuvoEdit &editor, const ReplaceRequest &request)
@@ -124,12 +145,16 @@ QString ReplaceCommand::replaceAll(KuvoEdit &editor, const ReplaceRequest &reque
     const bool inSelection = request.selectionOnly && cursor.hasSelection();
     const int from = inSelection ? cursor.selectionStart() : 0;
     const int to = inSelection ? cursor.selectionEnd() : document.characterCount() - 1;
+    const QString text = document.store().wholeText();
+    const std::vector<TextMatch> matches = search.all(text, from, to);
+    // Nothing to replace is said as such, without a question about what
+    // would have replaced it.
+    if (matches.empty())
+        return notFoundText();
     if (!replacementFits(editor, request.with))
         return QString();
     const int before = document.characterCount();
-    const ReplaceAllResult result = kuvo::replaceAll(document, search, request.with, from, to);
-    if (result.count == 0)
-        return notFoundText();
+    const ReplaceAllResult result = kuvo::replaceAll(document, search, request.with, text, matches);
     TextCursor after = editor.textCursor();
     if (inSelection) {
         // The selection still holds what it held, replaced.
@@ -140,7 +165,7 @@ QString ReplaceCommand::replaceAll(KuvoEdit &editor, const ReplaceRequest &reque
     }
     editor.setTextCursor(after);
     editor.ensureCursorVisible();
-    emptyAt_.reset();
+    takeEmpty(editor, std::nullopt);
     return QStringLiteral("%1 件置換しました").arg(result.count);
 }
 

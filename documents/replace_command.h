@@ -8,6 +8,7 @@
 
 #include "text/text_search.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -54,14 +55,23 @@ public:
     // Replaces every match in one undo step; says how many.
     QString replaceAll(KuvoEdit &editor, const ReplaceRequest &request);
 
+    // What the commands say when there is no match.
+    static const QString &notFoundText();
+
 private:
     // False, with the question asked, when the editor's encoding cannot
     // hold the replacement.
     bool replacementFits(const KuvoEdit &editor, const QString &with) const;
+    // findNext in text, the editor's text as it is now.
+    QString findNextIn(KuvoEdit &editor, const TextSearch &search, const QString &text, bool up);
 
     QWidget *owner_;
-    // Where an empty match was just selected or replaced: not taken again.
+    // Where an empty match was just selected or replaced, and in which
+    // editor: not taken again there, and nowhere else.
+    QPointer<KuvoEdit> emptyIn_;
     std::optional<int> emptyAt_;
+    bool isEmptyTaken(const KuvoEdit &editor, int at) const;
+    void takeEmpty(KuvoEdit &editor, std::optional<int> at);
 };
 
 } // namespace kuvo

@@ -171,22 +171,40 @@ ReplaceFields TReplaceDialog::Fields() const
     return fields;
 }
 
+ReplaceRequest TReplaceDialog::request() const
+{
+    const ReplaceFields fields = Fields();
+    ReplaceRequest request;
+    request.what = FindText->currentText();
+    request.with = ReplaceText->currentText();
+    request.options = fields.options;
+    request.selectionOnly = fields.selectionOnly;
+    request.up = fields.up;
+    return request;
+}
+
 void TReplaceDialog::run(QString (ReplaceCommand::*command)(KuvoEdit &, const ReplaceRequest &))
 {
     KuvoEdit *editor = activeEditor_ ? activeEditor_() : nullptr;
     if (!editor)
         return;
-    ReplaceRequest request;
-    request.what = FindText->currentText();
-    request.with = ReplaceText->currentText();
-    const ReplaceFields fields = Fields();
-    request.options = fields.options;
-    request.selectionOnly = fields.selectionOnly;
-    request.up = fields.up;
-    Status->setText((command_.*command)(*editor, request));
+    Status->setText((command_.*command)(*editor, request()));
     remember(*FindText);
     remember(*ReplaceText);
     emit fieldsUsed(Fields());
+}
+
+QString TReplaceDialog::FindAgain(bool up)
+{
+    KuvoEdit *editor = activeEditor_ ? activeEditor_() : nullptr;
+    if (!editor)
+        return QString();
+    ReplaceRequest again = request();
+    again.up = up;
+    Status->setText(command_.findNext(*editor, again));
+    // An expression that is not one tints nothing.
+    editor->setHighlightedText(again.what, again.options);
+    return Status->text();
 }
 
 } // namespace kuvo

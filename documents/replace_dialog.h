@@ -31,6 +31,10 @@ public:
     void Execute();
     void SetFields(const ReplaceFields &fields);
     ReplaceFields Fields() const;
+    // F3 and Shift+F3 once this dialog searched last: the next match (up:
+    // the previous) in the active document with the dialog's text and
+    // options, its other matches tinted. Says what the status line says.
+    QString FindAgain(bool up);
 
     QComboBox *FindText = nullptr, *ReplaceText = nullptr;
     QCheckBox *MatchCase = nullptr, *WholeWord = nullptr, *RegularExpression = nullptr;
@@ -45,6 +49,8 @@ signals:
     void fieldsUsed(const ReplaceFields &fields);
 
 private:
+    // What the dialog's fields ask for now.
+    ReplaceRequest request() const;
     void run(QString (ReplaceCommand::*command)(KuvoEdit &, const ReplaceRequest &));
 
     std::function<KuvoEdit *()> activeEditor_;

@@ -80,11 +80,19 @@ private:
 
 ReplaceAllResult replaceAll(TextDocument &document, const TextSearch &search, const QString &with, int from, int to)
 {
-    TextStore &store = document.store();
-    const QString whole = store.wholeText();
+    const QString whole = document.store().wholeText();
     const std::vector<TextMatch> matches = search.all(whole, from, to);
     if (matches.empty())
         return {0, from, from};
+    return replaceAll(document, search, with, whole, matches);
+}
+
+ReplaceAllResult replaceAll(TextDocument &document, const TextSearch &search, const QString &with,
+                            const QString &whole, const std::vector<TextMatch> &matches)
+{
+    if (matches.empty())
+        return {};
+    TextStore &store = document.store();
     const int start = int(matches.front().start), end = int(matches.back().end());
     NewStretch stretch(store, start, end);
     stretch.reserve(end - start + qsizetype(matches.size()) * std::max<qsizetype>(with.size() - 1, 0));

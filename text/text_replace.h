@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace kuvo {
 
 class TextDocument;
@@ -28,5 +30,9 @@ struct ReplaceAllResult {
 // empty match); a paragraph it opens takes the block format of the one it
 // splits.
 ReplaceAllResult replaceAll(TextDocument &document, const TextSearch &search, const QString &with, int from, int to);
+// The same with the matches already found (search.all()) in whole, the
+// document's whole text as it is.
+ReplaceAllResult replaceAll(TextDocument &document, const TextSearch &search, const QString &with,
+                            const QString &whole, const std::vector<TextMatch> &matches);
 
 } // namespace kuvo

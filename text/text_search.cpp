@@ -327,6 +327,18 @@ TextMatch TextSearch::previous(QStringView text, qsizetype from, qsizetype to) c
         return {};
     to = std::clamp<qsizetype>(to, 0, text.size());
     from = std::clamp<qsizetype>(from, 0, to);
+    // The text is cut at to so that a match ends by it, but $, \b and
+    // look-aheads take the cut for the text's end: a match reaching the cut
+    // counts only where the whole text has one starting there too.
+    // The rest of the line after the cut is context enough.
+    const qsizetype lineEnd = text.indexOf(u'\n', to);
+    const QStringView context = lineEnd < 0 ? text : text.first(lineEnd + 1);
+    const auto holds = [&](const TextMatch &m) {
+        return m.end() < to || to == text.size()
+               || regex_.match(context, m.start, QRegularExpression::NormalMatch,
+                               QRegularExpression::AnchorAtOffsetMatchOption)
+                      .hasMatch();
+    };
     // An expression runs forwards only: look through a growing stretch
     // before to, the last match in it being the one wanted.
     qsizetype startsBefore = to + 1;
@@ -337,7 +349,8 @@ TextMatch TextSearch::previous(QStringView text, qsizetype from, qsizetype to) c
         TextMatch last;
         for (TextMatch m = next(text, low, to); m.found() && m.start < startsBefore;
              m = next(text, m.length > 0 ? m.end() : nextCodePoint(text, m.start), to)) {
-            last = m;
+            if (holds(m))
+                last = m;
             if (m.start >= to)
                 break;
         }

@@ -4,16 +4,21 @@
 
 #include "app/forms.h"
 #include "app/main_window.h"
+#include "app/status_panels.h"
 #include "documents/document_commands.h"
 #include "documents/document_window.h"
+#include "documents/replace_dialog.h"
 #include "view/kuvo_edit.h"
 #include "documents/message_owners.h"
 #include "text/text_cursor.h"
 #include "platform/find_dialog.h"
+#include "platform/status_bar.h"
 #include "support/app_fixture.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -508,6 +513,110 @@ TEST_F(FindTest, TheOtherMatchesAreHighlightedWithTheFindsOwnCaseRuleUntilEscape
     EXPECT_FALSE(w->FindDialog1->isVisible());
     EXPECT_FALSE(editor.hasHighlight());
     EXPECT_EQ(tintOver(editor, 0, 3) + tintOver(editor, 4, 7), 0);
+}
+
+// Characters selected, as from and to (not Shift-JIS bytes).
+std::pair<int, int> selectedChars(const TForm1 *w)
+{
+    const TextCursor c = w->Editor->textCursor();
+    return {c.selectionStart(), c.selectionEnd()};
+}
+
+TEST_F(FindTest, FindAgainRepeatsTheReplaceDialogsSearchWithAllItsOptionsUntilTheFindDialogSearches)
+{
+    // カタカナ 0-4, かたかな 7-11, ｶﾀｶﾅ 14-18: one text for the replace
+    // dialog's width and kana options, three for the find dialog.
+    TForm1 *w = document(QStringLiteral("カタカナ x かたかな x ｶﾀｶﾅ x"));
+    KuvoEdit &editor = *w->Editor;
+    w->Editor->moveCursor(TextCursor::Start);
+    backToMainWindow();
+    Form2->Replace1->trigger();
+    processEvents();
+    TReplaceDialog &d = *Form2->ReplaceDialog1;
+    d.FindText->setEditText(QStringLiteral("かたかな"));
+    d.IgnoreWidth->setChecked(true);
+    d.IgnoreKana->setChecked(true);
+    d.FindNextButton->click();
+    ASSERT_EQ(selectedChars(w), std::pair(0, 4));
+    d.CloseButton->click();
+    backToMainWindow();
+    const TStatusPanel &message = *Form2->Status->Panels(kPanelMessage);
+    struct Step {
+        QAction *command;
+        std::pair<int, int> found;
+        QString said;
+    };
+    const QString roundTheEnd = QStringLiteral("末尾まで検索したので、先頭から続けました");
+    const QString roundTheStart = QStringLiteral("先頭まで検索したので、末尾から続けました");
+    const Step steps[] = {
+        {Form2->FindNext1, {7, 11}, {}},          {Form2->FindNext1, {14, 18}, {}},
+        {Form2->FindNext1, {0, 4}, roundTheEnd},  {Form2->FindPrevious1, {14, 18}, roundTheStart},
+        {Form2->FindPrevious1, {7, 11}, {}},
+    };
+    for (const Step &step : steps) {
+        step.command->trigger();
+        processEvents();
+        EXPECT_EQ(selectedChars(w), step.found) << step.command->objectName().toStdString();
+        EXPECT_EQ(message.Text(), step.said);
+        // The other matches are tinted with the same options, and nothing
+        // else (inside each, clear of its neighbours' edges).
+        for (const std::pair<int, int> match : {std::pair(0, 4), std::pair(7, 11), std::pair(14, 18)})
+            if (match != step.found)
+                EXPECT_GT(tintOver(editor, match.first + 1, match.second - 1), 0) << match.first;
+        EXPECT_EQ(tintOver(editor, 5, 6), 0);
+    }
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_TRUE(questions_.asked().isEmpty());
+
+    // Where there is none, a box says so, as the find dialog's search does.
+    TForm1 *other = document(QStringLiteral("ひらがな"));
+    other->Editor->moveCursor(TextCursor::Start);
+    questions_.answerMessage(IDOK);
+    Form2->FindNext1->trigger();
+    processEvents();
+    ASSERT_EQ(questions_.asked().size(), 1);
+    EXPECT_EQ(questions_.asked().last().text, kNotFound);
+    EXPECT_EQ(message.Text(), kNotFound);
+    EXPECT_FALSE(other->Editor->textCursor().hasSelection());
+
+    // Once the find dialog searches, F3 is its search again: case counts
+    // downwards, no width or kana rule, and the tint follows it.
+    Form2->ActivateDocumentWindow(*w);
+    processEvents();
+    select(w, {0, 0});
+    openFind();
+    ASSERT_EQ(press(w, QStringLiteral("かたかな"), true, Selection(11, 8)), Selection(11, 8));
+    w->FindDialog1->hide();
+    backToMainWindow();
+    questions_.answerMessage(IDOK);
+    Form2->FindNext1->trigger();
+    processEvents();
+    EXPECT_EQ(questions_.asked().size(), 2) << "only one かたかな";
+    EXPECT_EQ(selectedChars(w), std::pair(7, 11));
+    EXPECT_TRUE(message.Text().isEmpty());
+    EXPECT_EQ(tintOver(editor, 1, 3), 0);
+    EXPECT_EQ(tintOver(editor, 15, 17), 0);
+}
+
+TEST_F(FindTest, FindAgainAfterTheReplaceDialogSaysAFaultyExpressionInTheStatusBar)
+{
+    TForm1 *w = document(QStringLiteral("a(b"));
+    backToMainWindow();
+    Form2->Replace1->trigger();
+    processEvents();
+    TReplaceDialog &d = *Form2->ReplaceDialog1;
+    d.FindText->setEditText(QStringLiteral("a(b"));
+    d.RegularExpression->setChecked(true);
+    d.FindNextButton->click();
+    const QString said = d.Status->text();
+    ASSERT_TRUE(said.startsWith(QStringLiteral("正規表現が正しくありません"))) << said.toStdString();
+    d.CloseButton->click();
+    backToMainWindow();
+    Form2->FindPrevious1->trigger();
+    processEvents();
+    EXPECT_EQ(Form2->Status->Panels(kPanelMessage)->Text(), said);
+    EXPECT_TRUE(questions_.asked().isEmpty());
+    EXPECT_FALSE(w->Editor->hasHighlight());
 }
 
 } // namespace

@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <vector>
+
 namespace kuvo::test {
 namespace {
 
@@ -291,6 +293,61 @@ TEST_F(ReplaceTest, KeepsItsTextsAndOptionsInTheSettings)
     EXPECT_EQ(now.whats.size(), 10);
     EXPECT_EQ(now.withs.first(), u"訳11"_s);
     EXPECT_EQ(text(w), u"abc"_s);
+}
+
+TEST_F(ReplaceTest, UpwardsAnEmptyMatchIsLeftForTheOneBeforeIt)
+{
+    // Each press going up from the end moves to the match before: ^ and $
+    // match only where lines start and end, not where the search stopped.
+    struct Case {
+        const char *name;
+        QPushButton *TReplaceDialog::*button;
+        QString what, with;
+        std::vector<int> carets; // after each press
+        QString after;
+    };
+    const Case cases[] = {
+        {"find line starts", &TReplaceDialog::FindNextButton, u"^"_s, {}, {3, 0, 3}, u"ab\ncd"_s},
+        {"find line ends", &TReplaceDialog::FindNextButton, u"$"_s, {}, {5, 2, 5}, u"ab\ncd"_s},
+        {"replace line starts", &TReplaceDialog::ReplaceButton, u"^"_s, u"> "_s, {3, 0, 5}, u"> ab\n> cd"_s},
+        {"replace line ends", &TReplaceDialog::ReplaceButton, u"$"_s, u"。"_s, {5, 2, 7}, u"ab。\ncd。"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm1 *w = document(u"ab\ncd"_s);
+        w->Editor->moveCursor(TextCursor::End);
+        open();
+        for (const int caret : c.carets) {
+            press(c.button, c.what, c.with, {.regularExpression = true}, false, true);
+            EXPECT_FALSE(w->Editor->textCursor().hasSelection());
+            EXPECT_EQ(w->Editor->textCursor().position(), caret);
+        }
+        EXPECT_EQ(text(w), c.after);
+        w->Editor->SetModified(false);
+        w->close();
+        processEvents();
+    }
+}
+
+TEST_F(ReplaceTest, AnEmptyMatchTakenInOneDocumentIsNotSteppedOverInAnother)
+{
+    TForm1 *first = document(u"a\nb"_s);
+    open();
+    EXPECT_EQ(press(&TReplaceDialog::FindNextButton, u"^"_s, {}, {.regularExpression = true}), QString());
+    EXPECT_EQ(first->Editor->textCursor().position(), 0);
+    // The same place in another document is its first line's start.
+    TForm1 *second = document(u"xy"_s);
+    EXPECT_EQ(press(&TReplaceDialog::FindNextButton, u"^"_s, {}, {.regularExpression = true}), QString());
+    EXPECT_EQ(second->Editor->textCursor().position(), 0);
+}
+
+TEST_F(ReplaceTest, ReplaceAllWithoutAMatchAsksNothingAboutTheReplacement)
+{
+    TForm1 *w = document(u"顔と顔"_s);
+    open();
+    EXPECT_EQ(press(&TReplaceDialog::ReplaceAllButton, u"猫"_s, u"😀"_s), u"文字列が見つかりませんでした"_s);
+    EXPECT_TRUE(questions_.asked().isEmpty());
+    EXPECT_EQ(text(w), u"顔と顔"_s);
 }
 
 } // namespace

@@ -108,6 +108,25 @@ TEST(TextSearchTest, FindsWithinARangeBothWays)
     EXPECT_EQ(TextSearch(u"cat"_s, words()).previous(u"cat concat"_s, 0, 10).start, 0);
 }
 
+TEST(TextSearchTest, BackwardsTheRangesEndIsNotTakenForALinesEnd)
+{
+    // Where the range ends inside a line, $, \b and look-aheads see what
+    // follows: no match at the cut.
+    const QString text = u"ab\ncd ef"_s;
+    struct Case {
+        const char *what;
+        qsizetype to, found;
+    };
+    const Case cases[] = {
+        {"$", 4, 2}, {"$", 3, 2}, {"$", 2, 2}, {"$", 8, 8}, {"c\\b", 4, -1}, {"d(?! )", 5, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.to);
+        EXPECT_EQ(TextSearch(QString::fromUtf8(c.what), expression()).previous(text, 0, c.to).start, c.found);
+    }
+}
+
 TEST(TextSearchTest, AnInvalidExpressionSaysWhyAndWhere)
 {
     for (const SearchOptions &options : {expression(), SearchOptions{.regularExpression = true, .ignoreWidth = true}}) {
