@@ -24,6 +24,10 @@ QComboBox *textBox(QWidget *parent)
     box->setEditable(true);
     // The lists are the dialog's to keep: Return finds, it adds nothing.
     box->setInsertPolicy(QComboBox::NoInsert);
+    // No completion as one types: the field opens with the last text
+    // selected, which Return would take for a completion to accept, and so
+    // not find.
+    box->setCompleter(nullptr);
     box->setMaxCount(TReplaceDialog::kHistory);
     box->setMinimumContentsLength(28);
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

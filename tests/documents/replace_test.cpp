@@ -118,6 +118,25 @@ TEST_F(ReplaceTest, OpensFromTheEditMenuWithItsFieldsAndKeys)
     EXPECT_TRUE(labels.contains(u"置換後の文字列(&P):"_s));
 }
 
+// The dialog opens with the last search text selected in its field; Return
+// finds it rather than being taken for accepting a completion of it.
+TEST_F(ReplaceTest, ReturnFindsTheKeptTextTheDialogOpensWith)
+{
+    TForm1 *w = document(u"一つ目の猫、二つ目の猫"_s);
+    TReplaceDialog &d = open();
+    ReplaceFields kept;
+    kept.whats = QStringList{u"猫"_s, u"犬"_s};
+    d.SetFields(kept);
+    d.Execute();
+    processEvents();
+    ASSERT_EQ(d.FindText->lineEdit()->selectedText(), u"猫"_s);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(d.FindText->lineEdit(), &enter);
+    processEvents();
+    EXPECT_EQ(w->Editor->textCursor().selectionStart(), 4);
+    EXPECT_EQ(selected(w), u"猫"_s);
+}
+
 TEST_F(ReplaceTest, ReturnFindsNextAndEscapeCloses)
 {
     TForm1 *w = document(u"一つ目の猫、二つ目の猫"_s);
