@@ -16,6 +16,15 @@ const QString &notFoundText()
     return text;
 }
 
+// The document's text, read in place when it lies in one piece (as it does
+// until an edit in its middle) rather than copied: a copy of a big
+// document costs more than searching it.
+QStringView documentText(const KuvoEdit &editor, QString &scratch)
+{
+    const TextStore &store = editor.document()->store();
+    return store.textView(0, store.characterCount() - 1, scratch);
+}
+
 void select(KuvoEdit &editor, const TextMatch &match)
 {
     TextCursor cursor = editor.textCursor();
@@ -46,7 +55,8 @@ QString ReplaceCommand::findNext(KuvoEdit &editor, const ReplaceRequest &request
     const TextSearch search(request.what, request.options);
     if (QString why = search.problem(); !why.isEmpty())
         return why;
-    const QString text = editor.document()->store().wholeText();
+    QString scratch;
+    const QStringView text = documentText(editor, scratch);
     const TextCursor cursor = editor.textCursor();
     const int size = int(text.size());
     // An empty match where one was taken last is stepped over.
@@ -94,7 +104,8 @@ QString ReplaceCommand::replace(KuvoEdit &editor, const ReplaceRequest &request)
         return why;
     TextCursor cursor = editor.textCursor();
     const int start = cursor.selectionStart(), end = cursor.selectionEnd();
-    const QString text = editor.document()->store().wholeText();
+    QString scratch;
+    const QStringView text = documentText(editor, scratch);
     const TextMatch m = search.next(text, start, end);
     const bool selectedMatch = m.start == start && m.end() == end && (m.length > 0 || emptyAt_ == start);
     if (selectedMatch) {
