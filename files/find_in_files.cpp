@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -19,6 +20,10 @@
 #include <string.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace kuvo {
 
@@ -298,11 +303,39 @@ private:
     }
     static bool holdsAny(QByteArrayView bytes, const QList<QByteArray> &forms)
     {
-        // glibc's memmem, which looks at pairs of bytes, goes through text
-        // several times as fast as a Boyer-Moore matcher.
-        return std::any_of(forms.begin(), forms.end(), [&](const QByteArray &form) {
-            return ::memmem(bytes.data(), size_t(bytes.size()), form.constData(), size_t(form.size())) != nullptr;
-        });
+        return std::any_of(forms.begin(), forms.end(),
+                           [&](const QByteArray &form) { return holdsForm(bytes, form); });
+    }
+
+    // Whether form is in bytes. Sixteen places at a time are tested for
+    // the form's first and last byte at once; only where both stand is the
+    // rest compared. Japanese text repeats few byte pairs at a word's
+    // length apart, so that goes through bytes at several times the speed
+    // of memmem, which looks at every pair of adjacent bytes.
+    static bool holdsForm(QByteArrayView bytes, QByteArrayView form)
+    {
+        const qsizetype n = bytes.size(), m = form.size();
+        if (m == 0 || m > n)
+            return m == 0;
+        const char *data = bytes.data();
+        qsizetype at = 0;
+#ifdef __SSE2__
+        const __m128i first = _mm_set1_epi8(form[0]), last = _mm_set1_epi8(form[m - 1]);
+        for (; at + 16 + m - 1 <= n; at += 16) {
+            const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at));
+            const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at + m - 1));
+            unsigned both = unsigned(_mm_movemask_epi8(
+                _mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, last))));
+            while (both != 0) {
+                const int i = __builtin_ctz(both);
+                if (std::memcmp(data + at + i, form.data(), size_t(m)) == 0)
+                    return true;
+                both &= both - 1;
+            }
+        }
+#endif
+        // The last places, fewer than sixteen (or all, without SSE2).
+        return ::memmem(data + at, size_t(n - at), form.data(), size_t(m)) != nullptr;
     }
 
     QList<QByteArray> forms_, jisForms_, utf16Forms_;

@@ -159,6 +159,69 @@ TEST(FindInFilesForms, EveryFormOfTheWordIsFound)
     }
 }
 
+// The bytes are tested many places at a time: the word must be found
+// wherever it stands, at a file's start, at its very end and at every
+// place between, in each encoding.
+TEST(FindInFilesForms, TheWordIsFoundAtEveryPlaceOfAFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString word = u"目印の単語"_s;
+    const QString filler = u"あaいbう漢cdeかなｶﾅ字fghiえおjk"_s; // bytes of one, two and three
+    int files = 0;
+    for (TextEncoding encoding : {TextEncoding::ShiftJis, TextEncoding::Utf8, TextEncoding::EucJp}) {
+        for (qsizetype before = 0; before <= filler.size(); ++before) {
+            for (qsizetype after : {qsizetype(0), qsizetype(1), filler.size()}) {
+                const QString text = filler.first(before) + word + filler.first(after);
+                ASSERT_TRUE(writeBytes(dir.filePath(u"f%1.txt"_s.arg(files++)), encoded(text, encoding, LineEnd::Lf)));
+            }
+        }
+    }
+    for (const SearchOptions &options :
+         {SearchOptions{.matchCase = true}, SearchOptions{}, SearchOptions{.ignoreWidth = true, .ignoreKana = true}}) {
+        FindInFilesRequest r;
+        r.folder = dir.path();
+        r.text = word;
+        r.options = options;
+        const std::atomic_bool cancel = false;
+        const FindInFilesSummary summary = findInFiles(r, {}, cancel);
+        EXPECT_EQ(summary.filesSearched, files);
+        EXPECT_EQ(summary.filesWithHits, files);
+        EXPECT_EQ(summary.hits, files);
+    }
+}
+
+// A file whose bytes hold the word's bytes where its text does not hold the
+// word: the bytes let it through to be decoded, and the text finds nothing.
+TEST(FindInFilesForms, TheWordsBytesAcrossCharactersAreNoMatch)
+{
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QString what;
+    } cases[] = {
+        // 亜亜 is 88 9F 88 9F in Shift-JIS; 9F 88 in its middle is 汕.
+        {"a kanji across two in Shift-JIS", encoded(u"前亜亜後"_s, TextEncoding::ShiftJis), u"汕"_s},
+        // ァ is 83 40: its trail byte is '@'.
+        {"a trail byte read as ASCII", encoded(u"ァィ"_s, TextEncoding::ShiftJis), u"@"_s},
+        // ぐあ is A4 B0 A4 A2 in EUC-JP; B0 A4 in its middle is 阿.
+        {"a kanji across two in EUC-JP", encoded(u"前ぐあ後"_s, TextEncoding::EucJp), u"阿"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(writeBytes(dir.filePath(u"a.txt"_s), c.bytes));
+        FindInFilesRequest r;
+        r.folder = dir.path();
+        r.text = c.what;
+        r.options.matchCase = true;
+        const std::atomic_bool cancel = false;
+        const FindInFilesSummary summary = findInFiles(r, {}, cancel);
+        EXPECT_EQ(summary.filesSearched, 1);
+        EXPECT_EQ(summary.hits, 0);
+    }
+}
+
 // ---- a folder ---------------------------------------------------------------------
 
 struct Collected {
