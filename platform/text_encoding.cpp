@@ -440,12 +440,12 @@ DecodedText decodeUnicode(QByteArrayView bytes, QByteArrayView bom, QStringConve
     }
     // Qt's one-call conversion is the faster one; it passes over the byte
     // order mark itself. It reads faults as U+FFFD, which a valid file may
-    // hold too: only then is it checked.
+    // hold too: only a file whose bytes write U+FFFD is checked again.
     DecodedText decoded;
     decoded.text = QString::fromUtf8(bytes);
     decoded.encoding = encoding;
     if (decoded.text.contains(QChar::ReplacementCharacter))
-        decoded.valid = decodeWithQt(text, qtEncoding, encoding).valid;
+        decoded.valid = text.contains("\xEF\xBF\xBD") && decodeWithQt(text, qtEncoding, encoding).valid;
     return decoded;
 }
 

@@ -249,6 +249,9 @@ TEST(TextEncodingTest, DecodingInAGivenEncoding)
     // U+FFFD is a character like any other; bytes that are no UTF-8 read as it.
     EXPECT_TRUE(decodeText(u"a\uFFFDb"_s.toUtf8(), TextEncoding::Utf8).valid);
     EXPECT_FALSE(decodeText("a\xFF" "b", TextEncoding::Utf8).valid);
+    // A fault beside a U+FFFD the bytes write is a fault still.
+    EXPECT_FALSE(decodeText(u"a\uFFFDb"_s.toUtf8() + "\xFF", TextEncoding::Utf8).valid);
+    EXPECT_FALSE(decodeText("\xFF" + u"a\uFFFDb"_s.toUtf8(), TextEncoding::Utf8).valid);
     // An odd byte is no UTF-16, nor is a surrogate without its other half.
     EXPECT_FALSE(decodeText("\xFF\xFE" "a", TextEncoding::Utf16Le).valid);
     EXPECT_FALSE(decodeText(QByteArray("\xFF\xFE\x3D\xD8" "a\0", 6), TextEncoding::Utf16Le).valid);
