@@ -141,6 +141,10 @@ TEST(FindInFilesForms, EveryFormOfTheWordIsFound)
         {"kana alike beside kanji", encoded(u"前の漢字かな後"_s, TextEncoding::EucJp), u"漢字カナ"_s, kana},
         {"width alike beside kanji", encoded(u"ＡＢＣ漢字"_s, TextEncoding::Iso2022Jp), u"ABC漢字"_s, wide},
         {"width alike in UTF-16", encoded(u"ｶﾀｶﾅ漢字"_s, TextEncoding::Utf16Be), u"カタカナ漢字"_s, wide},
+        // The escape or the NULs only at the start, what follows long.
+        {"ISO-2022-JP, ASCII after", encoded(u"前 検索語"_s + QString(64, u'a'), TextEncoding::Iso2022Jp), u"検索語"_s, {}},
+        {"UTF-16 without a byte order mark, kanji after",
+         encoded(u"ab検索語"_s + QString(64, u'漢'), TextEncoding::Utf16LeNoBom), u"検索語"_s, {}},
         // A line break written CR LF, searched as the editor holds it.
         {"line break", encoded(u"一行\n二行"_s, TextEncoding::Utf8, LineEnd::CrLf), u"一行\n二"_s, {}},
     };
@@ -169,10 +173,15 @@ TEST(FindInFilesForms, TheWordIsFoundAtEveryPlaceOfAFile)
     const QString word = u"目印の単語"_s;
     const QString filler = u"あaいbう漢cdeかなｶﾅ字fghiえおjk"_s; // bytes of one, two and three
     int files = 0;
-    for (TextEncoding encoding : {TextEncoding::ShiftJis, TextEncoding::Utf8, TextEncoding::EucJp}) {
+    // ISO-2022-JP is looked for only after an escape, UTF-16 without a
+    // byte order mark only with NULs: both told in the same pass.
+    for (TextEncoding encoding : {TextEncoding::ShiftJis, TextEncoding::Utf8, TextEncoding::EucJp,
+                                  TextEncoding::Iso2022Jp, TextEncoding::Utf16LeNoBom}) {
         for (qsizetype before = 0; before <= filler.size(); ++before) {
             for (qsizetype after : {qsizetype(0), qsizetype(1), filler.size()}) {
-                const QString text = filler.first(before) + word + filler.first(after);
+                // UTF-16 is told by its ASCII's NULs: some after the word.
+                const QString ascii = encoding == TextEncoding::Utf16LeNoBom ? u"xy"_s : QString();
+                const QString text = filler.first(before) + word + ascii + filler.first(after);
                 ASSERT_TRUE(writeBytes(dir.filePath(u"f%1.txt"_s.arg(files++)), encoded(text, encoding, LineEnd::Lf)));
             }
         }
