@@ -7,8 +7,11 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
+#include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -46,6 +49,21 @@ inline void forgetPeakMemory()
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
+}
+
+// The yardstick the find and replace benchmarks measure against: seconds
+// to decode bytes of Shift-JIS with our codec, the fastest of three.
+inline double decodeSeconds(const QByteArray &bytes)
+{
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        sjis::DecodeReport decoded = sjis::decodeReport(bytes);
+        best = std::min(best, double(clock.nsecsElapsed()) / 1e9);
+        benchmark::DoNotOptimize(decoded);
+    }
+    return best;
 }
 
 // Lines of mixed kanji, kana, Latin letters and half-width kana, CR LF

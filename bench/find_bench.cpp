@@ -4,13 +4,24 @@
 // view); and the search alone. On documents of 10 KB, 1 MB, 10 MB and 50 MB
 // of Shift-JIS text. (BM_LargeFile_FindAtEnd in large_file_bench.cpp runs
 // the same through the find dialog in a file opened by the open command.)
+//
+// BM_FindRegexNext: the 置換 dialog's 次を検索 with 正規表現 on, for an
+// expression with a group that matches the same word near the end only
+// (ReplaceCommand::findNext, from the document's start), against decoding
+// the document's bytes with our codec (the fastest of three):
+// "find_to_decode" is the press's time over decode_s.
+//
+//   QT_QPA_PLATFORM=offscreen build-bench/bench/kuvo_bench --benchmark_filter=BM_FindRegexNext
 
 #include "bench_support.h"
+#include "documents/replace_command.h"
 #include "view/kuvo_edit.h"
 #include "text/sjis_offsets.h"
 #include "platform/sjis.h"
+#include "platform/text_encoding.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -70,7 +81,38 @@ void BM_FindTextOnly(benchmark::State &state)
     report(state, editor, found);
 }
 
+void BM_FindRegexNext(benchmark::State &state)
+{
+    kuvo::KuvoEdit &editor = editorOf(state.range(0));
+    const double decode = kuvo::bench::decodeSeconds(kuvo::encodeText(editor.toPlainText()).bytes);
+    kuvo::ReplaceCommand command(nullptr);
+    kuvo::ReplaceRequest request;
+    request.what = QStringLiteral("(目印)の単語");
+    request.options.matchCase = true;
+    request.options.regularExpression = true;
+    QString said;
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor.SetSelStart(0);
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        said = command.findNext(editor, request);
+        seconds += double(clock.nsecsElapsed()) / 1e9;
+    }
+    const kuvo::TextCursor selected = editor.textCursor();
+    if (!said.isEmpty() || selected.selectedText() != kWord)
+        state.SkipWithError(("the word was not selected: " + said).toStdString().c_str());
+    const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["bytes"] = double(editor.TextLength());
+    state.counters["decode_s"] = decode;
+    state.counters["find_s"] = seconds / n;
+    state.counters["find_to_decode"] = seconds / n / decode;
+}
+
 } // namespace
 
 BENCHMARK(BM_FindDownPress)->Arg(10'000)->Arg(1'000'000)->Arg(10'000'000)->Arg(50'000'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindTextOnly)->Arg(10'000)->Arg(1'000'000)->Arg(10'000'000)->Arg(50'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindRegexNext)->Arg(50'000'000)->Unit(benchmark::kMillisecond);

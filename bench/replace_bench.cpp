@@ -1,6 +1,7 @@
-// 置換's すべて置換 on a big document, as the dialog's button runs it
-// (ReplaceCommand::replaceAll on the editor), until the editor is painted
-// and idle; then its undo and its redo, each timed the same way. The
+// 置換's すべて置換 on a big document, of a word and (BM_ReplaceAllRegex) of
+// an expression with a group the replacement uses, as the dialog's button
+// runs it (ReplaceCommand::replaceAll on the editor), until the editor is
+// painted and idle; then its undo and its redo, each timed the same way. The
 // document is 50 MB of generated Japanese text as Shift-JIS with a word
 // 100,000 times in it; the yardstick is decoding the same bytes with our
 // codec, as large_file_bench.cpp measures it (the fastest of three).
@@ -56,19 +57,6 @@ QString documentText(qsizetype bytes)
     return text;
 }
 
-double decodeSeconds(const QByteArray &bytes)
-{
-    double best = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        kuvo::sjis::DecodeReport decoded = kuvo::sjis::decodeReport(bytes);
-        best = std::min(best, double(clock.nsecsElapsed()) / 1e9);
-        benchmark::DoNotOptimize(decoded);
-    }
-    return best;
-}
-
 // Painted, then every idle pass of the layout done.
 void paintAndWait(kuvo::KuvoEdit &editor)
 {
@@ -96,18 +84,14 @@ double timed(kuvo::KuvoEdit &editor, Step step, double *edit)
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
-void BM_ReplaceAll(benchmark::State &state)
+void replaceAllTimed(benchmark::State &state, const kuvo::ReplaceRequest &request)
 {
     const QString text = documentText(state.range(0));
-    const double decode = decodeSeconds(kuvo::encodeText(text).bytes);
+    const double decode = kuvo::bench::decodeSeconds(kuvo::encodeText(text).bytes);
     kuvo::KuvoEdit &editor = kuvo::bench::sharedEditor(QStringLiteral("replace %1").arg(state.range(0)),
                                                        [&text] { return text; });
     paintAndWait(editor);
     kuvo::ReplaceCommand command(nullptr);
-    kuvo::ReplaceRequest request;
-    request.what = kWord;
-    request.with = kReplacement;
-    request.options.matchCase = true;
     double replace = 0, undo = 0, redo = 0, replaceEdit = 0, undoEdit = 0, redoEdit = 0;
     QString said;
     for (auto _ : state) {
@@ -139,6 +123,27 @@ void BM_ReplaceAll(benchmark::State &state)
     state.counters["redo_to_decode"] = redo / n / decode;
 }
 
+void BM_ReplaceAll(benchmark::State &state)
+{
+    kuvo::ReplaceRequest request;
+    request.what = kWord;
+    request.with = kReplacement;
+    request.options.matchCase = true;
+    replaceAllTimed(state, request);
+}
+
+// The same words found by an expression with a group, which the
+// replacement takes in: every match is also matched again for its group.
+void BM_ReplaceAllRegex(benchmark::State &state)
+{
+    kuvo::ReplaceRequest request;
+    request.what = QStringLiteral("(目印)の単語");
+    request.with = QStringLiteral("\\1の") + kReplacement;
+    request.options.matchCase = true;
+    request.options.regularExpression = true;
+    replaceAllTimed(state, request);
+}
+
 // The same replacement on the document alone, without an editor showing
 // it: what the text's own edit costs, the view's share left out.
 void BM_ReplaceAllInDocument(benchmark::State &state)
@@ -166,3 +171,4 @@ void BM_ReplaceAllInDocument(benchmark::State &state)
 
 BENCHMARK(BM_ReplaceAllInDocument)->Arg(50'000'000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplaceAll)->Arg(50'000'000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceAllRegex)->Arg(50'000'000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -16,6 +16,15 @@ const QString &ReplaceCommand::notFoundText()
 
 namespace {
 
+// The document's text, read in place when it lies in one piece (as it does
+// until an edit in its middle) rather than copied: a copy of a big
+// document costs more than searching it.
+QStringView documentText(const KuvoEdit &editor, QString &scratch)
+{
+    const TextStore &store = editor.document()->store();
+    return store.textView(0, store.characterCount() - 1, scratch);
+}
+
 void select(KuvoEdit &editor, const TextMatch &match)
 {
     TextCursor cursor = editor.textCursor();
@@ -57,10 +66,11 @@ QString ReplaceCommand::findNext(KuvoEdit &editor, const ReplaceRequest &request
     const TextSearch search(request.what, request.options);
     if (QString why = search.problem(); !why.isEmpty())
         return why;
-    return findNextIn(editor, search, editor.document()->store().wholeText(), request.up);
+    QString scratch;
+    return findNextIn(editor, search, documentText(editor, scratch), request.up);
 }
 
-QString ReplaceCommand::findNextIn(KuvoEdit &editor, const TextSearch &search, const QString &text, bool up)
+QString ReplaceCommand::findNextIn(KuvoEdit &editor, const TextSearch &search, QStringView text, bool up)
 {
     const TextCursor cursor = editor.textCursor();
     const int size = int(text.size());
@@ -109,9 +119,8 @@ QString ReplaceCommand::replace(KuvoEdit &editor, const ReplaceRequest &request)
         return why;
     TextCursor cursor = editor.textCursor();
     const int start = cursor.selectionStart(), end = cursor.selectionEnd();
-    // The one copy of the text this press makes: the replacement is made in
-    // it too, for finding the next match.
-    QString text = editor.document()->store().wholeText();
+    QString scratch;
+    const QStringView text = documentText(editor, scratch);
     // Looked for in the text beyond the selection too, where ^ after a
     // line break and $ before one tell a line's start and end.
     const TextMatch m = search.next(text, start, text.size());
@@ -122,7 +131,6 @@ QString ReplaceCommand::replace(KuvoEdit &editor, const ReplaceRequest &request)
             return QString();
         const QString inserted = search.replacement(text, m, request.with);
         cursor.insertText(inserted);
-        text.replace(start, end - start, inserted);
         // Upwards the next match is looked for before the replacement.
         const int after = cursor.position();
         if (request.up)
@@ -131,6 +139,9 @@ QString ReplaceCommand::replace(KuvoEdit &editor, const ReplaceRequest &request)
         // An empty match replaced is not found again right where it was:
         // after the replacement going down, before it going up.
         takeEmpty(editor, m.length == 0 ? std::optional<int>(request.up ? start : after) : std::nullopt);
+        // The text read before is the text before the replacement.
+        QString replaced;
+        return findNextIn(editor, search, documentText(editor, replaced), request.up);
     }
     return findNextIn(editor, search, text, request.up);
 }

@@ -63,7 +63,7 @@ private:
     // hold the replacement.
     bool replacementFits(const KuvoEdit &editor, const QString &with) const;
     // findNext in text, the editor's text as it is now.
-    QString findNextIn(KuvoEdit &editor, const TextSearch &search, const QString &text, bool up);
+    QString findNextIn(KuvoEdit &editor, const TextSearch &search, QStringView text, bool up);
 
     QWidget *owner_;
     // Where an empty match was just selected or replaced, and in which

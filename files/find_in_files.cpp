@@ -11,14 +11,20 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <dirent.h>
 #include <string.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace kuvo {
 
@@ -276,20 +282,83 @@ public:
     {
         if (!usable_)
             return true;
-        if (holdsAny(bytes, forms_))
+        const Scan scanned = scan(bytes);
+        if (scanned.form)
             return true;
         // Read as ISO-2022-JP only when they hold an escape, as UTF-16
         // only with a byte order mark or NULs in what detection looks at.
-        if (bytes.contains('\x1b') && (anyEscape_ || holdsAny(bytes, jisForms_)))
+        if (scanned.escape && (anyEscape_ || holdsAny(bytes, jisForms_)))
             return true;
-        const bool utf16 = bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff")
-                           || bytes.first(std::min<qsizetype>(bytes.size(), kDetectionProbe)).contains('\0');
+        const bool utf16 = bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff") || scanned.nul;
         return utf16 && holdsAny(bytes, utf16Forms_);
     }
 
 private:
     // What detectEncoding looks at for UTF-16's NULs.
     static constexpr qsizetype kDetectionProbe = 64 * 1024;
+
+    // What one pass over a file's bytes tells: whether they hold one of
+    // the forms (the pass ends there); if not, whether they hold an escape,
+    // and a NUL in what detection looks at.
+    struct Scan {
+        bool form = false;
+        bool escape = false;
+        bool nul = false;
+    };
+
+    // Sixteen places at a time are tested for each form's first and last
+    // byte at once; only where both stand is the rest compared. Japanese
+    // text repeats few byte pairs at a word's length apart, so that goes
+    // through bytes at several times the speed of memmem, which looks at
+    // every pair of adjacent bytes, and once for all the forms.
+    Scan scan(QByteArrayView bytes) const
+    {
+        Scan scanned;
+        const qsizetype n = bytes.size();
+        const char *data = bytes.data();
+        qsizetype at = 0;
+#ifdef __SSE2__
+        struct Ends {
+            __m128i first, last;
+            qsizetype size;
+            const char *form;
+        };
+        std::vector<Ends> ends;
+        qsizetype longest = 0;
+        for (const QByteArray &form : forms_) {
+            ends.push_back({_mm_set1_epi8(form.front()), _mm_set1_epi8(form.back()), form.size(), form.constData()});
+            longest = std::max(longest, form.size());
+        }
+        const __m128i escape = _mm_set1_epi8('\x1b'), zero = _mm_setzero_si128();
+        __m128i escapes = zero, nuls = zero;
+        for (; at + 16 + longest - 1 <= n; at += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at));
+            escapes = _mm_or_si128(escapes, _mm_cmpeq_epi8(block, escape));
+            if (at < kDetectionProbe)
+                nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(block, zero));
+            for (const Ends &e : ends) {
+                const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at + e.size - 1));
+                unsigned both = unsigned(
+                    _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(block, e.first), _mm_cmpeq_epi8(last, e.last))));
+                for (; both != 0; both &= both - 1) {
+                    if (std::memcmp(data + at + __builtin_ctz(both), e.form, size_t(e.size)) == 0) {
+                        scanned.form = true;
+                        return scanned;
+                    }
+                }
+            }
+        }
+        scanned.escape = _mm_movemask_epi8(escapes) != 0;
+        scanned.nul = _mm_movemask_epi8(nuls) != 0;
+#endif
+        // The last places, too few for sixteen (or all, without SSE2).
+        const QByteArrayView rest = bytes.sliced(at);
+        scanned.form = holdsAny(rest, forms_);
+        scanned.escape = scanned.escape || rest.contains('\x1b');
+        scanned.nul = scanned.nul
+                      || (at < kDetectionProbe && bytes.sliced(at, std::min(n, kDetectionProbe) - at).contains('\0'));
+        return scanned;
+    }
 
     static void add(QList<QByteArray> &forms, const QByteArray &form)
     {
@@ -298,11 +367,35 @@ private:
     }
     static bool holdsAny(QByteArrayView bytes, const QList<QByteArray> &forms)
     {
-        // glibc's memmem, which looks at pairs of bytes, goes through text
-        // several times as fast as a Boyer-Moore matcher.
-        return std::any_of(forms.begin(), forms.end(), [&](const QByteArray &form) {
-            return ::memmem(bytes.data(), size_t(bytes.size()), form.constData(), size_t(form.size())) != nullptr;
-        });
+        return std::any_of(forms.begin(), forms.end(),
+                           [&](const QByteArray &form) { return holdsForm(bytes, form); });
+    }
+
+    // Whether form is in bytes, tested as scan() tests its forms.
+    static bool holdsForm(QByteArrayView bytes, QByteArrayView form)
+    {
+        const qsizetype n = bytes.size(), m = form.size();
+        if (m == 0 || m > n)
+            return m == 0;
+        const char *data = bytes.data();
+        qsizetype at = 0;
+#ifdef __SSE2__
+        const __m128i first = _mm_set1_epi8(form[0]), last = _mm_set1_epi8(form[m - 1]);
+        for (; at + 16 + m - 1 <= n; at += 16) {
+            const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at));
+            const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at + m - 1));
+            unsigned both = unsigned(_mm_movemask_epi8(
+                _mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, last))));
+            while (both != 0) {
+                const int i = __builtin_ctz(both);
+                if (std::memcmp(data + at + i, form.data(), size_t(m)) == 0)
+                    return true;
+                both &= both - 1;
+            }
+        }
+#endif
+        // The last places, fewer than sixteen (or all, without SSE2).
+        return ::memmem(data + at, size_t(n - at), form.data(), size_t(m)) != nullptr;
     }
 
     QList<QByteArray> forms_, jisForms_, utf16Forms_;

@@ -202,6 +202,7 @@ QByteArray eucJpMsOf(const QByteArray &euc)
 struct IcuReading {
     qsizetype invalid = 0;
     bool eucJpMsRows = false;
+    bool stopAtFault = false; // the reading is wanted only if it is valid
 };
 
 // Bytes the converter cannot read: counted, one U+FFFD each; but the codes
@@ -220,15 +221,22 @@ void countInvalid(const void *context, UConverterToUnicodeArgs *args, const char
         }
     }
     ++reading->invalid;
+    if (reading->stopAtFault) {
+        *error = U_INVALID_CHAR_FOUND;
+        return;
+    }
     const UChar replacement = 0xFFFD;
     ucnv_cbToUWriteUChars(args, &replacement, 1, 0, error);
 }
 
-DecodedText decodeWithIcu(QByteArrayView bytes, const char *name, TextEncoding encoding)
+// stopAtFault: for a caller that throws an invalid reading away, which then
+// ends at the first fault, valid false.
+DecodedText decodeWithIcu(QByteArrayView bytes, const char *name, TextEncoding encoding, bool stopAtFault = false)
 {
     Converter converter = openConverter(name);
     IcuReading reading;
     reading.eucJpMsRows = encoding == TextEncoding::EucJp;
+    reading.stopAtFault = stopAtFault;
     UErrorCode error = U_ZERO_ERROR;
     ucnv_setToUCallBack(converter.get(), countInvalid, &reading, nullptr, nullptr, &error);
 
@@ -432,12 +440,12 @@ DecodedText decodeUnicode(QByteArrayView bytes, QByteArrayView bom, QStringConve
     }
     // Qt's one-call conversion is the faster one; it passes over the byte
     // order mark itself. It reads faults as U+FFFD, which a valid file may
-    // hold too: only then is it checked.
+    // hold too: only a file whose bytes write U+FFFD is checked again.
     DecodedText decoded;
     decoded.text = QString::fromUtf8(bytes);
     decoded.encoding = encoding;
     if (decoded.text.contains(QChar::ReplacementCharacter))
-        decoded.valid = decodeWithQt(text, qtEncoding, encoding).valid;
+        decoded.valid = text.contains("\xEF\xBF\xBD") && decodeWithQt(text, qtEncoding, encoding).valid;
     return decoded;
 }
 
@@ -580,9 +588,22 @@ qint64 japaneseScore(QStringView text, TextEncoding encoding)
     return score;
 }
 
+// The bytes read in a candidate encoding to be judged. Most candidates are
+// invalid and thrown away: ICU, the slowest reader, stops at the first fault
+// (below kPartBytes, where decodeText reads in one piece anyway).
+DecodedText readForJudging(QByteArrayView bytes, TextEncoding candidate)
+{
+    if (bytes.size() < kPartBytes && (candidate == TextEncoding::EucJp || candidate == TextEncoding::Iso2022Jp))
+        return decodeWithIcu(bytes, candidate == TextEncoding::EucJp ? kEucJpConverter : kIso2022JpConverter,
+                             candidate, true);
+    return decodeText(bytes, candidate);
+}
+
 // Of the encodings the bytes are valid in, the one whose text reads most
-// like Japanese; Shift-JIS when none.
-TextEncoding judge(QByteArrayView bytes)
+// like Japanese; Shift-JIS when none. *reading (when asked for) is set to
+// the bytes read in the one chosen, as decodeText reads them, when they
+// are valid in it.
+TextEncoding judge(QByteArrayView bytes, std::optional<DecodedText> *reading = nullptr)
 {
     TextEncoding best = TextEncoding::ShiftJis;
     qint64 bestScore = std::numeric_limits<qint64>::min();
@@ -591,13 +612,15 @@ TextEncoding judge(QByteArrayView bytes)
          {TextEncoding::ShiftJis, TextEncoding::Utf8, TextEncoding::EucJp, TextEncoding::Iso2022Jp}) {
         if (candidate == TextEncoding::Iso2022Jp && eightBit)
             continue; // a 7-bit encoding
-        const DecodedText decoded = decodeText(bytes, candidate);
+        DecodedText decoded = readForJudging(bytes, candidate);
         if (!decoded.valid)
             continue;
         const qint64 score = japaneseScore(decoded.text, candidate);
         if (score > bestScore) {
             best = candidate;
             bestScore = score;
+            if (reading)
+                *reading = std::move(decoded);
         }
     }
     return best;
@@ -741,6 +764,24 @@ bool decodesInParts(TextEncoding encoding)
     }
 }
 
+// detectEncoding's answer. When what it judged is all of bytes (a file
+// shorter than the sample that starts with a character that is not ASCII),
+// *reading is set to the bytes read in the encoding chosen, which judging
+// read them in already; unset otherwise.
+TextEncoding detect(QByteArrayView bytes, std::optional<DecodedText> *reading)
+{
+    for (const Bom &bom : kBoms)
+        if (bytes.startsWith(bom.bytes))
+            return bom.encoding;
+    if (const std::optional<TextEncoding> utf16 = utf16WithoutBom(bytes))
+        return *utf16;
+    const QByteArrayView sample = sampleOf(bytes);
+    if (sample.isEmpty())
+        return TextEncoding::ShiftJis;
+    const bool whole = sample.data() == bytes.data() && sample.size() == bytes.size();
+    return judge(sample, whole ? reading : nullptr);
+}
+
 } // namespace
 
 const QList<TextEncoding> &textEncodings()
@@ -793,13 +834,7 @@ QString lineEndName(LineEnd lineEnd)
 
 TextEncoding detectEncoding(QByteArrayView bytes)
 {
-    for (const Bom &bom : kBoms)
-        if (bytes.startsWith(bom.bytes))
-            return bom.encoding;
-    if (const std::optional<TextEncoding> utf16 = utf16WithoutBom(bytes))
-        return *utf16;
-    const QByteArrayView sample = sampleOf(bytes);
-    return sample.isEmpty() ? TextEncoding::ShiftJis : judge(sample);
+    return detect(bytes, nullptr);
 }
 
 DecodedText decodeText(QByteArrayView bytes, TextEncoding encoding)
@@ -883,8 +918,9 @@ DecodedText decodeTextInParts(QByteArrayView bytes, TextEncoding encoding, const
 
 DecodedText decodeText(QByteArrayView bytes)
 {
-    const TextEncoding guess = detectEncoding(bytes);
-    DecodedText decoded = decodeText(bytes, guess);
+    std::optional<DecodedText> judged;
+    const TextEncoding guess = detect(bytes, &judged);
+    DecodedText decoded = judged ? std::move(*judged) : decodeText(bytes, guess);
     // UTF-16's NULs say as much as a byte order mark: no other encoding
     // would read such bytes as text.
     if (decoded.valid || startsWithBom(bytes) || isUtf16(guess))

@@ -222,15 +222,30 @@ qsizetype nextCodePoint(QStringView text, qsizetype i)
 }
 
 // A surrogate without its other half: text PCRE2 must check before it reads.
+// Its own check goes a code unit at a time; most text has no surrogate at
+// all, which blocks of code units tested together tell several times as fast.
 bool hasLoneSurrogate(QStringView text)
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (!c.isSurrogate())
+    constexpr qsizetype kBlock = 64;
+    const char16_t *const data = text.utf16();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size;) {
+        const qsizetype end = std::min(size, i + kBlock);
+        bool any = false;
+        for (qsizetype j = i; j < end; ++j)
+            any |= (data[j] & 0xF800) == 0xD800;
+        if (!any) {
+            i = end;
             continue;
-        if (!c.isHighSurrogate() || i + 1 == text.size() || !text[i + 1].isLowSurrogate())
-            return true;
-        ++i;
+        }
+        for (; i < end; ++i) {
+            if ((data[i] & 0xF800) != 0xD800)
+                continue;
+            // A pair may reach over into the next block.
+            if (data[i] >= 0xDC00 || i + 1 == size || (data[i + 1] & 0xFC00) != 0xDC00)
+                return true;
+            ++i;
+        }
     }
     return false;
 }
@@ -292,7 +307,9 @@ bool TextSearch::isWholeWord(QStringView text, const TextMatch &match) const
 
 TextMatch TextSearch::next(QStringView text, qsizetype from, qsizetype to) const
 {
-    return find(text, from, to, true);
+    if (!valid_)
+        return {};
+    return find(text, from, to, hasLoneSurrogate(text.first(std::clamp<qsizetype>(to, 0, text.size()))));
 }
 
 TextMatch TextSearch::find(QStringView text, qsizetype from, qsizetype to, bool checkText) const
@@ -327,6 +344,7 @@ TextMatch TextSearch::previous(QStringView text, qsizetype from, qsizetype to) c
         return {};
     to = std::clamp<qsizetype>(to, 0, text.size());
     from = std::clamp<qsizetype>(from, 0, to);
+    const bool check = hasLoneSurrogate(text.first(to));
     // The text is cut at to so that a match ends by it, but $, \b and
     // look-aheads take the cut for the text's end: a match reaching the cut
     // counts only where the whole text has one starting there too.
@@ -347,8 +365,8 @@ TextMatch TextSearch::previous(QStringView text, qsizetype from, qsizetype to) c
         if (low > from && text[low].isLowSurrogate())
             --low;
         TextMatch last;
-        for (TextMatch m = next(text, low, to); m.found() && m.start < startsBefore;
-             m = next(text, m.length > 0 ? m.end() : nextCodePoint(text, m.start), to)) {
+        for (TextMatch m = find(text, low, to, check); m.found() && m.start < startsBefore;
+             m = find(text, m.length > 0 ? m.end() : nextCodePoint(text, m.start), to, check)) {
             if (holds(m))
                 last = m;
             if (m.start >= to)
@@ -366,7 +384,7 @@ std::vector<TextMatch> TextSearch::all(QStringView text, qsizetype from, qsizety
     if (!valid_)
         return found;
     to = std::clamp<qsizetype>(to, 0, text.size());
-    const bool check = hasLoneSurrogate(text);
+    const bool check = hasLoneSurrogate(text.first(to));
     for (qsizetype at = std::max<qsizetype>(from, 0); at <= to;) {
         const TextMatch m = find(text, at, to, check);
         if (!m.found())

@@ -141,6 +141,10 @@ TEST(FindInFilesForms, EveryFormOfTheWordIsFound)
         {"kana alike beside kanji", encoded(u"前の漢字かな後"_s, TextEncoding::EucJp), u"漢字カナ"_s, kana},
         {"width alike beside kanji", encoded(u"ＡＢＣ漢字"_s, TextEncoding::Iso2022Jp), u"ABC漢字"_s, wide},
         {"width alike in UTF-16", encoded(u"ｶﾀｶﾅ漢字"_s, TextEncoding::Utf16Be), u"カタカナ漢字"_s, wide},
+        // The escape or the NULs only at the start, what follows long.
+        {"ISO-2022-JP, ASCII after", encoded(u"前 検索語"_s + QString(64, u'a'), TextEncoding::Iso2022Jp), u"検索語"_s, {}},
+        {"UTF-16 without a byte order mark, kanji after",
+         encoded(u"ab検索語"_s + QString(64, u'漢'), TextEncoding::Utf16LeNoBom), u"検索語"_s, {}},
         // A line break written CR LF, searched as the editor holds it.
         {"line break", encoded(u"一行\n二行"_s, TextEncoding::Utf8, LineEnd::CrLf), u"一行\n二"_s, {}},
     };
@@ -156,6 +160,74 @@ TEST(FindInFilesForms, EveryFormOfTheWordIsFound)
         const FindInFilesSummary summary = findInFiles(r, {}, cancel);
         EXPECT_EQ(summary.filesSearched, 1);
         EXPECT_EQ(summary.hits, 1);
+    }
+}
+
+// The bytes are tested many places at a time: the word must be found
+// wherever it stands, at a file's start, at its very end and at every
+// place between, in each encoding.
+TEST(FindInFilesForms, TheWordIsFoundAtEveryPlaceOfAFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString word = u"目印の単語"_s;
+    const QString filler = u"あaいbう漢cdeかなｶﾅ字fghiえおjk"_s; // bytes of one, two and three
+    int files = 0;
+    // ISO-2022-JP is looked for only after an escape, UTF-16 without a
+    // byte order mark only with NULs: both told in the same pass.
+    for (TextEncoding encoding : {TextEncoding::ShiftJis, TextEncoding::Utf8, TextEncoding::EucJp,
+                                  TextEncoding::Iso2022Jp, TextEncoding::Utf16LeNoBom}) {
+        for (qsizetype before = 0; before <= filler.size(); ++before) {
+            for (qsizetype after : {qsizetype(0), qsizetype(1), filler.size()}) {
+                // UTF-16 is told by its ASCII's NULs: some after the word.
+                const QString ascii = encoding == TextEncoding::Utf16LeNoBom ? u"xy"_s : QString();
+                const QString text = filler.first(before) + word + ascii + filler.first(after);
+                ASSERT_TRUE(writeBytes(dir.filePath(u"f%1.txt"_s.arg(files++)), encoded(text, encoding, LineEnd::Lf)));
+            }
+        }
+    }
+    for (const SearchOptions &options :
+         {SearchOptions{.matchCase = true}, SearchOptions{}, SearchOptions{.ignoreWidth = true, .ignoreKana = true}}) {
+        FindInFilesRequest r;
+        r.folder = dir.path();
+        r.text = word;
+        r.options = options;
+        const std::atomic_bool cancel = false;
+        const FindInFilesSummary summary = findInFiles(r, {}, cancel);
+        EXPECT_EQ(summary.filesSearched, files);
+        EXPECT_EQ(summary.filesWithHits, files);
+        EXPECT_EQ(summary.hits, files);
+    }
+}
+
+// A file whose bytes hold the word's bytes where its text does not hold the
+// word: the bytes let it through to be decoded, and the text finds nothing.
+TEST(FindInFilesForms, TheWordsBytesAcrossCharactersAreNoMatch)
+{
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QString what;
+    } cases[] = {
+        // 亜亜 is 88 9F 88 9F in Shift-JIS; 9F 88 in its middle is 汕.
+        {"a kanji across two in Shift-JIS", encoded(u"前亜亜後"_s, TextEncoding::ShiftJis), u"汕"_s},
+        // ァ is 83 40: its trail byte is '@'.
+        {"a trail byte read as ASCII", encoded(u"ァィ"_s, TextEncoding::ShiftJis), u"@"_s},
+        // ぐあ is A4 B0 A4 A2 in EUC-JP; B0 A4 in its middle is 阿.
+        {"a kanji across two in EUC-JP", encoded(u"前ぐあ後"_s, TextEncoding::EucJp), u"阿"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(writeBytes(dir.filePath(u"a.txt"_s), c.bytes));
+        FindInFilesRequest r;
+        r.folder = dir.path();
+        r.text = c.what;
+        r.options.matchCase = true;
+        const std::atomic_bool cancel = false;
+        const FindInFilesSummary summary = findInFiles(r, {}, cancel);
+        EXPECT_EQ(summary.filesSearched, 1);
+        EXPECT_EQ(summary.hits, 0);
     }
 }
 

@@ -249,6 +249,9 @@ TEST(TextEncodingTest, DecodingInAGivenEncoding)
     // U+FFFD is a character like any other; bytes that are no UTF-8 read as it.
     EXPECT_TRUE(decodeText(u"a\uFFFDb"_s.toUtf8(), TextEncoding::Utf8).valid);
     EXPECT_FALSE(decodeText("a\xFF" "b", TextEncoding::Utf8).valid);
+    // A fault beside a U+FFFD the bytes write is a fault still.
+    EXPECT_FALSE(decodeText(u"a\uFFFDb"_s.toUtf8() + "\xFF", TextEncoding::Utf8).valid);
+    EXPECT_FALSE(decodeText("\xFF" + u"a\uFFFDb"_s.toUtf8(), TextEncoding::Utf8).valid);
     // An odd byte is no UTF-16, nor is a surrogate without its other half.
     EXPECT_FALSE(decodeText("\xFF\xFE" "a", TextEncoding::Utf16Le).valid);
     EXPECT_FALSE(decodeText(QByteArray("\xFF\xFE\x3D\xD8" "a\0", 6), TextEncoding::Utf16Le).valid);
@@ -482,6 +485,39 @@ TEST(TextEncodingTest, EucJpMsTextsAreReadAsEucJp)
         EXPECT_EQ(read.eucJpForm, EucJpForm::EucJpMs) << text.toStdString();
     }
     ASSERT_TRUE(decodeText(encodeText(u"ⅰⅱ"_s, eucJpMs).bytes, TextEncoding::ShiftJis).valid) << "not ambiguous";
+}
+
+// Reading with detection keeps the reading detection made when it judged
+// the whole file, and judging stops reading a candidate at its first fault:
+// what comes out must be what reading in the encoding detected gives, to
+// the flags, whether the file starts with ASCII or not, is valid or not.
+TEST(TextEncodingTest, ReadingWithDetectionGivesWhatReadingInTheDetectedEncodingGives)
+{
+    const TextFormat eucJpMs{TextEncoding::EucJp, LineEnd::Lf, EucJpForm::EucJpMs};
+    QList<QByteArray> files;
+    for (const QString &text : {u"吾輩は猫である。\n名前はまだ無い。ｶﾀｶﾅ\n"_s, u"ASCII first, then かな and 漢字\n"_s,
+                                u"≒∵①ⅰ髙橋\n"_s}) {
+        for (TextEncoding encoding : kDetected) {
+            files << encodeText(text, {encoding, LineEnd::CrLf}).bytes;
+            // A fault at the end, after a start valid in it.
+            files << encodeText(text, {encoding, LineEnd::Lf}).bytes + "\xff\xfe\x80";
+        }
+        files << encodeText(text, eucJpMs).bytes;
+    }
+    // A sample shorter than the file: only its start is judged.
+    files << encodeText(QString(40000, u'あ') + u"\n"_s + QString(40000, u'漢'), {TextEncoding::EucJp}).bytes;
+    for (const QByteArray &bytes : files) {
+        SCOPED_TRACE(hex(bytes.first(std::min<qsizetype>(bytes.size(), 24))));
+        const DecodedText detected = decodeText(bytes);
+        const DecodedText given = decodeText(bytes, detected.encoding);
+        EXPECT_EQ(detected.text, given.text);
+        EXPECT_EQ(detected.valid, given.valid);
+        EXPECT_EQ(detected.recodedChars, given.recodedChars);
+        EXPECT_EQ(detected.eucJpForm, given.eucJpForm);
+        if (detected.valid) {
+            EXPECT_EQ(nameOf(detected.encoding), nameOf(detectEncoding(bytes)));
+        }
+    }
 }
 
 TEST(TextEncodingTest, EncodingWritesTheLineEndsAsked)

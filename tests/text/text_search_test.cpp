@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QList>
+#include <QRegularExpression>
 
 namespace kuvo::test {
 namespace {
@@ -124,6 +125,38 @@ TEST(TextSearchTest, BackwardsTheRangesEndIsNotTakenForALinesEnd)
         SCOPED_TRACE(c.what);
         SCOPED_TRACE(c.to);
         EXPECT_EQ(TextSearch(QString::fromUtf8(c.what), expression()).previous(text, 0, c.to).start, c.found);
+    }
+}
+
+TEST(TextSearchTest, FindsWhatTheExpressionFindsCheckingTheTextItself)
+{
+    // The search tells by blocks of code units whether a text is whole
+    // UTF-16 and only then spares PCRE2 its own check: a surrogate at a
+    // block's edge, a pair across one, must be told as PCRE2 tells them.
+    const QChar high(0xD842), low(0xDFB7);
+    const auto x = [](qsizetype n) { return QString(n, u'x'); };
+    const QString texts[] = {
+        x(70) + u"ab"_s,
+        x(63) + high + low + u"ab"_s,         // a pair across the first block's end
+        x(62) + high + low + u"ab"_s,         // a pair ending a block
+        x(63) + high + u"ab"_s,               // a lone high surrogate ending a block
+        x(64) + low + u"ab"_s,                // a lone low surrogate starting one
+        u"ab"_s + x(61) + high + x(64) + u"y"_s, // lone, after the match
+        u"ab"_s + x(125) + low,               // lone, at the very end
+        u"ab"_s + x(124) + high + low,        // a pair at the very end
+        u"ab"_s + x(20) + low + high + u"ab"_s, // the halves the wrong way round
+        QString(high) + u"ab"_s,              // lone at the start
+    };
+    const TextSearch search(u"ab"_s, withCase());
+    const QRegularExpression oracle(search.pattern(), QRegularExpression::UseUnicodePropertiesOption);
+    for (const QString &text : texts) {
+        for (qsizetype from : {qsizetype(0), qsizetype(3), qsizetype(66), text.size() - 2}) {
+            SCOPED_TRACE(text.size());
+            SCOPED_TRACE(from);
+            const QRegularExpressionMatch expected = oracle.match(text, from);
+            const TextMatch found = search.next(text, from, text.size());
+            EXPECT_EQ(found.start, expected.hasMatch() ? expected.capturedStart() : -1);
+        }
     }
 }
 
