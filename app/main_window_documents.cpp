@@ -13,7 +13,7 @@
 #include "platform/questions.h"
 #include "platform/status_bar.h"
 #include "settings/recent_files.h"
-#include "settings/replace_settings.h"
+#include "settings/search_settings.h"
 
 
 namespace kuvo {

@@ -6,8 +6,11 @@
 #include "documents/document_commands.h"
 #include "documents/find_in_files_dialog.h"
 #include "documents/find_results_pane.h"
+#include "platform/errors.h"
 #include "platform/questions.h"
+#include "settings/search_settings.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 
@@ -15,16 +18,24 @@ namespace kuvo {
 
 void TForm2::FindInFiles1Click()
 {
-    if (!FindInFilesForm)
+    if (!FindInFilesForm) {
         FindInFilesForm = new FindInFilesDialog(this, FindInFilesDialog::Scope::Files);
+        FindInFilesForm->SetFields(ReadFindInFilesFields());
+    }
     // The folder of the active document's file, or the one a file was last
     // opened from, until one is chosen.
     const QString folder = OpenDialogFolder();
     FindInFilesForm->offerFolder(folder.isEmpty() ? QDir::homePath() : folder);
     FindInFilesForm->What->setFocus();
-    FindInFilesForm->What->selectAll();
+    FindInFilesForm->What->lineEdit()->selectAll();
     if (questions().showModal(*FindInFilesForm) != QDialog::Accepted)
         return;
+    // A SET.INI that cannot be written is said once, when the program
+    // closes and writes its state; the search goes on.
+    try {
+        WriteFindInFilesFields(FindInFilesForm->Fields());
+    } catch (const KuvoError &) {
+    }
     FindResults->findInFiles(FindInFilesForm->request());
 }
 
@@ -33,10 +44,11 @@ void TForm2::FindInDocuments1Click()
     if (!FindInDocumentsForm)
         FindInDocumentsForm = new FindInFilesDialog(this, FindInFilesDialog::Scope::OpenDocuments);
     FindInDocumentsForm->What->setFocus();
-    FindInDocumentsForm->What->selectAll();
+    FindInDocumentsForm->What->lineEdit()->selectAll();
     if (questions().showModal(*FindInDocumentsForm) != QDialog::Accepted)
         return;
-    FindResults->findInOpenDocuments(FindInDocumentsForm->What->text(), FindInDocumentsForm->options());
+    const FindInFilesRequest asked = FindInDocumentsForm->request();
+    FindResults->findInOpenDocuments(asked.text, asked.options);
 }
 
 } // namespace kuvo

@@ -4,6 +4,7 @@
 #include "platform/questions.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,6 +16,8 @@
 namespace kuvo {
 
 namespace {
+
+const QString kDefaultPatterns = QStringLiteral("*.txt");
 
 QLabel *labelFor(QWidget *parent, const QString &text, QWidget *buddy)
 {
@@ -35,12 +38,12 @@ FindInFilesDialog::FindInFilesDialog(QWidget *parent, Scope scope)
     setObjectName(scope == Scope::Files ? QStringLiteral("FindInFilesDialog") : QStringLiteral("FindInDocumentsDialog"));
     auto *grid = new QGridLayout;
     int row = 0;
-    What = new QLineEdit(this);
+    What = newHistoryBox(this);
     What->setObjectName(QStringLiteral("What"));
     grid->addWidget(labelFor(this, QStringLiteral("検索する文字列(&N):"), What), row, 0);
     grid->addWidget(What, row++, 1, 1, 2);
     if (scope == Scope::Files) {
-        Folder = new QLineEdit(this);
+        Folder = newHistoryBox(this);
         Folder->setObjectName(QStringLiteral("Folder"));
         Browse = new QPushButton(QStringLiteral("参照(&B)..."), this);
         Browse->setObjectName(QStringLiteral("Browse"));
@@ -48,29 +51,19 @@ FindInFilesDialog::FindInFilesDialog(QWidget *parent, Scope scope)
         grid->addWidget(labelFor(this, QStringLiteral("フォルダー(&D):"), Folder), row, 0);
         grid->addWidget(Folder, row, 1);
         grid->addWidget(Browse, row++, 2);
-        Patterns = new QLineEdit(QStringLiteral("*.txt"), this);
+        Patterns = newHistoryBox(this);
+        Patterns->setEditText(kDefaultPatterns);
         Patterns->setObjectName(QStringLiteral("Patterns"));
         Patterns->setToolTip(QStringLiteral("「;」で区切って複数指定できます (例: *.txt;*.csv)"));
         grid->addWidget(labelFor(this, QStringLiteral("ファイル名(&M):"), Patterns), row, 0);
         grid->addWidget(Patterns, row++, 1, 1, 2);
         connect(Browse, &QPushButton::clicked, this, &FindInFilesDialog::BrowseClick);
     }
-    const auto box = [this](const QString &text, const char *name) {
-        auto *b = new QCheckBox(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        return b;
-    };
-    MatchCase = box(QStringLiteral("大文字と小文字を区別する(&C)"), "MatchCase");
-    WholeWord = box(QStringLiteral("単語単位(&W)"), "WholeWord");
-    Expression = box(QStringLiteral("正規表現(&E)"), "Expression");
-    IgnoreWidth = box(QStringLiteral("全角と半角を区別しない(&H)"), "IgnoreWidth");
-    IgnoreKana = box(QStringLiteral("ひらがなとカタカナを区別しない(&K)"), "IgnoreKana");
+    OptionBoxes = SearchOptionBoxes(this);
     auto *options = new QGridLayout;
-    options->addWidget(MatchCase, 0, 0);
-    options->addWidget(WholeWord, 1, 0);
-    options->addWidget(Expression, 2, 0);
-    options->addWidget(IgnoreWidth, 0, 1);
-    options->addWidget(IgnoreKana, 1, 1);
+    const auto boxes = OptionBoxes.all();
+    for (int i = 0; i < int(boxes.size()); ++i)
+        options->addWidget(boxes[i], i % 3, i / 3);
 
     StatusLine = new QLabel(this);
     StatusLine->setObjectName(QStringLiteral("StatusLine"));
@@ -101,31 +94,49 @@ FindInFilesDialog::FindInFilesDialog(QWidget *parent, Scope scope)
 
 SearchOptions FindInFilesDialog::options() const
 {
-    SearchOptions o;
-    o.matchCase = MatchCase->isChecked();
-    o.wholeWord = WholeWord->isChecked();
-    o.regularExpression = Expression->isChecked();
-    o.ignoreWidth = IgnoreWidth->isChecked();
-    o.ignoreKana = IgnoreKana->isChecked();
-    return o;
+    return OptionBoxes.options();
 }
 
 FindInFilesRequest FindInFilesDialog::request() const
 {
     FindInFilesRequest r;
     if (Folder)
-        r.folder = Folder->text().trimmed();
+        r.folder = Folder->currentText().trimmed();
     if (Patterns)
-        r.patterns = Patterns->text();
-    r.text = What->text();
+        r.patterns = Patterns->currentText();
+    r.text = What->currentText();
     r.options = options();
     return r;
 }
 
 void FindInFilesDialog::offerFolder(const QString &folder)
 {
-    if (Folder && Folder->text().isEmpty())
-        Folder->setText(folder);
+    if (Folder && Folder->currentText().isEmpty())
+        Folder->setEditText(folder);
+}
+
+void FindInFilesDialog::SetFields(const FindInFilesFields &fields)
+{
+    setHistory(*What, fields.texts);
+    if (Folder) {
+        setHistory(*Folder, fields.folders);
+        setHistory(*Patterns, fields.patterns);
+        if (fields.patterns.isEmpty())
+            Patterns->setEditText(kDefaultPatterns);
+    }
+    OptionBoxes.setOptions(fields.options);
+}
+
+FindInFilesFields FindInFilesDialog::Fields() const
+{
+    FindInFilesFields fields;
+    fields.texts = historyOf(*What);
+    if (Folder) {
+        fields.folders = historyOf(*Folder);
+        fields.patterns = historyOf(*Patterns);
+    }
+    fields.options = options();
+    return fields;
 }
 
 void FindInFilesDialog::FindClick()
@@ -136,7 +147,7 @@ void FindInFilesDialog::FindClick()
         StatusLine->setText(search.problem());
         What->setFocus();
         if (search.errorOffset() >= 0)
-            What->setCursorPosition(int(search.errorOffset()));
+            What->lineEdit()->setCursorPosition(int(search.errorOffset()));
         return;
     }
     if (scope_ == Scope::Files && !pathFacts(r.folder).isDir) {
@@ -146,16 +157,22 @@ void FindInFilesDialog::FindClick()
         return;
     }
     StatusLine->clear();
+    if (Folder) {
+        Folder->setEditText(r.folder);
+        rememberText(*Folder);
+        rememberText(*Patterns);
+    }
+    rememberText(*What);
     accept();
 }
 
 void FindInFilesDialog::BrowseClick()
 {
-    QString folder = Folder->text();
+    QString folder = Folder->currentText();
     int filterIndex = 1;
     if (!ExecuteFileDialog(FileDialogKind::Folder, this, {}, filterIndex, folder, QStringLiteral("フォルダーの参照")))
         return;
-    Folder->setText(folder);
+    Folder->setEditText(folder);
 }
 
 } // namespace kuvo

@@ -6,6 +6,7 @@
 // dialog's status line; the only question asked (a replacement the
 // document's encoding cannot hold) goes through platform/questions.h.
 
+#include "documents/search_fields.h"
 #include "text/text_search.h"
 
 #include <QPointer>
@@ -21,24 +22,27 @@ namespace kuvo {
 class KuvoEdit;
 
 // How many search and replacement texts the dialog's lists keep.
-constexpr int kReplaceHistory = 10;
+constexpr int kReplaceHistory = kSearchHistory;
 
-struct ReplaceRequest {
-    QString what;
-    QString with;
+// How the replace dialog searches, apart from its texts: what it asks for
+// with each press and what it keeps between uses.
+struct ReplaceChoices {
     SearchOptions options;
     bool selectionOnly = false; // replace all within the selection
     bool up = false;
+    friend bool operator==(const ReplaceChoices &, const ReplaceChoices &) = default;
+};
+
+struct ReplaceRequest : ReplaceChoices {
+    QString what;
+    QString with;
 };
 
 // What the replace dialog keeps between uses: its texts, newest first, and
-// its options.
-struct ReplaceFields {
+// its choices.
+struct ReplaceFields : ReplaceChoices {
     QStringList whats;
     QStringList withs;
-    SearchOptions options;
-    bool selectionOnly = false;
-    bool up = false;
     friend bool operator==(const ReplaceFields &, const ReplaceFields &) = default;
 };
 

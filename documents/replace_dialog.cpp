@@ -16,50 +16,6 @@
 
 namespace kuvo {
 
-namespace {
-
-QComboBox *textBox(QWidget *parent)
-{
-    auto *box = new QComboBox(parent);
-    box->setEditable(true);
-    // The lists are the dialog's to keep: Return finds, it adds nothing.
-    box->setInsertPolicy(QComboBox::NoInsert);
-    // No completion as one types: the field opens with the last text
-    // selected, which Return would take for a completion to accept, and so
-    // not find.
-    box->setCompleter(nullptr);
-    box->setMaxCount(TReplaceDialog::kHistory);
-    box->setMinimumContentsLength(28);
-    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    return box;
-}
-
-QStringList itemsOf(const QComboBox &box)
-{
-    QStringList items;
-    for (int i = 0; i < box.count(); ++i)
-        items << box.itemText(i);
-    return items;
-}
-
-// The box's text at the top of its list, once, the list kept to its length.
-void remember(QComboBox &box)
-{
-    const QString text = box.currentText();
-    if (text.isEmpty())
-        return;
-    QStringList items = itemsOf(box);
-    items.removeAll(text);
-    items.prepend(text);
-    while (items.size() > TReplaceDialog::kHistory)
-        items.removeLast();
-    box.clear();
-    box.addItems(items);
-    box.setCurrentIndex(0);
-}
-
-} // namespace
-
 TReplaceDialog::TReplaceDialog(QWidget *parent, std::function<KuvoEdit *()> activeEditor)
     : QDialog(parent), activeEditor_(std::move(activeEditor)), command_(this)
 {
@@ -69,17 +25,13 @@ TReplaceDialog::TReplaceDialog(QWidget *parent, std::function<KuvoEdit *()> acti
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     auto *findLabel = new QLabel(QStringLiteral("検索する文字列(&N):"), this);
-    FindText = textBox(this);
+    FindText = newHistoryBox(this);
     findLabel->setBuddy(FindText);
     auto *replaceLabel = new QLabel(QStringLiteral("置換後の文字列(&P):"), this);
-    ReplaceText = textBox(this);
+    ReplaceText = newHistoryBox(this);
     replaceLabel->setBuddy(ReplaceText);
 
-    MatchCase = new QCheckBox(QStringLiteral("大文字と小文字を区別する(&C)"), this);
-    WholeWord = new QCheckBox(QStringLiteral("単語単位(&W)"), this);
-    RegularExpression = new QCheckBox(QStringLiteral("正規表現(&E)"), this);
-    IgnoreWidth = new QCheckBox(QStringLiteral("全角と半角を区別しない(&H)"), this);
-    IgnoreKana = new QCheckBox(QStringLiteral("ひらがなとカタカナを区別しない(&K)"), this);
+    OptionBoxes = SearchOptionBoxes(this);
     SelectionOnly = new QCheckBox(QStringLiteral("選択範囲のみ(&S)"), this);
     auto *direction = new QGroupBox(QStringLiteral("方向"), this);
     UpButton = new QRadioButton(QStringLiteral("上へ(&U)"), direction);
@@ -102,8 +54,10 @@ TReplaceDialog::TReplaceDialog(QWidget *parent, std::function<KuvoEdit *()> acti
 
     // Two columns: what a match is, then how it is compared and where.
     auto *options = new QGridLayout;
-    QCheckBox *const boxes[] = {MatchCase, WholeWord, RegularExpression, IgnoreWidth, IgnoreKana, SelectionOnly};
-    for (int i = 0; i < 6; ++i)
+    const auto compare = OptionBoxes.all();
+    QList<QCheckBox *> boxes(compare.begin(), compare.end());
+    boxes << SelectionOnly;
+    for (int i = 0; i < boxes.size(); ++i)
         options->addWidget(boxes[i], i % 3, i / 3);
     auto *buttons = new QVBoxLayout;
     for (QPushButton *b : {FindNextButton, ReplaceButton, ReplaceAllButton, CloseButton})
@@ -122,7 +76,7 @@ TReplaceDialog::TReplaceDialog(QWidget *parent, std::function<KuvoEdit *()> acti
 
     // Tab goes from the search text to the replacement, then on down.
     setTabOrder(FindText, ReplaceText);
-    setTabOrder(ReplaceText, MatchCase);
+    setTabOrder(ReplaceText, OptionBoxes.MatchCase);
 
     const std::pair<QPushButton *, QString (ReplaceCommand::*)(KuvoEdit &, const ReplaceRequest &)> commands[] = {
         {FindNextButton, &ReplaceCommand::findNext},
@@ -146,44 +100,33 @@ void TReplaceDialog::Execute()
 
 void TReplaceDialog::SetFields(const ReplaceFields &fields)
 {
-    for (auto [box, items] : {std::pair{FindText, &fields.whats}, std::pair{ReplaceText, &fields.withs}}) {
-        box->clear();
-        box->addItems(items->mid(0, kHistory));
-        box->setCurrentIndex(items->isEmpty() ? -1 : 0);
-    }
-    MatchCase->setChecked(fields.options.matchCase);
-    WholeWord->setChecked(fields.options.wholeWord);
-    RegularExpression->setChecked(fields.options.regularExpression);
-    IgnoreWidth->setChecked(fields.options.ignoreWidth);
-    IgnoreKana->setChecked(fields.options.ignoreKana);
+    setHistory(*FindText, fields.whats);
+    setHistory(*ReplaceText, fields.withs);
+    OptionBoxes.setOptions(fields.options);
     SelectionOnly->setChecked(fields.selectionOnly);
     (fields.up ? UpButton : DownButton)->setChecked(true);
+}
+
+ReplaceChoices TReplaceDialog::choices() const
+{
+    return {.options = OptionBoxes.options(), .selectionOnly = SelectionOnly->isChecked(), .up = UpButton->isChecked()};
 }
 
 ReplaceFields TReplaceDialog::Fields() const
 {
     ReplaceFields fields;
-    fields.whats = itemsOf(*FindText);
-    fields.withs = itemsOf(*ReplaceText);
-    fields.options = {.matchCase = MatchCase->isChecked(),
-                      .wholeWord = WholeWord->isChecked(),
-                      .regularExpression = RegularExpression->isChecked(),
-                      .ignoreWidth = IgnoreWidth->isChecked(),
-                      .ignoreKana = IgnoreKana->isChecked()};
-    fields.selectionOnly = SelectionOnly->isChecked();
-    fields.up = UpButton->isChecked();
+    static_cast<ReplaceChoices &>(fields) = choices();
+    fields.whats = historyOf(*FindText);
+    fields.withs = historyOf(*ReplaceText);
     return fields;
 }
 
 ReplaceRequest TReplaceDialog::request() const
 {
-    const ReplaceFields fields = Fields();
     ReplaceRequest request;
+    static_cast<ReplaceChoices &>(request) = choices();
     request.what = FindText->currentText();
     request.with = ReplaceText->currentText();
-    request.options = fields.options;
-    request.selectionOnly = fields.selectionOnly;
-    request.up = fields.up;
     return request;
 }
 
@@ -193,8 +136,8 @@ void TReplaceDialog::run(QString (ReplaceCommand::*command)(KuvoEdit &, const Re
     if (!editor)
         return;
     Status->setText((command_.*command)(*editor, request()));
-    remember(*FindText);
-    remember(*ReplaceText);
+    rememberText(*FindText);
+    rememberText(*ReplaceText);
     emit fieldsUsed(Fields());
 }
 

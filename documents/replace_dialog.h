@@ -37,8 +37,8 @@ public:
     QString FindAgain(bool up);
 
     QComboBox *FindText = nullptr, *ReplaceText = nullptr;
-    QCheckBox *MatchCase = nullptr, *WholeWord = nullptr, *RegularExpression = nullptr;
-    QCheckBox *IgnoreWidth = nullptr, *IgnoreKana = nullptr, *SelectionOnly = nullptr;
+    SearchOptionBoxes OptionBoxes;
+    QCheckBox *SelectionOnly = nullptr;
     QRadioButton *UpButton = nullptr, *DownButton = nullptr;
     QPushButton *FindNextButton = nullptr, *ReplaceButton = nullptr, *ReplaceAllButton = nullptr,
                 *CloseButton = nullptr;
@@ -49,6 +49,7 @@ signals:
     void fieldsUsed(const ReplaceFields &fields);
 
 private:
+    ReplaceChoices choices() const;
     // What the dialog's fields ask for now.
     ReplaceRequest request() const;
     void run(QString (ReplaceCommand::*command)(KuvoEdit &, const ReplaceRequest &));

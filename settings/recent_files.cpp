@@ -2,7 +2,6 @@
 
 #include "platform/errors.h"
 #include "platform/paths.h"
-#include "platform/sjis.h"
 #include "settings/recently_used.h"
 #include "settings/settings.h"
 
@@ -15,16 +14,6 @@ const QString kSection = QStringLiteral("RECENT FILES");
 QString keyOf(int index)
 {
     return QStringLiteral("FILE%1").arg(index + 1);
-}
-
-// A name SET.INI gives back as it was: Shift-JIS holds it, and no other
-// character is written with the same code (U+301C comes back as U+FF5E).
-bool storable(const QString &path)
-{
-    if (path.isEmpty() || path.contains(u'\n') || path.contains(u'\r'))
-        return false;
-    const sjis::EncodeResult encoded = sjis::encode(path);
-    return encoded.ok() && sjis::decode(encoded.bytes) == path;
 }
 
 QStringList storedList()
@@ -85,7 +74,7 @@ void RememberRecentFile(const QString &path)
     if (path.isEmpty())
         return;
     RememberRecentlyUsed(path);
-    if (!storable(path))
+    if (!StorableSetting(path))
         return;
     const QStringList before = storedList();
     const QStringList after = WithRecentFile(before, path);

@@ -2,6 +2,7 @@
 
 #include "platform/ini_file.h"
 #include "platform/paths.h"
+#include "platform/sjis.h"
 
 namespace kuvo {
 
@@ -13,6 +14,16 @@ QString SettingsPath()
 QString DefaultDictionaryPath()
 {
     return IncludeTrailingPathDelimiter(settingsFolder()) + QStringLiteral("jisho.txt");
+}
+
+bool StorableSetting(const QString &text)
+{
+    // The blanks IniFile trims off a value; an ideographic space stays.
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f'; };
+    if (text.isEmpty() || text.contains(u'\n') || text.contains(u'\r') || blank(text.front()) || blank(text.back()))
+        return false;
+    const sjis::EncodeResult encoded = sjis::encode(text);
+    return encoded.ok() && sjis::decode(encoded.bytes) == text;
 }
 
 QString ReadSettingText(const QString &section, const QString &key, const QString &fallback)

@@ -23,6 +23,12 @@ int ReadSettingInteger(const QString &section, const QString &key, int fallback 
 // The dictionary file the program uses while none is configured.
 QString DefaultDictionaryPath();
 
+// Whether SET.INI gives text back as it was: not empty, no line break, no
+// ASCII blank at either end (values are read trimmed), and Shift-JIS holds it
+// with no other character written with the same code (U+301C comes back as
+// U+FF5E).
+bool StorableSetting(const QString &text);
+
 // Sets the key, creating the file, section and key as needed.
 // Throws EIniFileException(SettingsPath()) when the file cannot be written.
 void WriteSetting(const QString &section, const QString &key, const QString &value);

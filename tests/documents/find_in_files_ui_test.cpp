@@ -8,6 +8,7 @@
 #include "documents/document_window.h"
 #include "documents/find_in_files_dialog.h"
 #include "documents/find_results_pane.h"
+#include "documents/search_fields.h"
 #include "view/kuvo_edit.h"
 #include "text/text_cursor.h"
 #include "platform/text_encoding.h"
@@ -15,6 +16,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QDir>
@@ -75,19 +77,19 @@ TEST_F(FindInFilesUiTest, FindsInAFolderAndOpensTheFileAtTheMatch)
         EXPECT_EQ(d.windowTitle(), u"ファイルから検索"_s);
         d.show(); // as running it modally does
         d.Browse->click();
-        EXPECT_EQ(d.Folder->text(), dir.path());
-        d.Patterns->setText(u"*.txt;*.csv"_s);
+        EXPECT_EQ(d.Folder->currentText(), dir.path());
+        d.Patterns->setEditText(u"*.txt;*.csv"_s);
         // A wrong expression is said in the dialog, which stays open.
-        d.What->setText(u"検索(語"_s);
-        d.Expression->setChecked(true);
+        d.What->setEditText(u"検索(語"_s);
+        d.OptionBoxes.RegularExpression->setChecked(true);
         d.FindButton->click();
         errorShown = d.StatusLine->text().contains(u"文字目"_s);
         EXPECT_NE(d.result(), QDialog::Accepted) << d.StatusLine->text().toStdString();
-        d.What->setText(u"検索語"_s);
-        d.Expression->setChecked(false);
+        d.What->setEditText(u"検索語"_s);
+        d.OptionBoxes.RegularExpression->setChecked(false);
         // Enter presses 検索.
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QCoreApplication::sendEvent(d.What, &enter);
+        QCoreApplication::sendEvent(d.What->lineEdit(), &enter);
         return d.result();
     });
     questions_.answerFile(dir.path()); // the folder, asked through 参照 while the dialog is open
@@ -129,8 +131,8 @@ TEST_F(FindInFilesUiTest, ListsTheMatchesOfEveryOpenDocument)
         auto &d = dynamic_cast<FindInFilesDialog &>(form);
         EXPECT_EQ(d.windowTitle(), u"開いているすべてのドキュメントから検索"_s);
         EXPECT_EQ(d.Folder, nullptr);
-        d.What->setText(u"かたかな"_s);
-        d.IgnoreKana->setChecked(true);
+        d.What->setEditText(u"かたかな"_s);
+        d.OptionBoxes.IgnoreKana->setChecked(true);
         d.FindButton->click();
         return d.result();
     });
@@ -159,15 +161,122 @@ TEST_F(FindInFilesUiTest, EscapeClosesTheDialogWithoutSearching)
     questions_.answerModal([](QDialog &form) {
         auto &d = dynamic_cast<FindInFilesDialog &>(form);
         d.show();
-        d.What->setText(u"語"_s);
+        d.What->setEditText(u"語"_s);
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QCoreApplication::sendEvent(d.What, &escape);
+        QCoreApplication::sendEvent(d.What->lineEdit(), &escape);
         EXPECT_FALSE(d.isVisible());
         return d.result();
     });
     Form2->FindInFiles1->trigger();
     EXPECT_FALSE(Form2->FindResults->isVisible());
     EXPECT_FALSE(Form2->FindResults->isSearching());
+}
+
+// A folder with one file that has the word; the dialog's boxes as a list.
+class FindInFilesKeptTest : public FindInFilesUiTest {
+protected:
+    void SetUp() override
+    {
+        FindInFilesUiTest::SetUp();
+        ASSERT_TRUE(dir_.isValid());
+        QFile f(dir_.filePath(u"a.txt"_s));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("word here\n");
+    }
+    // Runs the dialog as a person would: fills it in with what, patterns and
+    // options, presses 検索, and waits for the pane.
+    void search(const QString &what, const QString &patterns, const SearchOptions &options)
+    {
+        questions_.answerModal([&](QDialog &form) {
+            auto &d = dynamic_cast<FindInFilesDialog &>(form);
+            d.Folder->setEditText(dir_.path());
+            d.Patterns->setEditText(patterns);
+            d.What->setEditText(what);
+            d.OptionBoxes.setOptions(options);
+            d.FindButton->click();
+            return d.result();
+        });
+        Form2->FindInFiles1->trigger();
+        Form2->FindResults->waitUntilDone();
+        processEvents();
+    }
+    // The dialog as the next run of the program makes it, from SET.INI.
+    static void forgetDialog()
+    {
+        delete Form2->FindInFilesForm;
+        Form2->FindInFilesForm = nullptr;
+    }
+    // What the dialog shows when it opens next.
+    FindInFilesFields opened()
+    {
+        FindInFilesFields shown;
+        questions_.answerModal([&](QDialog &form) {
+            auto &d = dynamic_cast<FindInFilesDialog &>(form);
+            shown = d.Fields();
+            EXPECT_EQ(d.What->currentText(), shown.texts.value(0));
+            EXPECT_EQ(d.Folder->currentText(), shown.folders.value(0));
+            EXPECT_EQ(d.Patterns->currentText(), shown.patterns.value(0, u"*.txt"_s));
+            return int(QDialog::Rejected);
+        });
+        Form2->FindInFiles1->trigger();
+        return shown;
+    }
+    QTemporaryDir dir_;
+};
+
+TEST_F(FindInFilesKeptTest, OpensWithTheTextsAndOptionsOfTheLastSearches)
+{
+    writeSettings(u"[FindInFiles]\nFind1=前の語\nFolder1=/tmp\nPattern1=*.csv\nIgnoreWidth=1\n"_s);
+    FindInFilesFields kept;
+    kept.texts = {u"前の語"_s};
+    kept.folders = {u"/tmp"_s};
+    kept.patterns = {u"*.csv"_s};
+    kept.options = {.ignoreWidth = true};
+    EXPECT_EQ(opened(), kept);
+
+    search(u"word"_s, u"*.txt"_s, {.matchCase = true, .wholeWord = true});
+    ASSERT_EQ(rows(), QStringList({u"a.txt:1:word here"_s}));
+    // Shift-JIS has no 😀, so SET.INI cannot keep it: searched, not listed next time.
+    search(u"語😀"_s, u"*.txt"_s, {});
+    EXPECT_EQ(Form2->FindInFilesForm->Fields().texts.first(), u"語😀"_s);
+    for (int i = 0; i < 11; ++i)
+        search(u"語%1"_s.arg(i), u"*.txt"_s, {.regularExpression = true, .ignoreKana = true});
+
+    forgetDialog();
+    FindInFilesFields expected;
+    for (int i = 10; i >= 1; --i)
+        expected.texts << u"語%1"_s.arg(i);
+    expected.folders = {dir_.path(), u"/tmp"_s};
+    expected.patterns = {u"*.txt"_s, u"*.csv"_s};
+    expected.options = {.regularExpression = true, .ignoreKana = true};
+    EXPECT_EQ(opened(), expected);
+    EXPECT_TRUE(settingsText().contains(u"Find1=語10"_s));
+
+    // The dialog for open documents keeps nothing of its own in SET.INI.
+    questions_.answerModal([](QDialog &form) {
+        auto &d = dynamic_cast<FindInFilesDialog &>(form);
+        d.What->setEditText(u"文書の語"_s);
+        d.FindButton->click();
+        return d.result();
+    });
+    Form2->FindInDocuments1->trigger();
+    EXPECT_FALSE(settingsText().contains(u"文書の語"_s));
+}
+
+TEST_F(FindInFilesKeptTest, ASettingsFileThatCannotBeWrittenLeavesTheSearchToRun)
+{
+    QFile::remove(pathIn(u"SET.INI"_s));
+    ASSERT_TRUE(QDir(programFolder()).mkdir(u"SET.INI"_s));
+    search(u"word"_s, u"*.txt"_s, {.matchCase = true});
+    EXPECT_EQ(rows(), QStringList({u"a.txt:1:word here"_s}));
+    EXPECT_TRUE(questions_.messages().isEmpty()) << questions_.messages().join(u"\n"_s).toStdString();
+    // The dialog still has them for this run.
+    FindInFilesFields expected;
+    expected.texts = {u"word"_s};
+    expected.folders = {dir_.path()};
+    expected.patterns = {u"*.txt"_s};
+    expected.options = {.matchCase = true};
+    EXPECT_EQ(opened(), expected);
 }
 
 } // namespace

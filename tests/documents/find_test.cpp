@@ -534,8 +534,8 @@ TEST_F(FindTest, FindAgainRepeatsTheReplaceDialogsSearchWithAllItsOptionsUntilTh
     processEvents();
     TReplaceDialog &d = *Form2->ReplaceDialog1;
     d.FindText->setEditText(QStringLiteral("かたかな"));
-    d.IgnoreWidth->setChecked(true);
-    d.IgnoreKana->setChecked(true);
+    d.OptionBoxes.IgnoreWidth->setChecked(true);
+    d.OptionBoxes.IgnoreKana->setChecked(true);
     d.FindNextButton->click();
     ASSERT_EQ(selectedChars(w), std::pair(0, 4));
     d.CloseButton->click();
@@ -606,7 +606,7 @@ TEST_F(FindTest, FindAgainAfterTheReplaceDialogSaysAFaultyExpressionInTheStatusB
     processEvents();
     TReplaceDialog &d = *Form2->ReplaceDialog1;
     d.FindText->setEditText(QStringLiteral("a(b"));
-    d.RegularExpression->setChecked(true);
+    d.OptionBoxes.RegularExpression->setChecked(true);
     d.FindNextButton->click();
     const QString said = d.Status->text();
     ASSERT_TRUE(said.startsWith(QStringLiteral("正規表現が正しくありません"))) << said.toStdString();

@@ -7,7 +7,7 @@
 #include "documents/document_commands.h"
 #include "documents/document_window.h"
 #include "documents/replace_dialog.h"
-#include "settings/replace_settings.h"
+#include "settings/search_settings.h"
 #include "text/text_cursor.h"
 #include "text/text_document.h"
 #include "view/kuvo_edit.h"
@@ -58,11 +58,11 @@ protected:
         TReplaceDialog &d = *Form2->ReplaceDialog1;
         d.FindText->setEditText(what);
         d.ReplaceText->setEditText(with);
-        d.MatchCase->setChecked(options.matchCase);
-        d.WholeWord->setChecked(options.wholeWord);
-        d.RegularExpression->setChecked(options.regularExpression);
-        d.IgnoreWidth->setChecked(options.ignoreWidth);
-        d.IgnoreKana->setChecked(options.ignoreKana);
+        d.OptionBoxes.MatchCase->setChecked(options.matchCase);
+        d.OptionBoxes.WholeWord->setChecked(options.wholeWord);
+        d.OptionBoxes.RegularExpression->setChecked(options.regularExpression);
+        d.OptionBoxes.IgnoreWidth->setChecked(options.ignoreWidth);
+        d.OptionBoxes.IgnoreKana->setChecked(options.ignoreKana);
         d.SelectionOnly->setChecked(selectionOnly);
         (up ? d.UpButton : d.DownButton)->setChecked(true);
         (d.*button)->click();
