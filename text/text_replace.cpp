@@ -81,7 +81,7 @@ private:
 ReplaceAllResult replaceAll(TextDocument &document, const TextSearch &search, const QString &with, int from, int to)
 {
     TextStore &store = document.store();
-    const QString whole = store.wholeText();
+    const QStringView whole = store.wholeView();
     const std::vector<TextMatch> matches = search.all(whole, from, to);
     if (matches.empty())
         return {0, from, from};
@@ -97,10 +97,9 @@ ReplaceAllResult replaceAll(TextDocument &document, const TextSearch &search, co
         at = int(m.end());
     }
     const int added = int(stretch.text().size());
+    // One change: the layout sees which paragraphs kept their text.
     document.beginEditBlock();
-    store.remove(start, end);
-    if (added > 0)
-        store.insertFormatted(start, stretch.takeText(), stretch.runs(), stretch.blocks());
+    store.replaceFormatted(start, end, stretch.takeText(), stretch.runs(), stretch.blocks());
     document.endEditBlock();
     return {int(matches.size()), start, start + added};
 }

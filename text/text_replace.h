@@ -1,9 +1,9 @@
 #pragma once
 // Replacing every match of a search in a stretch of a document at once, as
 // one step of its history, and quickly on a big document: the stretch from
-// the first match to the last goes out and its new text goes in, two edits
-// in all however many matches there are, rather than an edit (with its
-// signal and layout) per match. The characters between the matches keep
+// the first match to the last gives way to its new text in one edit,
+// however many matches there are, rather than an edit (with its signal and
+// layout) per match. The characters between the matches keep
 // their formats, and the paragraphs their block formats.
 
 #include "text/text_search.h"
