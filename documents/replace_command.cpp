@@ -156,7 +156,8 @@ QString ReplaceCommand::replaceAll(KuvoEdit &editor, const ReplaceRequest &reque
     const bool inSelection = request.selectionOnly && cursor.hasSelection();
     const int from = inSelection ? cursor.selectionStart() : 0;
     const int to = inSelection ? cursor.selectionEnd() : document.characterCount() - 1;
-    const QString text = document.store().wholeText();
+    // Read in place: a copy of a big document costs more than the search.
+    const QStringView text = document.store().wholeView();
     const std::vector<TextMatch> matches = search.all(text, from, to);
     // Nothing to replace is said as such, without a question about what
     // would have replaced it.

@@ -14,6 +14,7 @@
 #include <utility>
 #include <climits>
 #include <cmath>
+#include <thread>
 
 namespace kuvo {
 
@@ -22,6 +23,9 @@ namespace {
 // Changes touching at most this many paragraphs lay them out at once;
 // larger ones count estimates and leave the rest to the idle pass.
 constexpr int kEagerBlocks = 64;
+// A change that keeps many paragraphs' counts counts at least this many
+// others with a thread's help.
+constexpr std::size_t kHelpedFresh = 4096;
 
 // The line of a layout holding a position; at the end of a wrapped line with
 // atLineEnd the line before the one that starts there.
@@ -666,9 +670,17 @@ DocumentLayout::Change DocumentLayout::documentChanged(int position, int removed
         change.kind = Change::Formats;
         return change;
     }
+    // (Before the index and the idle pass follow: it reads the old counts.)
+    std::optional<std::vector<BlockCounts>> kept;
+    bool keptExact = true;
+    if (!change.counted && removed > 0)
+        kept = keptCountsOf(position, added, first, replaced, inserted, &keptExact);
     moveLayouts(first, std::max(inserted, replaced), first + replaced, grown);
     std::vector<BlockCounts> counts;
-    if (change.counted) {
+    if (kept) {
+        counts = std::move(*kept);
+        change.settled = true;
+    } else if (change.counted) {
         counts = std::move(incoming);
         const TextBlock joined = doc_->findBlockByNumber(last);
         counts.push_back({blockBytes(joined), countLines(joined)});
@@ -681,8 +693,166 @@ DocumentLayout::Change DocumentLayout::documentChanged(int position, int removed
         idleNext_ += grown;
     if (idleEnd_ > first + replaced && idleEnd_ != INT_MAX)
         idleEnd_ += grown;
-    change.exact = incomingExact;
+    change.exact = kept ? keptExact : incomingExact;
     return change;
+}
+
+bool DocumentLayout::countIsExact(int blockNumber) const
+{
+    // Only the idle pass's range holds estimates.
+    return idleNext_ < 0 || blockNumber < idleNext_ || blockNumber >= idleEnd_;
+}
+
+namespace {
+
+// The runs over from..to of runs over a text (starts from 0), starts from
+// `from`.
+std::vector<TextStore::FormatRun> runsOver(const std::vector<TextStore::FormatRun> &runs, qsizetype from,
+                                           qsizetype to)
+{
+    std::vector<TextStore::FormatRun> out;
+    auto it = std::upper_bound(runs.begin(), runs.end(), from,
+                               [](qsizetype p, const TextStore::FormatRun &run) { return p < run.start; });
+    if (it != runs.begin())
+        --it;
+    for (; it != runs.end() && it->start < to; ++it)
+        out.push_back({int(std::max<qsizetype>(it->start, from) - from), it->format});
+    return out;
+}
+
+std::vector<qsizetype> breaksIn(QStringView text)
+{
+    std::vector<qsizetype> breaks;
+    for (qsizetype i = text.indexOf(u'\n'); i >= 0; i = text.indexOf(u'\n', i + 1))
+        breaks.push_back(i);
+    return breaks;
+}
+
+} // namespace
+
+std::optional<std::vector<BlockCounts>> DocumentLayout::keptCountsOf(int position, int added, int first,
+                                                                     int replaced, int inserted, bool *exact)
+{
+    // A replacement of many paragraphs (replacing every match, its undo and
+    // redo) leaves most of them as they were: those keep their counts, and
+    // only the others are counted, here, rather than all of them estimated
+    // and counted again by the idle pass. A few are laid out at once anyway.
+    const TextStore &store = doc_->store();
+    const TextStore::Piece *taken = store.taken();
+    if (!taken || inserted <= kEagerBlocks || replaced < 3)
+        return std::nullopt;
+    const int last = first + inserted - 1;
+    const int composing = composition_.text.isEmpty() ? -1 : composition_.block().blockNumber();
+    if (composing >= first && composing <= last)
+        return std::nullopt;
+    QString scratch;
+    const QStringView now = store.textView(position, position + added, scratch);
+    const QStringView was = taken->text;
+    // Old paragraph first + k, and new one first + k, for 0 < k < breaks:
+    // the text between the change's k-th break and the next.
+    const std::vector<qsizetype> wasBreaks = breaksIn(was), nowBreaks = breaksIn(now);
+    if (int(wasBreaks.size()) != replaced - 1 || int(nowBreaks.size()) != inserted - 1)
+        return std::nullopt;
+    const std::vector<TextStore::FormatRun> nowRuns = store.runsIn(position, position + added);
+    const bool oneFormat = taken->runs.size() == 1 && nowRuns.size() == 1 && taken->runs[0].format == nowRuns[0].format;
+    auto paragraph = [](QStringView text, const std::vector<qsizetype> &breaks, int k) {
+        return text.sliced(breaks[k - 1] + 1, breaks[k] - breaks[k - 1] - 1);
+    };
+    // The same text in the same formats (those of the breaks around it too:
+    // the one before holds an empty paragraph's own format), with an exact
+    // count to keep.
+    auto kept = [&](int k, int j) {
+        if (!countIsExact(first + k) || taken->blocks[std::size_t(k)] != store.blockFormatIndexOf(first + j)
+            || paragraph(was, wasBreaks, k) != paragraph(now, nowBreaks, j))
+            return false;
+        return oneFormat
+               || runsOver(taken->runs, wasBreaks[k - 1], wasBreaks[k] + 1)
+                      == runsOver(nowRuns, nowBreaks[j - 1], nowBreaks[j] + 1);
+    };
+    // New paragraph j takes old k's count (0 none). With as many
+    // paragraphs as before, each stays in its place; otherwise those alike
+    // from either end are kept.
+    std::vector<int> from(std::size_t(inserted), 0);
+    const int wasInner = replaced - 2, nowInner = inserted - 2;
+    if (wasInner == nowInner) {
+        for (int k = 1; k <= nowInner; ++k)
+            if (kept(k, k))
+                from[std::size_t(k)] = k;
+    } else {
+        int front = 1;
+        for (; front <= std::min(wasInner, nowInner) && kept(front, front); ++front)
+            from[std::size_t(front)] = front;
+        for (int back = 0; back < std::min(wasInner, nowInner) - front + 1; ++back) {
+            const int k = wasInner - back, j = nowInner - back;
+            if (!kept(k, j))
+                break;
+            from[std::size_t(j)] = k;
+        }
+    }
+
+    // The others are counted: in one plain format as the line breaker
+    // counts them, otherwise estimated for the idle pass. Many are counted
+    // half here, half by a thread.
+    std::vector<BlockCounts> counts(static_cast<std::size_t>(inserted));
+    std::vector<int> fresh;
+    for (int j = 1; j < inserted - 1; ++j) {
+        if (from[std::size_t(j)] > 0)
+            counts[std::size_t(j)] = index_.at(first + from[std::size_t(j)]);
+        else
+            fresh.push_back(j);
+    }
+    for (const int j : {0, inserted - 1}) { // partly outside the change
+        const TextBlock block = doc_->findBlockByNumber(first + j);
+        counts[std::size_t(j)] = {blockBytes(block), countLines(block)};
+    }
+    *exact = true;
+    const QTextCharFormat format = store.charFormat(nowRuns.front().format);
+    FontAdvances *advances = nowRuns.size() == 1 && !vertical_ ? simpleFont(format) : nullptr;
+    std::unique_ptr<ParagraphCounter> helper;
+    std::size_t helped = fresh.size();
+    if (advances && fresh.size() >= kHelpedFresh) {
+        helped = fresh.size() / 2;
+        QString text;
+        for (std::size_t i = helped; i < fresh.size(); ++i) {
+            if (i > helped)
+                text += u'\n';
+            text += paragraph(now, nowBreaks, fresh[i]);
+        }
+        const qsizetype size = text.size();
+        helper = std::make_unique<ParagraphCounter>(std::move(text), 0, size, u'\n', measure(advances->font()), true,
+                                                    qsizetype(fresh.size() - helped));
+    }
+    const bool documentRightToLeft = doc_->defaultTextOption().textDirection() == Qt::RightToLeft;
+    const qreal perByte = halfWidthPerWidth();
+    int blockFormat = -1;
+    bool rightToLeft = false;
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+        const int j = fresh[i];
+        const QStringView text = paragraph(now, nowBreaks, j);
+        if (store.blockFormatIndexOf(first + j) != blockFormat) {
+            blockFormat = store.blockFormatIndexOf(first + j);
+            const Qt::LayoutDirection direction = store.blockFormat(blockFormat).layoutDirection();
+            rightToLeft = direction == Qt::RightToLeft || (direction == Qt::LayoutDirectionAuto && documentRightToLeft);
+        }
+        BlockCounts &made = counts[std::size_t(j)];
+        if (nowRuns.size() != 1 || (!vertical_ && rightToLeft)) {
+            made.bytes = paragraphBytes(text);
+            made.lines = estimateLines(made.bytes, perByte);
+            *exact = false;
+        } else if (i < helped) {
+            made = {paragraphBytes(text), countPlainLines(text, format, advances, exact)};
+        } else {
+            const qsizetype k = qsizetype(i - helped);
+            while (!helper->counted(k))
+                std::this_thread::yield();
+            if (!helper->take(k, &made)) { // not for the cheap rules
+                made.bytes = paragraphBytes(text);
+                made.lines = estimateLines(made.bytes, perByte);
+                *exact = false;
+            }
+        }
+    }
+    return counts;
 }
 
 void DocumentLayout::countChanged(const Change &change)
@@ -690,6 +860,11 @@ void DocumentLayout::countChanged(const Change &change)
     if (change.kind != Change::Text)
         return;
     const int last = change.first + change.replaced + change.grown - 1;
+    if (change.settled) {
+        if (!change.exact)
+            startIdle(change.first, last + 1);
+        return;
+    }
     if (last - change.first + 1 <= kEagerBlocks && !change.counted) {
         TextBlock changed = doc_->findBlockByNumber(change.first);
         for (int n = change.first; changed.isValid() && n <= last; changed = changed.next(), ++n)

@@ -91,6 +91,9 @@ public:
         int grown = 0;
         bool counted = false; // the paragraphs came counted with it
         bool exact = true;    // and their counts are exact
+        // The paragraphs were counted as it was followed (those that kept
+        // their text keep their counts): only inexact ones are left to count.
+        bool settled = false;
     };
 
     // Paragraphs counted per slice of the idle pass (a slice also ends after
@@ -225,6 +228,9 @@ private:
     LaidOut *laidOutOf(int number) const;
     void moveLayouts(int first, int count, int from, int by);
     std::vector<BlockCounts> estimatesOf(int first, int last) const;
+    std::optional<std::vector<BlockCounts>> keptCountsOf(int position, int added, int first, int replaced,
+                                                         int inserted, bool *exact);
+    bool countIsExact(int blockNumber) const;
     void setLines(int blockNumber, std::int64_t lines);
     std::optional<QFont> oneSimpleFont() const;
     void startHelpers();

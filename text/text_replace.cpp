@@ -80,7 +80,8 @@ private:
 
 ReplaceAllResult replaceAll(TextDocument &document, const TextSearch &search, const QString &with, int from, int to)
 {
-    const QString whole = document.store().wholeText();
+    TextStore &store = document.store();
+    const QStringView whole = store.wholeView();
     const std::vector<TextMatch> matches = search.all(whole, from, to);
     if (matches.empty())
         return {0, from, from};
@@ -88,7 +89,7 @@ ReplaceAllResult replaceAll(TextDocument &document, const TextSearch &search, co
 }
 
 ReplaceAllResult replaceAll(TextDocument &document, const TextSearch &search, const QString &with,
-                            const QString &whole, const std::vector<TextMatch> &matches)
+                            QStringView whole, const std::vector<TextMatch> &matches)
 {
     if (matches.empty())
         return {};
@@ -101,14 +102,13 @@ ReplaceAllResult replaceAll(TextDocument &document, const TextSearch &search, co
         const int matchStart = int(m.start);
         stretch.keep(whole, at, matchStart);
         const int format = store.charFormatIndexAt(m.length > 0 || matchStart == 0 ? matchStart : matchStart - 1);
-        stretch.put(QStringView(whole).sliced(m.start, m.length), search.replacement(whole, m, with), format);
+        stretch.put(whole.sliced(m.start, m.length), search.replacement(whole, m, with), format);
         at = int(m.end());
     }
     const int added = int(stretch.text().size());
+    // One change: the layout sees which paragraphs kept their text.
     document.beginEditBlock();
-    store.remove(start, end);
-    if (added > 0)
-        store.insertFormatted(start, stretch.takeText(), stretch.runs(), stretch.blocks());
+    store.replaceFormatted(start, end, stretch.takeText(), stretch.runs(), stretch.blocks());
     document.endEditBlock();
     return {int(matches.size()), start, start + added};
 }

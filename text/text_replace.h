@@ -1,9 +1,9 @@
 #pragma once
 // Replacing every match of a search in a stretch of a document at once, as
 // one step of its history, and quickly on a big document: the stretch from
-// the first match to the last goes out and its new text goes in, two edits
-// in all however many matches there are, rather than an edit (with its
-// signal and layout) per match. The characters between the matches keep
+// the first match to the last gives way to its new text in one edit,
+// however many matches there are, rather than an edit (with its signal and
+// layout) per match. The characters between the matches keep
 // their formats, and the paragraphs their block formats.
 
 #include "text/text_search.h"
@@ -31,8 +31,8 @@ struct ReplaceAllResult {
 // splits.
 ReplaceAllResult replaceAll(TextDocument &document, const TextSearch &search, const QString &with, int from, int to);
 // The same with the matches already found (search.all()) in whole, the
-// document's whole text as it is.
+// document's whole text as it is (TextStore::wholeView).
 ReplaceAllResult replaceAll(TextDocument &document, const TextSearch &search, const QString &with,
-                            const QString &whole, const std::vector<TextMatch> &matches);
+                            QStringView whole, const std::vector<TextMatch> &matches);
 
 } // namespace kuvo

@@ -45,6 +45,13 @@ public:
         size_ += text.size();
     }
 
+    // All the characters in place, the gap moved past them.
+    const char16_t *gathered()
+    {
+        moveGap(size_);
+        return data_.get();
+    }
+
     void remove(qsizetype from, qsizetype to)
     {
         moveGap(to);
@@ -225,6 +232,11 @@ void TextStore::text(int from, int to, QString &out) const
     to = std::clamp(to, from, characters_ - 1);
     out.resize(to - from);
     buffer_->copy(from, to, reinterpret_cast<char16_t *>(out.data()));
+}
+
+QStringView TextStore::wholeView()
+{
+    return QStringView(buffer_->gathered(), buffer_->size());
 }
 
 int TextStore::clusterStep(int position, bool forward) const
@@ -455,8 +467,11 @@ void TextStore::swap(Change &change)
     change.other = std::move(taken);
     change.joined = joined;
     moved(change.position, removed, change.length, change.behindPlaces);
-    if (listener_)
+    if (listener_) {
+        taken_ = &change.other;
         listener_(change.position, removed, change.length, false);
+        taken_ = nullptr;
+    }
 }
 
 void TextStore::insert(int position, QStringView text, int format)
@@ -489,6 +504,28 @@ void TextStore::insertFormatted(int position, QString &&text, const std::vector<
     change.position = position;
     change.other = {std::move(text), runs, blockFormats};
     change.joined = joinedFormat(position, position);
+    swap(change);
+    record(std::move(change), false);
+}
+
+void TextStore::replaceFormatted(int from, int to, QString &&text, const std::vector<FormatRun> &runs,
+                                 const std::vector<int> &blockFormats)
+{
+    from = std::clamp(from, 0, characters_ - 1);
+    to = std::clamp(to, from, characters_ - 1);
+    if (from == to) {
+        insertFormatted(from, std::move(text), runs, blockFormats);
+        return;
+    }
+    if (text.isEmpty()) {
+        remove(from, to);
+        return;
+    }
+    Change change;
+    change.position = from;
+    change.length = to - from;
+    change.other = {std::move(text), runs, blockFormats};
+    change.joined = joinedFormat(from, to);
     swap(change);
     record(std::move(change), false);
 }

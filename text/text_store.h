@@ -71,6 +71,10 @@ public:
     // until the next edit), otherwise copied into scratch.
     QStringView textView(int from, int to, QString &scratch) const;
     QString wholeText() const { return text(0, characterCount() - 1); }
+    // The same read in place, without a copy (valid until the next edit):
+    // the characters are brought together first, which costs at most a
+    // move of those after the last edit.
+    QStringView wholeView();
     // The next (previous) place for a caret: past a whole grapheme cluster
     // (a base and its marks, a surrogate pair), or across a break; the
     // characters around position are enough to tell.
@@ -132,6 +136,12 @@ public:
     // for undo as it is).
     void insertFormatted(int position, QString &&text, const std::vector<FormatRun> &runs,
                          const std::vector<int> &blockFormats);
+    // The characters from..to give way to text with its formats (as
+    // insertFormatted takes them) in one change: told once, undone and
+    // redone at once, so that what follows the changes can see which
+    // paragraphs kept their text (taken()).
+    void replaceFormatted(int from, int to, QString &&text, const std::vector<FormatRun> &runs,
+                          const std::vector<int> &blockFormats);
     // Appends text before the document's end, in the format of that index,
     // outside the history (the text a file opens with); the history stays
     // true, its edits all lie before the end. reserve() first when the size
@@ -192,6 +202,18 @@ public:
     // redo or a change of the modified flag or the history.
     void setRestListener(std::function<void()> listener) { restListener_ = std::move(listener); }
 
+    // What a change of text took out: its characters, their format runs
+    // (starts from 0) and the block formats of the paragraphs they spanned
+    // (one more than their breaks).
+    struct Piece {
+        QString text;
+        std::vector<FormatRun> runs;
+        std::vector<int> blocks;
+    };
+    // While the change listener is told of a change of text, what it took
+    // out; otherwise null.
+    const Piece *taken() const { return taken_; }
+
     // A caret and its anchor, which the store moves with the text as
     // QTextDocument moves a QTextCursor's: a removal around them pulls them
     // to its start, an insertion before them (or at them, unless
@@ -207,13 +229,6 @@ public:
     void untrack(Place *place);
 
 private:
-    // What an edit takes out or puts in: characters, their format runs and
-    // the block formats of the paragraphs they span (one more than breaks).
-    struct Piece {
-        QString text;
-        std::vector<FormatRun> runs;
-        std::vector<int> blocks;
-    };
     // An edit as a swap: the position's `length` characters and `other`
     // change places. Undoing or redoing it swaps them back. A change of
     // formats only swaps the runs over the range, the block formats of the
@@ -277,6 +292,7 @@ private:
     bool recording_ = true;
 
     ChangeListener listener_;
+    const Piece *taken_ = nullptr;
     std::function<void()> restListener_;
     std::function<QTextCharFormat(const QTextCharFormat &)> keeper_;
     std::vector<Place *> places_;

@@ -6,6 +6,7 @@
 #include "layout/document_layout.h"
 #include "text/text_cursor.h"
 #include "text/text_document.h"
+#include "text/text_replace.h"
 
 #include <QStyle>
 #include <QTextLayout>
@@ -57,6 +58,26 @@ protected:
         for (int n = 0; n < layout.index().size(); ++n)
             lines.push_back(layout.index().at(n).lines);
         return lines;
+    }
+
+    // The bytes and lines of every paragraph as a layout of its own counts
+    // them from scratch at the screen's width.
+    std::vector<BlockCounts> freshCounts() const
+    {
+        DocumentLayout fresh(&doc_);
+        fresh.setWidth(screen_.width());
+        fresh.setVertical(screen_.isVertical());
+        fresh.rebuildIndex();
+        fresh.completeLayout();
+        return entries(fresh);
+    }
+
+    static std::vector<BlockCounts> entries(const DocumentLayout &layout)
+    {
+        std::vector<BlockCounts> all;
+        for (int n = 0; n < layout.index().size(); ++n)
+            all.push_back(layout.index().at(n));
+        return all;
     }
 
     TextDocument doc_;
@@ -226,6 +247,120 @@ TEST_F(DocumentLayoutTest, AlignmentsFallAsTheStyleHasThem)
                       QStyle::visualAlignment(block.textDirection(), set ? set : Qt::AlignLeft));
         }
     }
+}
+
+// Replacing every match over many paragraphs is one change: the paragraphs
+// it left as they were keep their counts, the others are counted. Replaced,
+// undone and redone, the counts are those a fresh layout counts, at once when
+// the text is plain (no idle pass left to make up for a kept count that is
+// wrong), after the idle pass otherwise.
+TEST_F(DocumentLayoutTest, ReplacingEveryMatchCountsAsAFreshLayoutDoes)
+{
+    const QString word = QStringLiteral("目印");
+    struct Case {
+        const char *name;
+        QString with;
+        int boldParagraph = -1;  // -1: none
+        bool arabic = false;     // a paragraph the cheap rules cannot count
+        bool vertical = false;
+        int paragraphs = 300; // a third of them with the word
+    };
+    const Case cases[] = {
+        {"longer: more lines", kKanji.repeated(2)},
+        {"shorter: fewer lines", QStringLiteral("印")},
+        {"as long, but wider", QStringLiteral("\t\t")},
+        {"with a break: more paragraphs", QStringLiteral("上\n下")},
+        {"in vertical writing", kKanji, -1, false, true},
+        {"a bold paragraph among them", kKanji, 40},
+        {"right-to-left letters among them", kKanji, -1, true},
+        {"so many that a thread helps count them", QStringLiteral("印"), -1, false, false, 15000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Paragraphs of one line to a few, the word in every third (some
+        // long enough that it changes their lines), a few empty ones.
+        QStringList paragraphs;
+        for (int n = 0; n < c.paragraphs; ++n) {
+            QString paragraph = kKanji.left(n % 23) + (n % 37 == 5 ? kKanji.repeated(3) : QString());
+            if (n % 3 == 0)
+                paragraph.insert(paragraph.size() / 2, word);
+            if (c.arabic && n == 99)
+                paragraph = kArabic + word + kArabic;
+            paragraphs << paragraph;
+        }
+        doc_.setPlainText(paragraphs.join(u'\n'));
+        if (c.boldParagraph >= 0) {
+            TextCursor bold(&doc_);
+            bold.setPosition(doc_.findBlockByNumber(c.boldParagraph).position());
+            bold.setPosition(doc_.findBlockByNumber(c.boldParagraph).position() + 15, TextCursor::KeepAnchor);
+            QTextCharFormat format;
+            format.setFontPointSize(24);
+            bold.mergeCharFormat(format);
+        }
+        screen_.setVertical(c.vertical);
+        screen_.rebuildIndex();
+        screen_.completeLayout();
+        const std::vector<BlockCounts> before = entries(screen_);
+        ASSERT_EQ(before, freshCounts());
+        const bool plain = c.boldParagraph < 0 && !c.arabic;
+
+        const ReplaceAllResult done = replaceAll(doc_, TextSearch(word, {.matchCase = true}), c.with, 0,
+                                                 doc_.characterCount() - 1);
+        ASSERT_EQ(done.count, c.paragraphs / 3);
+        const std::vector<BlockCounts> fresh = freshCounts();
+        EXPECT_NE(fresh, before);
+        if (plain) {
+            EXPECT_TRUE(screen_.isComplete());
+            EXPECT_EQ(entries(screen_), fresh);
+        }
+        screen_.completeLayout();
+        EXPECT_EQ(entries(screen_), fresh);
+
+        doc_.undo();
+        if (plain) {
+            EXPECT_TRUE(screen_.isComplete());
+            EXPECT_EQ(entries(screen_), before);
+        }
+        screen_.completeLayout();
+        EXPECT_EQ(entries(screen_), before);
+
+        doc_.redo();
+        if (plain) {
+            EXPECT_TRUE(screen_.isComplete());
+            EXPECT_EQ(entries(screen_), fresh);
+        }
+        screen_.completeLayout();
+        EXPECT_EQ(entries(screen_), fresh);
+    }
+}
+
+// The same characters in another format are not the same paragraph: a
+// replacement of a stretch by its own text, larger, counts it anew.
+TEST_F(DocumentLayoutTest, TheSameTextInAnotherFormatIsCountedAnew)
+{
+    QStringList paragraphs;
+    for (int n = 0; n < 200; ++n)
+        paragraphs << kKanji.left(5 + n % 19);
+    doc_.setPlainText(paragraphs.join(u'\n'));
+    screen_.rebuildIndex();
+    screen_.completeLayout();
+    const std::vector<BlockCounts> before = entries(screen_);
+
+    TextStore &store = doc_.store();
+    const int from = doc_.findBlockByNumber(3).position() + 2;
+    const int to = doc_.findBlockByNumber(190).position() + 2;
+    QTextCharFormat large;
+    large.setFontPointSize(30);
+    const std::vector<int> blocks(std::size_t(190 - 3 + 1), store.blockFormatIndexOf(3));
+    store.replaceFormatted(from, to, store.text(from, to), {{0, store.charFormatIndex(large)}}, blocks);
+    EXPECT_EQ(doc_.blockCount(), int(before.size()));
+    const std::vector<BlockCounts> fresh = freshCounts();
+    EXPECT_NE(fresh, before);
+    EXPECT_TRUE(screen_.isComplete());
+    EXPECT_EQ(entries(screen_), fresh);
+    doc_.undo();
+    EXPECT_TRUE(screen_.isComplete());
+    EXPECT_EQ(entries(screen_), before);
 }
 
 } // namespace

@@ -299,6 +299,67 @@ TEST(TextStoreTest, TakesBackWhatQTextDocumentWouldNot)
     EXPECT_FALSE(store.charFormat(store.blockCharFormatIndex(0)).fontItalic());
 }
 
+// A replacement is one change, told once with what it took out, and undone
+// and redone at once: text, character formats and block formats.
+TEST(TextStoreTest, AReplacementIsOneChangeThatTellsWhatItTook)
+{
+    TextStore store;
+    store.insert(0, u"head\nold one\nold two\ntail"_s, 0);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    store.setBlockFormat(2, 2, centred);
+    const int plain = 0, centre = store.blockFormatIndexOf(2);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    const int boldIndex = store.charFormatIndex(bold);
+    struct Told {
+        int position, removed, added;
+        QString taken;
+        std::vector<int> blocks;
+    };
+    std::vector<Told> told;
+    store.setChangeListener([&](int position, int removed, int added, bool) {
+        const TextStore::Piece *taken = store.taken();
+        told.push_back({position, removed, added, taken ? taken->text : u"(none)"_s,
+                        taken ? taken->blocks : std::vector<int>{}});
+    });
+
+    // From "one" to "two": "new\nmore\nlines", its second paragraph bold.
+    const int from = 9, to = 20;
+    ASSERT_EQ(store.text(from, to), u"one\nold two"_s);
+    store.replaceFormatted(from, to, u"new\nmore\nlines"_s, {{0, 0}, {4, boldIndex}, {8, 0}}, {plain, centre, plain});
+    const QString replaced = u"head\nold new\nmore\nlines\ntail"_s;
+    EXPECT_EQ(store.wholeText(), replaced);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].position, from);
+    EXPECT_EQ(told[0].removed, to - from);
+    EXPECT_EQ(told[0].added, 14);
+    EXPECT_EQ(told[0].taken, u"one\nold two"_s);
+    EXPECT_EQ(told[0].blocks, (std::vector<int>{plain, centre}));
+    EXPECT_EQ(store.taken(), nullptr) << "only while it is told";
+    EXPECT_EQ(store.charFormatIndexAt(from + 4), boldIndex);
+    EXPECT_EQ(store.blockFormatIndexOf(2), centre);
+    EXPECT_EQ(store.blockFormatIndexOf(3), plain);
+
+    told.clear();
+    store.undo();
+    EXPECT_EQ(store.wholeText(), u"head\nold one\nold two\ntail"_s);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].taken, u"new\nmore\nlines"_s);
+    EXPECT_EQ(store.charFormatIndexAt(from + 4), 0);
+    EXPECT_EQ(store.blockFormatIndexOf(1), plain);
+    EXPECT_EQ(store.blockFormatIndexOf(2), centre);
+    EXPECT_EQ(store.paragraphCount(), 4);
+
+    told.clear();
+    store.redo();
+    EXPECT_EQ(store.wholeText(), replaced);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].taken, u"one\nold two"_s);
+    EXPECT_EQ(store.charFormatIndexAt(from + 4), boldIndex);
+    EXPECT_EQ(store.paragraphCount(), 5);
+}
+
 TEST(TextStoreTest, AppendedTextStaysOutOfTheHistory)
 {
     TextStore store;
