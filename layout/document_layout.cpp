@@ -812,15 +812,26 @@ std::optional<std::vector<BlockCounts>> DocumentLayout::keptCountsOf(int positio
     std::size_t helped = fresh.size();
     if (advances && fresh.size() >= kHelpedFresh) {
         helped = fresh.size() / 2;
+        const qsizetype helpedCount = qsizetype(fresh.size() - helped);
         QString text;
-        for (std::size_t i = helped; i < fresh.size(); ++i) {
-            if (i > helped)
-                text += u'\n';
-            text += paragraph(now, nowBreaks, fresh[i]);
+        qsizetype start = 0, end = 0;
+        if (fresh.back() - fresh[helped] == helpedCount - 1) {
+            // Side by side (every paragraph changed, as a word on every
+            // line): the thread reads them where they are, without a copy;
+            // it is done before the text can change.
+            start = nowBreaks[std::size_t(fresh[helped] - 1)] + 1;
+            end = nowBreaks[std::size_t(fresh.back())];
+            text = QString::fromRawData(reinterpret_cast<const QChar *>(now.data()), now.size());
+        } else {
+            for (std::size_t i = helped; i < fresh.size(); ++i) {
+                if (i > helped)
+                    text += u'\n';
+                text += paragraph(now, nowBreaks, fresh[i]);
+            }
+            end = text.size();
         }
-        const qsizetype size = text.size();
-        helper = std::make_unique<ParagraphCounter>(std::move(text), 0, size, u'\n', measure(advances->font()), true,
-                                                    qsizetype(fresh.size() - helped));
+        helper = std::make_unique<ParagraphCounter>(std::move(text), start, end, u'\n', measure(advances->font()),
+                                                    true, helpedCount);
     }
     const bool documentRightToLeft = doc_->defaultTextOption().textDirection() == Qt::RightToLeft;
     const qreal perByte = halfWidthPerWidth();

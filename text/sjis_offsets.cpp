@@ -152,15 +152,14 @@ int textLineCount(QStringView text)
     return int(std::min<qsizetype>(lines, INT_MAX));
 }
 
-namespace {
-
-// The first occurrence of needle in text from `from` on, case counted.
 // Qt's search for a short needle hashes every character; scanning (with
 // vector instructions) for the needle's character likeliest to be rare, the
 // highest code (kanji before kana, kana before ASCII), and comparing the
 // needle around each is several times faster on prose.
 qsizetype indexOfExactly(QStringView text, QStringView needle, qsizetype from)
 {
+    if (needle.isEmpty())
+        return -1;
     const qsizetype rare = std::max_element(needle.begin(), needle.end()) - needle.begin();
     const qsizetype last = text.size() - needle.size() + rare; // the rare character's last place
     for (qsizetype at = text.indexOf(needle[rare], from + rare); at >= 0 && at <= last;
@@ -170,8 +169,6 @@ qsizetype indexOfExactly(QStringView text, QStringView needle, qsizetype from)
     }
     return -1;
 }
-
-} // namespace
 
 qsizetype findInRange(QStringView text, QStringView what, qsizetype from, qsizetype to, bool matchCase,
                       bool wholeWord)

@@ -53,6 +53,10 @@ int textLineCount(QStringView text);
 // of the occurrence are not letters, digits or '_'.
 qsizetype findInRange(QStringView text, QStringView what, qsizetype from, qsizetype to, bool matchCase,
                       bool wholeWord);
+// The first occurrence of needle in text from `from` (>= 0) on, code unit
+// for code unit, or -1: what findInRange does for a needle with '\n' breaks,
+// case kept, not whole words.
+qsizetype indexOfExactly(QStringView text, QStringView needle, qsizetype from);
 // The same search over a text of `size` characters read a piece at a time:
 // read(from, to, scratch) gives its characters from..to, in place or copied
 // into scratch. A long document is searched without a copy of the whole.

@@ -28,11 +28,11 @@ public:
             ++nextRun_;
         for (std::size_t r = nextRun_; r < runs_.size() && from_ + runs_[r].start < to; ++r)
             addRun(std::max(from_ + runs_[r].start, from) - from + int(text_.size()), runs_[r].format);
-        const QStringView kept = whole.sliced(from, to - from);
-        // A kept break opens the paragraph it opened before, in its format.
-        for (qsizetype i = kept.indexOf(u'\n'); i >= 0; i = kept.indexOf(u'\n', i + 1))
+        // A kept break opens the paragraph it opened before, in its format;
+        // the store's paragraphs say how many there are without a scan.
+        for (const int last = store_.paragraphAt(to); paragraph_ < last;)
             blocks_.push_back(store_.blockFormatIndexOf(++paragraph_));
-        text_ += kept;
+        text_ += whole.sliced(from, to - from);
     }
 
     // A replacement for the characters matched, in format; a break in it

@@ -282,6 +282,8 @@ TextSearch::TextSearch(const QString &what, const SearchOptions &options) : opti
         return;
     }
     regex_.optimize();
+    if (!options.regularExpression && options.matchCase && !options.wholeWord && !folds && !hasLoneSurrogate(text))
+        literal_ = text;
 }
 
 QString TextSearch::problem() const
@@ -319,6 +321,10 @@ TextMatch TextSearch::find(QStringView text, qsizetype from, qsizetype to, bool 
     to = std::clamp<qsizetype>(to, 0, text.size());
     if (from > to)
         return {};
+    if (!literal_.isEmpty() && !checkText) {
+        const qsizetype hit = indexOfExactly(text.first(to), literal_, std::max<qsizetype>(from, 0));
+        return hit < 0 ? TextMatch{} : TextMatch{hit, literal_.size()};
+    }
     const QStringView subject = text.first(to);
     for (qsizetype at = std::max<qsizetype>(from, 0); at <= to;) {
         // PCRE2 checks the text from `at` to its end before each match

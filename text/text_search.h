@@ -6,7 +6,9 @@
 //
 // Text is searched as the document holds it: characters with '\n' between
 // lines. Every search, a plain word too, runs as one Unicode-aware regular
-// expression (PCRE2, compiled once), so the options combine freely.
+// expression (PCRE2, compiled once), so the options combine freely; a plain
+// word with its case kept and no other option is found by a plain scan,
+// exactly where the expression would find it.
 
 #include <QRegularExpression>
 #include <QString>
@@ -69,6 +71,10 @@ private:
     bool isWholeWord(QStringView text, const TextMatch &match) const;
 
     QRegularExpression regex_;
+    // A plain text matched as it is (case kept, no word or form rules): found
+    // by a vectorised scan, as the expression would find it, where the text
+    // is whole UTF-16. Empty when the search needs the expression.
+    QString literal_;
     SearchOptions options_;
     bool valid_ = false;
     QString error_;

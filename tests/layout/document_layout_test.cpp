@@ -264,6 +264,7 @@ TEST_F(DocumentLayoutTest, ReplacingEveryMatchCountsAsAFreshLayoutDoes)
         bool arabic = false;     // a paragraph the cheap rules cannot count
         bool vertical = false;
         int paragraphs = 300; // a third of them with the word
+        int every = 3;        // the word in every n-th paragraph
     };
     const Case cases[] = {
         {"longer: more lines", kKanji.repeated(2)},
@@ -274,6 +275,8 @@ TEST_F(DocumentLayoutTest, ReplacingEveryMatchCountsAsAFreshLayoutDoes)
         {"a bold paragraph among them", kKanji, 40},
         {"right-to-left letters among them", kKanji, -1, true},
         {"so many that a thread helps count them", QStringLiteral("印"), -1, false, false, 15000},
+        // Every paragraph changed: the thread reads its half in place.
+        {"the word in every one of many paragraphs", QStringLiteral("印"), -1, false, false, 15000, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -282,7 +285,7 @@ TEST_F(DocumentLayoutTest, ReplacingEveryMatchCountsAsAFreshLayoutDoes)
         QStringList paragraphs;
         for (int n = 0; n < c.paragraphs; ++n) {
             QString paragraph = kKanji.left(n % 23) + (n % 37 == 5 ? kKanji.repeated(3) : QString());
-            if (n % 3 == 0)
+            if (n % c.every == 0)
                 paragraph.insert(paragraph.size() / 2, word);
             if (c.arabic && n == 99)
                 paragraph = kArabic + word + kArabic;
@@ -306,7 +309,7 @@ TEST_F(DocumentLayoutTest, ReplacingEveryMatchCountsAsAFreshLayoutDoes)
 
         const ReplaceAllResult done = replaceAll(doc_, TextSearch(word, {.matchCase = true}), c.with, 0,
                                                  doc_.characterCount() - 1);
-        ASSERT_EQ(done.count, c.paragraphs / 3);
+        ASSERT_EQ(done.count, (c.paragraphs + c.every - 1) / c.every);
         const std::vector<BlockCounts> fresh = freshCounts();
         EXPECT_NE(fresh, before);
         if (plain) {

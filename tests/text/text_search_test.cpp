@@ -5,6 +5,9 @@
 #include <QList>
 #include <QRegularExpression>
 
+#include <utility>
+#include <vector>
+
 namespace kuvo::test {
 namespace {
 
@@ -157,6 +160,97 @@ TEST(TextSearchTest, FindsWhatTheExpressionFindsCheckingTheTextItself)
             const TextMatch found = search.next(text, from, text.size());
             EXPECT_EQ(found.start, expected.hasMatch() ? expected.capturedStart() : -1);
         }
+    }
+}
+
+// Every match of the search's own expression in text[from, to), none
+// overlapping, as PCRE2 finds them: what the plain scan must give.
+std::vector<std::pair<qsizetype, qsizetype>> expressionMatches(const TextSearch &search, const QString &text,
+                                                               qsizetype from, qsizetype to)
+{
+    const QRegularExpression oracle(search.pattern(), QRegularExpression::UseUnicodePropertiesOption);
+    std::vector<std::pair<qsizetype, qsizetype>> found;
+    const QString subject = text.first(to);
+    for (qsizetype at = from;;) {
+        const QRegularExpressionMatch m = oracle.match(subject, at);
+        if (!m.hasMatch())
+            break;
+        found.emplace_back(m.capturedStart(), m.capturedLength());
+        at = m.capturedEnd();
+    }
+    return found;
+}
+
+TEST(TextSearchTest, APlainWordWithItsCaseIsFoundWhereTheExpressionFindsIt)
+{
+    // A word with its case kept and no other option is found by a scan,
+    // not by the expression: at every range the matches are the same.
+    struct Case {
+        const char *name;
+        QString text;
+        QString what;
+    };
+    const Case cases[] = {
+        {"overlapping candidates", u"aaa aaaa"_s, u"aa"_s},
+        {"at both ends of the text", u"目印の単語と目印の単語"_s, u"目印の単語"_s},
+        {"the rare character without the rest", u"単語 語単 の単語単語"_s, u"の単語"_s},
+        {"case counts", u"Kuvo kuvo KUVO kUVO"_s, u"kuvo"_s},
+        {"across a line break, written CR LF", u"一行\n二行\n一行\n二"_s, u"行\r\n二"_s},
+        {"a surrogate pair", u"𠮷野家 𠮷 吉𠮷"_s, u"𠮷"_s},
+        {"one character", u"xあxあx"_s, u"x"_s},
+        {"not there", u"abcabc"_s, u"abd"_s},
+        // Not whole UTF-16: the expression's way, which checks the text.
+        {"a lone surrogate", u"ab"_s + QChar(0xD842) + u"ab ab"_s, u"ab"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TextSearch search(c.what, withCase());
+        ASSERT_TRUE(search.isValid());
+        const qsizetype size = c.text.size();
+        for (const auto &[from, to] : std::vector<std::pair<qsizetype, qsizetype>>{
+                 {0, size}, {1, size}, {0, size - 1}, {2, size - 2}, {size - 1, size}, {0, 0}}) {
+            // The oracle checks the text from its start, which a start
+            // inside a pair fails: no range of the editor starts there.
+            if (from < size && c.text[from].isLowSurrogate())
+                continue;
+            SCOPED_TRACE(from);
+            SCOPED_TRACE(to);
+            const auto expected = expressionMatches(search, c.text, from, to);
+            std::vector<std::pair<qsizetype, qsizetype>> found;
+            for (const TextMatch &m : search.all(c.text, from, to))
+                found.emplace_back(m.start, m.length);
+            EXPECT_EQ(found, expected);
+            const TextMatch first = search.next(c.text, from, to);
+            EXPECT_EQ(first.start, expected.empty() ? -1 : expected.front().first);
+        }
+    }
+    // The scan's own edge: found at the very start and ending at the very end.
+    const QString text = u"aaa"_s;
+    const std::vector<TextMatch> all = TextSearch(u"aa"_s, withCase()).all(text, 0, text.size());
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].start, 0);
+    // Backwards too the matches are those found walking forwards.
+    EXPECT_EQ(TextSearch(u"aa"_s, withCase()).previous(text, 0, text.size()).start, 0);
+    EXPECT_EQ(TextSearch(u"aa"_s, withCase()).next(text, 1, text.size()).start, 1);
+}
+
+TEST(TextSearchTest, APlainWordWithOtherOptionsIsStillFoundByItsExpression)
+{
+    // Case ignored, whole words, width and kana are the expression's: all() gives what next() walks.
+    const Case cases[] = {
+        {"case ignored", u"aa AA aA"_s, u"aa"_s, {}, {u"aa"_s, u"AA"_s, u"aA"_s}},
+        {"whole words", u"aa aaa aa"_s, u"aa"_s, {.matchCase = true, .wholeWord = true}, {u"aa"_s, u"aa"_s}},
+        {"width", u"ab ａｂ"_s, u"ab"_s, {.matchCase = true, .ignoreWidth = true}, {u"ab"_s, u"ａｂ"_s}},
+        {"kana", u"かな カナ"_s, u"かな"_s, {.matchCase = true, .ignoreKana = true}, {u"かな"_s, u"カナ"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TextSearch search(c.what, c.options);
+        QList<QString> found;
+        for (const TextMatch &m : search.all(c.text, 0, c.text.size()))
+            found << c.text.sliced(m.start, m.length);
+        EXPECT_EQ(found, c.found);
+        EXPECT_EQ(allMatches(search, c.text), c.found);
     }
 }
 
