@@ -6,23 +6,27 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace kuvo {
 
 // ---- the characters: one buffer with a gap at the last edit --------------------
 // Breaks are kept as '\n', so that text() copies and never converts.
 
+// The characters in a QString's storage, so that a big replacement can
+// hand its text over to the buffer, and the buffer's storage over to the
+// history, rather than copying either (see exchange()).
 class TextStore::Buffer {
 public:
     qsizetype size() const { return size_; }
-    char16_t at(qsizetype i) const { return data_[i < gapStart_ ? i : i + gap()]; }
+    char16_t at(qsizetype i) const { return data()[i < gapStart_ ? i : i + gap()]; }
     // Where from..to lies in the buffer, when on one side of the gap; else null.
     const char16_t *inPlace(qsizetype from, qsizetype to) const
     {
         if (to <= gapStart_)
-            return data_.get() + from;
+            return data() + from;
         if (from >= gapStart_)
-            return data_.get() + from + gap();
+            return data() + from + gap();
         return nullptr;
     }
 
@@ -31,16 +35,18 @@ public:
         if (from >= to)
             return;
         const qsizetype before = std::clamp(gapStart_ - from, qsizetype(0), to - from);
-        std::memcpy(out, data_.get() + from, before * sizeof(char16_t));
-        std::memcpy(out + before, data_.get() + from + before + gap(), (to - from - before) * sizeof(char16_t));
+        std::memcpy(out, data() + from, before * sizeof(char16_t));
+        std::memcpy(out + before, data() + from + before + gap(), (to - from - before) * sizeof(char16_t));
     }
 
     void insert(qsizetype at, QStringView text)
     {
+        if (text.isEmpty())
+            return;
         if (gap() < text.size())
-            reserve(std::max(size_ + text.size(), capacity_ + capacity_ / 2 + 1024));
+            reserve(std::max(size_ + text.size(), capacity() + capacity() / 2 + 1024));
         moveGap(at);
-        std::memcpy(data_.get() + gapStart_, text.utf16(), text.size() * sizeof(char16_t));
+        std::memcpy(data() + gapStart_, text.utf16(), text.size() * sizeof(char16_t));
         gapStart_ += text.size();
         size_ += text.size();
     }
@@ -49,7 +55,7 @@ public:
     const char16_t *gathered()
     {
         moveGap(size_);
-        return data_.get();
+        return std::as_const(*this).data();
     }
 
     void remove(qsizetype from, qsizetype to)
@@ -59,37 +65,78 @@ public:
         size_ -= to - from;
     }
 
+    // The characters from..to give way to text; gives back what they were.
+    // When they are most of the buffer, the two change places instead of
+    // being copied: text, the few characters around the stretch moved in
+    // around it, becomes the buffer, and the buffer, those moved out, what
+    // was taken. A fresh copy of tens of megabytes costs its page faults
+    // besides the copy; moving characters within memory in use does not.
+    QString exchange(qsizetype from, qsizetype to, QString &&text)
+    {
+        const qsizetype removed = to - from, added = text.size(), kept = size_ - removed;
+        if (kept > std::min(removed, added) / 4 || removed < (1 << 16)) {
+            QString taken(removed, Qt::Uninitialized);
+            copy(from, to, reinterpret_cast<char16_t *>(taken.data()));
+            remove(from, to);
+            insert(from, text);
+            return taken;
+        }
+        moveGap(size_);
+        QString taken = std::move(storage_);
+        const char16_t *old = reinterpret_cast<const char16_t *>(taken.constData());
+        storage_ = std::move(text);
+        storage_.resize(size_ - removed + added);
+        char16_t *d = data();
+        std::memmove(d + from, d, added * sizeof(char16_t));
+        std::memcpy(d, old, from * sizeof(char16_t));
+        std::memcpy(d + from + added, old + to, (size_ - to) * sizeof(char16_t));
+        size_ += added - removed;
+        gapStart_ = size_;
+        storage_.resize(storage_.capacity());
+        char16_t *t = reinterpret_cast<char16_t *>(taken.data());
+        std::memmove(t, t + from, removed * sizeof(char16_t));
+        taken.resize(removed);
+        taken.squeeze(); // the history keeps no more than what it holds
+        return taken;
+    }
+
     // Room for `characters` in all. The part of the gap never written to is
     // never touched, so it takes no memory.
     void reserve(qsizetype characters)
     {
-        if (characters <= capacity_)
+        if (characters <= capacity())
             return;
-        auto grown = std::make_unique_for_overwrite<char16_t[]>(characters);
-        if (data_) {
+        QString grown(characters, Qt::Uninitialized);
+        if (size_ > 0) {
             const qsizetype after = size_ - gapStart_;
-            std::memcpy(grown.get(), data_.get(), gapStart_ * sizeof(char16_t));
-            std::memcpy(grown.get() + characters - after, data_.get() + gapStart_ + gap(), after * sizeof(char16_t));
+            char16_t *g = reinterpret_cast<char16_t *>(grown.data());
+            std::memcpy(g, data(), gapStart_ * sizeof(char16_t));
+            std::memcpy(g + characters - after, data() + gapStart_ + gap(), after * sizeof(char16_t));
         }
-        data_ = std::move(grown);
-        capacity_ = characters;
+        storage_ = std::move(grown);
     }
 
 private:
-    qsizetype gap() const { return capacity_ - size_; }
+    qsizetype capacity() const { return storage_.size(); }
+    qsizetype gap() const { return capacity() - size_; }
+    const char16_t *data() const { return reinterpret_cast<const char16_t *>(storage_.constData()); }
+    // Never shared, so this never copies.
+    char16_t *data() { return reinterpret_cast<char16_t *>(storage_.data()); }
 
     void moveGap(qsizetype to)
     {
-        char16_t *d = data_.get();
+        if (to == gapStart_)
+            return;
+        char16_t *d = data();
         if (to < gapStart_)
             std::memmove(d + to + gap(), d + to, (gapStart_ - to) * sizeof(char16_t));
-        else if (to > gapStart_)
+        else
             std::memmove(d + gapStart_, d + gapStart_ + gap(), (to - gapStart_) * sizeof(char16_t));
         gapStart_ = to;
     }
 
-    std::unique_ptr<char16_t[]> data_;
-    qsizetype capacity_ = 0, size_ = 0, gapStart_ = 0;
+    QString storage_; // its size is the capacity; the gap's characters are not set
+    qsizetype size_ = 0, gapStart_ = 0;
 };
 
 namespace {
@@ -364,6 +411,8 @@ int TextStore::joinedFormat(int from, int to) const
     return paragraphFormats_[last];
 }
 
+// take() and put() keep the paragraphs and formats; the characters change in
+// the buffer afterwards, at once (Buffer::exchange), and go into the piece.
 TextStore::Piece TextStore::take(int from, int to, int joined)
 {
     Piece piece;
@@ -372,7 +421,6 @@ TextStore::Piece TextStore::take(int from, int to, int joined)
         return piece;
     }
     const int first = paragraphAt(from), last = paragraphAt(to);
-    piece.text = text(from, to);
     piece.runs = runsIn(from, to);
     piece.blocks.assign(paragraphFormats_.begin() + first, paragraphFormats_.begin() + last + 1);
     if (last > first) {
@@ -384,7 +432,6 @@ TextStore::Piece TextStore::take(int from, int to, int joined)
         paragraphs_.set(first, {paragraphLength(first) + 1 - (to - from), 0});
     }
     replaceRuns(from, to - from, {}, 0);
-    buffer_->remove(from, to);
     characters_ -= to - from;
     return piece;
 }
@@ -420,7 +467,6 @@ void TextStore::put(int position, QStringView text, const std::vector<FormatRun>
         paragraphFormats_.insert(paragraphFormats_.begin() + paragraph + 1, formats.begin(), formats.end());
     }
     replaceRuns(position, 0, runs, int(text.size()));
-    buffer_->insert(position, text);
     characters_ += int(text.size());
 }
 
@@ -464,6 +510,7 @@ void TextStore::swap(Change &change)
     const int joined = paragraphFormats_[paragraphAt(change.position)];
     put(change.position, change.other.text, change.other.runs, change.other.blocks);
     change.length = int(change.other.text.size());
+    taken.text = buffer_->exchange(change.position, change.position + removed, std::move(change.other.text));
     change.other = std::move(taken);
     change.joined = joined;
     moved(change.position, removed, change.length, change.behindPlaces);
@@ -634,7 +681,9 @@ void TextStore::appendUnrecorded(QStringView text, int format)
 {
     // The history's positions all lie before the end, so it stays true.
     const int end = characters_ - 1;
-    put(end, breaksAsLineFeeds(text), {{0, format}}, {paragraphFormats_.back()});
+    const QString lines = breaksAsLineFeeds(text);
+    put(end, lines, {{0, format}}, {paragraphFormats_.back()});
+    buffer_->insert(end, lines);
     moved(end, 0, characters_ - 1 - end);
     if (listener_)
         listener_(end, 0, characters_ - 1 - end, false);

@@ -360,6 +360,73 @@ TEST(TextStoreTest, AReplacementIsOneChangeThatTellsWhatItTook)
     EXPECT_EQ(store.paragraphCount(), 5);
 }
 
+// A replacement of nearly all of a big text trades the store's characters
+// for the new ones rather than copying them: what stays around the stretch,
+// what was taken, undo and redo and the edits after them come out as with a
+// copy, whether the text grows or shrinks, and the caller's copy of the new
+// text is left alone.
+TEST(TextStoreTest, AReplacementOfNearlyAllOfABigTextKeepsWhatAroundIt)
+{
+    struct Case {
+        const char *name;
+        int head, tail; // characters kept before and after the stretch
+        int oldLines, newLines;
+    };
+    const Case cases[] = {
+        {"all", 0, 0, 20'000, 20'000},
+        {"few around, grows", 7, 12, 20'000, 30'000},
+        {"few around, shrinks", 30, 3, 30'000, 20'000},
+        {"much around (copied)", 60'000, 60'000, 20'000, 20'000},
+    };
+    const auto lines = [](const QString &word, int count) {
+        QString out;
+        for (int i = 0; i < count; ++i)
+            out += word + QString::number(i) + u'\n';
+        return out;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString head = QString(c.head, u'h'), tail = QString(c.tail, u't');
+        const QString before = lines(u"old"_s, c.oldLines), after = lines(u"new"_s, c.newLines);
+        const QString original = head + before + tail;
+        TextStore store;
+        store.insert(0, original, 0);
+        QString taken;
+        store.setChangeListener([&](int, int, int, bool) {
+            if (store.taken())
+                taken = store.taken()->text;
+        });
+        const QString replacement = after; // shared with `after`
+        const std::vector<int> blocks(c.newLines + 1, 0);
+        store.replaceFormatted(c.head, c.head + int(before.size()), QString(replacement), {{0, 0}}, blocks);
+        const QString replaced = head + after + tail;
+        EXPECT_EQ(store.wholeText(), replaced);
+        EXPECT_EQ(taken, before);
+        EXPECT_EQ(replacement, after);
+        EXPECT_EQ(store.paragraphCount(), c.newLines + 1);
+        EXPECT_EQ(store.paragraphText(c.newLines), tail);
+
+        store.undo();
+        EXPECT_EQ(store.wholeText(), original);
+        EXPECT_EQ(taken, after);
+        EXPECT_EQ(store.paragraphCount(), c.oldLines + 1);
+        store.redo();
+        EXPECT_EQ(store.wholeText(), replaced);
+        EXPECT_EQ(taken, before);
+
+        // Typing in the middle and at the end moves the gap in the traded
+        // characters and grows them.
+        const int middle = c.head + int(after.size()) / 2;
+        store.insert(middle, u"typed"_s, 0);
+        store.insert(store.characterCount() - 1, lines(u"more"_s, 5000), 0);
+        EXPECT_EQ(store.wholeText(), (replaced.left(middle) + u"typed"_s + replaced.mid(middle) + lines(u"more"_s, 5000)));
+        store.undo();
+        store.undo();
+        store.undo();
+        EXPECT_EQ(store.wholeText(), original);
+    }
+}
+
 TEST(TextStoreTest, AppendedTextStaysOutOfTheHistory)
 {
     TextStore store;
