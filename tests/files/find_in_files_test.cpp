@@ -43,6 +43,19 @@ struct HitCase {
     QList<std::tuple<qsizetype, qsizetype, qsizetype, QString, qsizetype>> hits;
 };
 
+// A folder holding one file of these bytes, searched for what.
+FindInFilesSummary searchOneFile(const QByteArray &bytes, const QString &what, const SearchOptions &options)
+{
+    QTemporaryDir dir;
+    EXPECT_TRUE(writeBytes(dir.filePath(QStringLiteral("a.txt")), bytes));
+    FindInFilesRequest r;
+    r.folder = dir.path();
+    r.text = what;
+    r.options = options;
+    const std::atomic_bool cancel = false;
+    return findInFiles(r, {}, cancel);
+}
+
 TEST(FindHits, LinesColumnsAndContextOfEveryMatch)
 {
     SearchOptions expression;
@@ -150,14 +163,7 @@ TEST(FindInFilesForms, EveryFormOfTheWordIsFound)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        QTemporaryDir dir;
-        ASSERT_TRUE(writeBytes(dir.filePath(u"a.txt"_s), c.bytes));
-        FindInFilesRequest r;
-        r.folder = dir.path();
-        r.text = c.what;
-        r.options = c.options;
-        const std::atomic_bool cancel = false;
-        const FindInFilesSummary summary = findInFiles(r, {}, cancel);
+        const FindInFilesSummary summary = searchOneFile(c.bytes, c.what, c.options);
         EXPECT_EQ(summary.filesSearched, 1);
         EXPECT_EQ(summary.hits, 1);
     }
@@ -218,14 +224,7 @@ TEST(FindInFilesForms, TheWordsBytesAcrossCharactersAreNoMatch)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        QTemporaryDir dir;
-        ASSERT_TRUE(writeBytes(dir.filePath(u"a.txt"_s), c.bytes));
-        FindInFilesRequest r;
-        r.folder = dir.path();
-        r.text = c.what;
-        r.options.matchCase = true;
-        const std::atomic_bool cancel = false;
-        const FindInFilesSummary summary = findInFiles(r, {}, cancel);
+        const FindInFilesSummary summary = searchOneFile(c.bytes, c.what, {.matchCase = true});
         EXPECT_EQ(summary.filesSearched, 1);
         EXPECT_EQ(summary.hits, 0);
     }
