@@ -21,6 +21,7 @@ extern const Cp932Row kCp932Rows[];
 extern const int kCp932RowCount;
 
 constexpr char16_t kNoChar = 0;
+constexpr char16_t kNoSingle = 0xFFFF; // no single byte decodes to it (0 is NUL's)
 constexpr std::uint16_t kNoCode = 0xFFFF; // never a code page 932 code: 0xFF is no lead byte
 
 bool isLeadByte(unsigned b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
@@ -28,12 +29,22 @@ bool isTrailByte(unsigned b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
 struct Tables {
     std::int8_t leadRow[256];                 // index into pairs for a lead byte, -1 for any other byte
+    char16_t single[256];                     // what a byte standing alone is; kNoSingle for none
     char16_t pairs[60][256];                  // by lead row and trail byte; kNoChar if not a character
+    // By lead row and trail byte: 1 where the character the pair decodes to
+    // is written back with another code. Beside pairs, so that decoding
+    // needs no look-up in the much larger code table.
+    std::uint8_t recoded[60][256];
     std::uint16_t code[0x10000];              // by UTF-16 unit: 0x00-0xFF one byte, else two; kNoCode if none
 
     Tables()
     {
         std::memset(leadRow, -1, sizeof leadRow);
+        std::fill(std::begin(single), std::end(single), kNoSingle);
+        for (unsigned b = 0; b < 0x80; ++b)
+            single[b] = char16_t(b);
+        for (unsigned b = 0xA1; b <= 0xDF; ++b)
+            single[b] = char16_t(0xFF61 + (b - 0xA1));
         std::memset(pairs, 0, sizeof pairs);
         std::fill(std::begin(code), std::end(code), kNoCode);
 
@@ -91,6 +102,15 @@ struct Tables {
         };
         for (const auto &alt : kAlternates)
             code[alt[0]] = alt[1];
+
+        for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+            if (!isLeadByte(lead))
+                continue;
+            for (unsigned trail = 0; trail < 256; ++trail) {
+                const char16_t ch = pairs[leadRow[lead]][trail];
+                recoded[leadRow[lead]][trail] = ch != kNoChar && code[ch] != std::uint16_t(lead << 8 | trail);
+            }
+        }
     }
 };
 
@@ -132,21 +152,16 @@ DecodeReport decodeReport(QByteArrayView bytes)
     qsizetype i = 0;
     while (i < n) {
         const unsigned b = in[i];
-        if (b < 0x80) {
-            *out++ = char16_t(b);
-            ++i;
-            continue;
-        }
-        if (b - 0xA1 <= 0xDF - 0xA1) {
-            *out++ = char16_t(0xFF61 + (b - 0xA1));
-            ++i;
-            continue;
-        }
         const int row = t.leadRow[b];
+        if (row < 0 && t.single[b] != kNoSingle) { // ASCII and half-width katakana alike
+            *out++ = t.single[b];
+            ++i;
+            continue;
+        }
         if (row >= 0 && i + 1 < n) {
             const char16_t ch = t.pairs[row][in[i + 1]];
             if (ch != kNoChar) {
-                if (t.code[ch] != std::uint16_t(b << 8 | in[i + 1])) {
+                if (t.recoded[row][in[i + 1]]) {
                     if (report.firstRecodedOffset < 0)
                         report.firstRecodedOffset = i;
                     ++report.recodedChars;
