@@ -11,6 +11,11 @@ namespace kuvo {
 // opened) that memory still counts as the program's. This hands it back.
 void releaseFreedMemory();
 
+// Has the system give the pages of size bytes at data (memory just
+// allocated, about to be written whole) at once, rather than one fault at a
+// time as they are first written. Does nothing where the system cannot.
+void prefault(void *data, qsizetype size);
+
 // While one of these lives (a file being read and taken in), every large
 // block (4 MB and more) gets pages of its own, returned when it is freed.
 // Otherwise the C library serves blocks of up to 32 MB from its heap, once

@@ -1,6 +1,7 @@
 #include "text/text_replace.h"
 
 #include "text/text_document.h"
+#include "platform/memory.h"
 
 #include <algorithm>
 #include <vector>
@@ -53,7 +54,12 @@ public:
     QString takeText() { return std::move(text_); }
     const std::vector<TextStore::FormatRun> &runs() const { return out_; }
     const std::vector<int> &blocks() const { return blocks_; }
-    void reserve(qsizetype size) { text_.reserve(size); }
+    void reserve(qsizetype size)
+    {
+        text_.reserve(size);
+        // Tens of megabytes written once: their pages come faster together.
+        prefault(text_.data(), size * qsizetype(sizeof(QChar)));
+    }
 
 private:
     void addRun(int start, int format)
