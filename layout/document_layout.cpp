@@ -14,6 +14,7 @@
 #include <utility>
 #include <climits>
 #include <cmath>
+#include <future>
 #include <thread>
 
 namespace kuvo {
@@ -750,7 +751,11 @@ std::optional<std::vector<BlockCounts>> DocumentLayout::keptCountsOf(int positio
     const QStringView was = taken->text;
     // Old paragraph first + k, and new one first + k, for 0 < k < breaks:
     // the text between the change's k-th break and the next.
-    const std::vector<qsizetype> wasBreaks = breaksIn(was), nowBreaks = breaksIn(now);
+    // Both texts are tens of megabytes after replacing all: one is read on
+    // a thread of its own while this one reads the other.
+    std::future<std::vector<qsizetype>> wasRead = std::async(std::launch::async, breaksIn, was);
+    const std::vector<qsizetype> nowBreaks = breaksIn(now);
+    const std::vector<qsizetype> wasBreaks = wasRead.get();
     if (int(wasBreaks.size()) != replaced - 1 || int(nowBreaks.size()) != inserted - 1)
         return std::nullopt;
     const std::vector<TextStore::FormatRun> nowRuns = store.runsIn(position, position + added);
