@@ -2,12 +2,12 @@
 
 #include "view/kuvo_edit.h"
 #include "platform/error_box.h"
+#include "platform/find_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,13 +33,7 @@ TReplaceDialog::TReplaceDialog(QWidget *parent, std::function<KuvoEdit *()> acti
 
     OptionBoxes = SearchOptionBoxes(this);
     SelectionOnly = new QCheckBox(QStringLiteral("選択範囲のみ(&S)"), this);
-    auto *direction = new QGroupBox(QStringLiteral("方向"), this);
-    UpButton = new QRadioButton(QStringLiteral("上へ(&U)"), direction);
-    DownButton = new QRadioButton(QStringLiteral("下へ(&D)"), direction);
-    DownButton->setChecked(true);
-    auto *directionLayout = new QHBoxLayout(direction);
-    directionLayout->addWidget(UpButton);
-    directionLayout->addWidget(DownButton);
+    auto *direction = newDirectionBox(this, &UpButton, &DownButton);
 
     FindNextButton = new QPushButton(QStringLiteral("次を検索(&F)"), this);
     FindNextButton->setDefault(true);

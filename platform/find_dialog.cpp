@@ -14,6 +14,18 @@
 
 namespace kuvo {
 
+QGroupBox *newDirectionBox(QWidget *parent, QRadioButton **up, QRadioButton **down)
+{
+    auto *box = new QGroupBox(QStringLiteral("方向"), parent);
+    *up = new QRadioButton(QStringLiteral("上へ(&U)"), box);
+    *down = new QRadioButton(QStringLiteral("下へ(&D)"), box);
+    (*down)->setChecked(true);
+    auto *layout = new QHBoxLayout(box);
+    layout->addWidget(*up);
+    layout->addWidget(*down);
+    return box;
+}
+
 TFindDialog::TFindDialog(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("検索"));
@@ -27,13 +39,7 @@ TFindDialog::TFindDialog(QWidget *parent) : QDialog(parent)
     MatchCase = new QCheckBox(QStringLiteral("大文字と小文字を区別する(&C)"), this);
     WholeWord->setEnabled(false);
     MatchCase->setEnabled(false);
-    auto *direction = new QGroupBox(QStringLiteral("方向"), this);
-    UpButton = new QRadioButton(QStringLiteral("上へ(&U)"), direction);
-    DownButton = new QRadioButton(QStringLiteral("下へ(&D)"), direction);
-    DownButton->setChecked(true);
-    auto *directionLayout = new QHBoxLayout(direction);
-    directionLayout->addWidget(UpButton);
-    directionLayout->addWidget(DownButton);
+    auto *direction = newDirectionBox(this, &UpButton, &DownButton);
     FindNext = new QPushButton(QStringLiteral("次を検索(&F)"), this);
     FindNext->setDefault(true);
     FindNext->setEnabled(false);

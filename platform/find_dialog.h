@@ -5,11 +5,16 @@
 #include <QDialog>
 
 class QCheckBox;
+class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
 namespace kuvo {
+
+// The group "方向" with 上へ(&U) and 下へ(&D) side by side, down checked, as
+// the find dialog and the replace dialog show it.
+QGroupBox *newDirectionBox(QWidget *parent, QRadioButton **up, QRadioButton **down);
 
 class TFindDialog : public QDialog {
     Q_OBJECT
