@@ -16,13 +16,11 @@ const QString &ReplaceCommand::notFoundText()
 
 namespace {
 
-// The document's text, read in place when it lies in one piece (as it does
-// until an edit in its middle) rather than copied: a copy of a big
-// document costs more than searching it.
-QStringView documentText(const KuvoEdit &editor, QString &scratch)
+// The document's text read in place (valid until the next edit): a copy
+// of a big document costs more than searching it.
+QStringView documentText(KuvoEdit &editor)
 {
-    const TextStore &store = editor.document()->store();
-    return store.textView(0, store.characterCount() - 1, scratch);
+    return editor.document()->store().wholeView();
 }
 
 void select(KuvoEdit &editor, const TextMatch &match)
@@ -66,8 +64,7 @@ QString ReplaceCommand::findNext(KuvoEdit &editor, const ReplaceRequest &request
     const TextSearch search(request.what, request.options);
     if (QString why = search.problem(); !why.isEmpty())
         return why;
-    QString scratch;
-    return findNextIn(editor, search, documentText(editor, scratch), request.up);
+    return findNextIn(editor, search, documentText(editor), request.up);
 }
 
 QString ReplaceCommand::findNextIn(KuvoEdit &editor, const TextSearch &search, QStringView text, bool up)
@@ -119,8 +116,7 @@ QString ReplaceCommand::replace(KuvoEdit &editor, const ReplaceRequest &request)
         return why;
     TextCursor cursor = editor.textCursor();
     const int start = cursor.selectionStart(), end = cursor.selectionEnd();
-    QString scratch;
-    const QStringView text = documentText(editor, scratch);
+    const QStringView text = documentText(editor);
     // Looked for in the text beyond the selection too, where ^ after a
     // line break and $ before one tell a line's start and end.
     const TextMatch m = search.next(text, start, text.size());
@@ -140,8 +136,7 @@ QString ReplaceCommand::replace(KuvoEdit &editor, const ReplaceRequest &request)
         // after the replacement going down, before it going up.
         takeEmpty(editor, m.length == 0 ? std::optional<int>(request.up ? start : after) : std::nullopt);
         // The text read before is the text before the replacement.
-        QString replaced;
-        return findNextIn(editor, search, documentText(editor, replaced), request.up);
+        return findNextIn(editor, search, documentText(editor), request.up);
     }
     return findNextIn(editor, search, text, request.up);
 }
@@ -156,8 +151,7 @@ QString ReplaceCommand::replaceAll(KuvoEdit &editor, const ReplaceRequest &reque
     const bool inSelection = request.selectionOnly && cursor.hasSelection();
     const int from = inSelection ? cursor.selectionStart() : 0;
     const int to = inSelection ? cursor.selectionEnd() : document.characterCount() - 1;
-    // Read in place: a copy of a big document costs more than the search.
-    const QStringView text = document.store().wholeView();
+    const QStringView text = documentText(editor);
     const std::vector<TextMatch> matches = search.all(text, from, to);
     // Nothing to replace is said as such, without a question about what
     // would have replaced it.

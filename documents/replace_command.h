@@ -21,9 +21,6 @@ namespace kuvo {
 
 class KuvoEdit;
 
-// How many search and replacement texts the dialog's lists keep.
-constexpr int kReplaceHistory = kSearchHistory;
-
 // How the replace dialog searches, apart from its texts: what it asks for
 // with each press and what it keeps between uses.
 struct ReplaceChoices {

@@ -23,8 +23,6 @@ class KuvoEdit;
 class TReplaceDialog : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int kHistory = kReplaceHistory;
-
     // activeEditor: the editor of the active document, or nullptr.
     TReplaceDialog(QWidget *parent, std::function<KuvoEdit *()> activeEditor);
     // Shows the dialog without blocking, with the search text selected.
