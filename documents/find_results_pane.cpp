@@ -113,21 +113,26 @@ void FindResultsPane::clearResults()
     hits_ = 0;
 }
 
-void FindResultsPane::findInFiles(const FindInFilesRequest &request)
+void FindResultsPane::stopSearch()
 {
     if (worker_.joinable()) {
         cancel_ = true;
         worker_.join();
     }
     cancel_ = false;
+    // What the stopped search handed on and a queued drain() has not taken
+    // yet belongs to no search shown any more.
+    const std::lock_guard lock(mutex_);
+    pending_.clear();
+    pendingUnreadable_.clear();
+    searched_ = listed_ = 0;
+    drainPosted_ = false;
+}
+
+void FindResultsPane::findInFiles(const FindInFilesRequest &request)
+{
+    stopSearch();
     clearResults();
-    {
-        const std::lock_guard lock(mutex_);
-        pending_.clear();
-        pendingUnreadable_.clear();
-        searched_ = listed_ = skipped_ = 0;
-        drainPosted_ = false;
-    }
     folder_ = request.folder;
     unreadable_.clear();
     StopButton->setEnabled(true);
@@ -151,7 +156,6 @@ void FindResultsPane::findInFiles(const FindInFilesRequest &request)
     };
     sink.skipped = [this, post](const SkippedFile &file) {
         const std::lock_guard lock(mutex_);
-        ++skipped_;
         if (file.reason == SkippedFile::Reason::Unreadable)
             pendingUnreadable_.append(file.why);
         post();
@@ -262,18 +266,15 @@ void FindResultsPane::addHits(const QString &where, const QString &path, TForm1 
 
 void FindResultsPane::findInOpenDocuments(const QString &text, const SearchOptions &options)
 {
-    if (worker_.joinable()) {
-        cancel_ = true;
-        worker_.join();
-    }
+    stopSearch();
     ++generation_;
     clearResults();
     StopButton->setEnabled(false);
     Progress->setToolTip(QString());
     show();
     const TextSearch search(text, options);
-    if (!search.isValid()) {
-        Progress->setText(search.error());
+    if (QString why = search.problem(); !why.isEmpty()) {
+        Progress->setText(why);
         return;
     }
     Workspace &main = workspace();

@@ -54,6 +54,8 @@ signals:
     void finished();
 
 private:
+    // Stops a search under way and forgets what it handed on.
+    void stopSearch();
     void drain();
     void finish(const FindInFilesSummary &summary);
     void showProgress();
@@ -68,7 +70,7 @@ private:
     // Filled by the workers, emptied by drain() in the window's thread.
     std::mutex mutex_;
     QList<FileHits> pending_;
-    qsizetype searched_ = 0, listed_ = 0, skipped_ = 0;
+    qsizetype searched_ = 0, listed_ = 0;
     bool drainPosted_ = false;
     QStringList pendingUnreadable_;
     QString folder_;

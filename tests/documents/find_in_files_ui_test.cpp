@@ -9,6 +9,7 @@
 #include "documents/find_in_files_dialog.h"
 #include "documents/find_results_pane.h"
 #include "documents/search_fields.h"
+#include "files/find_in_files.h"
 #include "view/kuvo_edit.h"
 #include "text/text_cursor.h"
 #include "platform/text_encoding.h"
@@ -28,6 +29,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+
+#include <chrono>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -165,11 +169,37 @@ TEST_F(FindInFilesUiTest, EscapeClosesTheDialogWithoutSearching)
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(d.What->lineEdit(), &escape);
         EXPECT_FALSE(d.isVisible());
-        return d.result();
+        // Had Escape left the dialog open, the user would go on to search.
+        return d.isVisible() ? int(QDialog::Accepted) : d.result();
     });
     Form2->FindInFiles1->trigger();
     EXPECT_FALSE(Form2->FindResults->isVisible());
     EXPECT_FALSE(Form2->FindResults->isSearching());
+}
+
+// A search of the open documents started while a find in files has handed
+// on matches the window has not shown yet: only the documents' matches show.
+TEST_F(FindInFilesUiTest, AStoppedFindInFilesShowsNothingOfItsOwnLater)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        QFile f(dir.filePath(u"a.txt"_s));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("word in a file\n");
+    }
+    TForm1 *w = NewDocument();
+    w->Editor->insertPlainText(u"a word in a document"_s);
+    FindInFilesRequest request;
+    request.folder = dir.path();
+    request.text = u"word"_s;
+    Form2->FindResults->findInFiles(request);
+    // The worker finds the file's match and queues it for the window, which
+    // takes no event meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Form2->FindResults->findInOpenDocuments(u"word"_s, {});
+    processEvents();
+    EXPECT_EQ(rows(), QStringList{w->Caption() + u":1:a word in a document"_s});
 }
 
 // A folder with one file that has the word; the dialog's boxes as a list.
