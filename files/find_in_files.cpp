@@ -47,11 +47,14 @@ qsizetype keepPairs(QStringView text, qsizetype at)
 
 TextHit hitAt(QStringView text, qsizetype lineStart, qsizetype line, const TextMatch &match)
 {
-    qsizetype lineEnd = text.indexOf(u'\n', match.start);
-    if (lineEnd < 0)
-        lineEnd = text.size();
     const qsizetype from = keepPairs(text, std::max(lineStart, match.start - kContextBefore));
-    const qsizetype to = keepPairs(text, std::min(lineEnd, std::max(from + kContextLength, match.start + 1)));
+    // The line's end is looked for only as far as the context may reach:
+    // a long line with many matches is not read to its end at each.
+    const qsizetype limit = std::min(text.size(), std::max(from + kContextLength, match.start + 1));
+    qsizetype lineEnd = text.first(limit).indexOf(u'\n', match.start);
+    if (lineEnd < 0)
+        lineEnd = limit;
+    const qsizetype to = keepPairs(text, lineEnd);
     TextHit hit;
     hit.line = line;
     hit.column = match.start - lineStart + 1;
