@@ -362,8 +362,9 @@ QList<QTextLayout::FormatRange> KuvoTextView::highlightsIn(const TextBlock &bloc
     const int to = std::min(length, layout.start(last) + layout.length(last) + kAround);
     if (from >= to)
         return ranges;
-    QString text = doc_->store().text(block.position() + from, block.position() + to);
-    text.replace(QChar::LineSeparator, u'\n');
+    // The plain text, as find searches it.
+    QString text;
+    doc_->plainText(block.position() + from, block.position() + to, text);
     QTextCharFormat tint;
     tint.setBackground(highlightColor());
     for (qsizetype at = 0; at < text.size();) {
