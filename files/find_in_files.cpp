@@ -466,7 +466,7 @@ FindInFilesSummary findInFiles(const FindInFilesRequest &request, const FindInFi
     {
         const TextSearch probe(request.text, request.options);
         if (!probe.isValid()) {
-            summary.error = probe.error().isEmpty() ? QStringLiteral("検索する文字列がありません") : probe.error();
+            summary.error = probe.problem();
             summary.errorOffset = probe.errorOffset();
             return summary;
         }

@@ -58,11 +58,7 @@ protected:
         TReplaceDialog &d = *Form2->ReplaceDialog1;
         d.FindText->setEditText(what);
         d.ReplaceText->setEditText(with);
-        d.OptionBoxes.MatchCase->setChecked(options.matchCase);
-        d.OptionBoxes.WholeWord->setChecked(options.wholeWord);
-        d.OptionBoxes.RegularExpression->setChecked(options.regularExpression);
-        d.OptionBoxes.IgnoreWidth->setChecked(options.ignoreWidth);
-        d.OptionBoxes.IgnoreKana->setChecked(options.ignoreKana);
+        d.OptionBoxes.setOptions(options);
         d.SelectionOnly->setChecked(selectionOnly);
         (up ? d.UpButton : d.DownButton)->setChecked(true);
         (d.*button)->click();

@@ -3,6 +3,7 @@
 
 #include "files/find_in_files.h"
 #include "platform/text_encoding.h"
+#include "tests/platform/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,11 +22,7 @@ using namespace Qt::StringLiterals;
 namespace kuvo {
 namespace {
 
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
-}
+using test::writeBytes;
 
 QByteArray encoded(const QString &text, TextEncoding encoding, LineEnd lineEnd = LineEnd::CrLf)
 {
